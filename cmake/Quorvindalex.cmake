@@ -1,0 +1,44 @@
+# Helpers shared by the subsystem, test, benchmark and fuzz folders.
+
+if(QV_BUILD_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+# qv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS gl ...])
+# A GoogleTest program; every test in it becomes a CTest test.
+function(qv_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(properties TIMEOUT 600)
+  if(T_LABELS)
+    list(APPEND properties LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+endfunction()
+
+# qv_add_fuzzer(NAME SOURCE file.cpp LIBS lib ...)
+# With QV_BUILD_FUZZ: a libFuzzer binary. Otherwise: the same entry point linked
+# with a small replay main, and CTest tests that replay fuzz/corpus/NAME and
+# fuzz/crashers/NAME, so every build re-runs the inputs that once mattered.
+function(qv_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCE;LIBS" ${ARGN})
+  if(QV_BUILD_FUZZ)
+    add_executable(fuzz_${name} ${F_SOURCE})
+    target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(fuzz_${name} ${F_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
+    if(QV_BUILD_TESTS)
+      foreach(kind corpus crashers)
+        add_test(NAME fuzz_${name}_replay_${kind}
+                 COMMAND fuzz_${name} ${CMAKE_SOURCE_DIR}/fuzz/${kind}/${name})
+      endforeach()
+    endif()
+  endif()
+endfunction()

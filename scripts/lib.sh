@@ -1,0 +1,88 @@
+# Shared by ./test, ./demo and .ci/run: stages with timings, builds, test runs.
+
+root=$(pwd)
+jobs=$(nproc)
+passed_total=0
+failed_total=0
+stage_report=()
+
+stage() {
+  local name=$1
+  shift
+  local start=$SECONDS
+  echo "==> $name"
+  "$@"
+  local took=$((SECONDS - start))
+  stage_report+=("$(printf '%-22s %5ds' "$name" "$took")")
+  echo "==> $name: ${took}s"
+}
+
+build_tree() {
+  local dir=$1
+  shift
+  mkdir -p "$root/$dir"
+  cmake -S "$root" -B "$root/$dir" -G Ninja "$@" > "$root/$dir/configure.log" 2>&1 ||
+    { cat "$root/$dir/configure.log"; return 1; }
+  cmake --build "$root/$dir" -j "$jobs"
+}
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+run_ctest() {
+  local dir=$1 log
+  log=$(mktemp)
+  local rc=0
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$root/$dir" --output-on-failure -j "$jobs" --timeout 600 2>&1 | tee "$log" || rc=$?
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+  rm -f "$log"
+  if [ -n "$line" ]; then
+    local failed total
+    failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<< "$line")
+    total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<< "$line")
+    passed_total=$((passed_total + total - failed))
+    failed_total=$((failed_total + failed))
+  fi
+  return $rc
+}
+
+# Each libFuzzer target: replay its corpus and crashers, then fuzz for a fixed
+# number of runs from a fixed seed so the run is the same every time.
+fuzz_runs=${QV_FUZZ_RUNS:-20000}
+run_fuzzers() {
+  local dir=$1 target name inputs scratch
+  for target in "$root/$dir"/fuzz/*/fuzz_*; do
+    [ -x "$target" ] || continue
+    name=${target##*/fuzz_}
+    inputs=()
+    for kind in corpus crashers; do
+      while IFS= read -r -d '' f; do inputs+=("$f"); done < <(
+        find "$root/fuzz/$kind/$name" -type f ! -name '.*' -print0 2>/dev/null | sort -z)
+    done
+    echo "-- fuzz_$name: replaying ${#inputs[@]} inputs"
+    if [ ${#inputs[@]} -gt 0 ]; then
+      "$target" -malloc_limit_mb=512 -timeout=10 "${inputs[@]}" > /dev/null 2> "$root/$dir/fuzz_$name.replay.log" ||
+        { tail -n 40 "$root/$dir/fuzz_$name.replay.log"; failed_total=$((failed_total + 1)); return 1; }
+    fi
+    passed_total=$((passed_total + 1))
+    scratch=$(mktemp -d)
+    echo "-- fuzz_$name: $fuzz_runs runs from seed 1"
+    "$target" -seed=1 -runs="$fuzz_runs" -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 \
+      "$scratch" "$root/fuzz/corpus/$name" > /dev/null 2> "$root/$dir/fuzz_$name.log" ||
+      { tail -n 40 "$root/$dir/fuzz_$name.log"; rm -rf "$scratch"; failed_total=$((failed_total + 1)); return 1; }
+    grep -E 'stat::number_of_executed_units' "$root/$dir/fuzz_$name.log" || true
+    rm -rf "$scratch"
+    passed_total=$((passed_total + 1))
+  done
+}
+
+summary() {
+  echo
+  echo "Stage times:"
+  printf '  %s\n' "${stage_report[@]}"
+  echo "$passed_total passed, $failed_total failed"
+  [ "$failed_total" -eq 0 ]
+}

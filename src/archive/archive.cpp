@@ -1,0 +1,170 @@
+#include "archive/archive.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <zlib.h>
+
+#include "platform/console.h"
+
+namespace {
+
+constexpr std::uint64_t kCountOffset = 25;
+constexpr std::uint64_t kFirstEntryOffset = 29;
+constexpr std::size_t kNameFieldSize = 128;
+constexpr std::uint64_t kEntryHeaderSize = kNameFieldSize + 4 + 4;
+// Files past this size are refused: positions are handed to fseek as a long,
+// which is 32 bits wide on some platforms.
+constexpr std::uint64_t kMaxArchiveSize = 0x7fffffffu;
+
+std::uint32_t readLe32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// True when the name field holds `wanted`, ignoring ASCII case. A field with
+// no terminator inside its 128 bytes holds no valid name and matches nothing.
+bool nameMatches(const std::uint8_t* field, const char* wanted) {
+  for (std::size_t i = 0; i < kNameFieldSize; ++i) {
+    char stored = char(field[i]);
+    if (asciiLower(stored) != asciiLower(wanted[i])) return false;
+    if (stored == '\0') return true;
+  }
+  return false;
+}
+
+// DEFLATE cannot expand input by more than about 1032:1; the slack covers the
+// zlib header and trailer of tiny streams.
+bool sizesPossible(std::uint32_t compressed, std::uint32_t uncompressed) {
+  return uncompressed <= kMaxEntrySize &&
+         std::uint64_t(uncompressed) <= 1032 * std::uint64_t(compressed) + 64;
+}
+
+}  // namespace
+
+struct Archive::Location {
+  std::uint64_t dataOffset;
+  std::uint32_t compressedSize;
+  std::uint32_t uncompressedSize;
+};
+
+Archive::~Archive() {
+  if (file) std::fclose(file);
+}
+
+bool Archive::open(const char* path) {
+  if (file) std::fclose(file);
+  file = std::fopen(path, "rb");
+  entryCount = 0;
+  fileSize = 0;
+  if (!file) {
+    consolePrint("Uwaga, plik %s nie istnieje lub nie moze zostac otworzony!\n", path);
+    return false;
+  }
+  long end = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
+  std::uint8_t count[4];
+  if (end < 0) {
+    consolePrint("Uwaga, plik %s nie istnieje lub nie moze zostac otworzony!\n", path);
+  } else if (std::uint64_t(end) > kMaxArchiveSize) {
+    consolePrint("Uwaga, plik %s jest za duzy!\n", path);
+  } else {
+    fileSize = std::uint64_t(end);
+    if (readAt(kCountOffset, count, sizeof count)) {
+      entryCount = std::int32_t(readLe32(count));
+      consolePrint("Inicjalizacja pliku %s zakonczona pomyslnie.\n", path);
+      return true;
+    }
+    consolePrint("Uwaga, plik %s jest za krotki!\n", path);
+  }
+  std::fclose(file);
+  file = nullptr;
+  fileSize = 0;
+  return false;
+}
+
+bool Archive::readAt(std::uint64_t offset, void* out, std::size_t count) {
+  if (!file || offset > fileSize || count > fileSize - offset) return false;
+  if (std::fseek(file, long(offset), SEEK_SET) != 0) return false;
+  return std::fread(out, 1, count, file) == count;
+}
+
+Archive::Lookup Archive::locate(const char* name, Location* where) {
+  std::uint64_t offset = kFirstEntryOffset;
+  for (std::int32_t i = 0; i < entryCount; ++i) {
+    std::uint8_t header[kEntryHeaderSize];
+    if (!readAt(offset, header, sizeof header)) break;  // cut short: nothing more
+    std::uint32_t compressed = readLe32(header + kNameFieldSize);
+    std::uint64_t dataOffset = offset + kEntryHeaderSize;
+    bool dataFits = compressed <= fileSize - dataOffset;
+    if (nameMatches(header, name)) {
+      std::uint32_t uncompressed = readLe32(header + kNameFieldSize + 4);
+      if (!dataFits || !sizesPossible(compressed, uncompressed)) return Lookup::damaged;
+      *where = Location{dataOffset, compressed, uncompressed};
+      return Lookup::found;
+    }
+    if (!dataFits) break;
+    offset = dataOffset + compressed;
+  }
+  consolePrint("Plik %s nie zostal odnaleziony w archiwum.\n", name);
+  return Lookup::missing;
+}
+
+std::uint8_t* Archive::extract(const char* name) {
+  Location entry;
+  Lookup result = locate(name, &entry);
+  if (result == Lookup::missing) return nullptr;
+  if (result == Lookup::damaged) {
+    consolePrint("Plik %s w archiwum jest uszkodzony.\n", name);
+    return nullptr;
+  }
+  // One extra byte keeps the block non-null for an empty entry.
+  auto* output = static_cast<std::uint8_t*>(std::malloc(std::size_t(entry.uncompressedSize) + 1));
+  auto* input = static_cast<std::uint8_t*>(std::malloc(std::size_t(entry.compressedSize) + 1));
+  if (!output || !input) {
+    std::free(output);
+    std::free(input);
+    consolePrint("Brak pamieci na plik %s.\n", name);
+    return nullptr;
+  }
+  bool ok = readAt(entry.dataOffset, input, entry.compressedSize);
+  if (ok) {
+    uLongf produced = entry.uncompressedSize;
+    ok = uncompress(output, &produced, input, entry.compressedSize) == Z_OK &&
+         produced == entry.uncompressedSize;
+  }
+  std::free(input);
+  if (!ok) {
+    std::free(output);
+    consolePrint("Plik %s w archiwum jest uszkodzony.\n", name);
+    return nullptr;
+  }
+  consolePrint("Ladowanie pliku %s do pamieci zakonczone sukcesem.\n", name);
+  return output;
+}
+
+std::uint32_t Archive::entrySize(const char* name) {
+  Location entry;
+  Lookup result = locate(name, &entry);
+  if (result == Lookup::damaged) consolePrint("Plik %s w archiwum jest uszkodzony.\n", name);
+  return result == Lookup::found ? entry.uncompressedSize : 0;
+}
+
+std::vector<Archive::EntryInfo> Archive::listEntries() {
+  std::vector<EntryInfo> entries;
+  std::uint64_t offset = kFirstEntryOffset;
+  for (std::int32_t i = 0; i < entryCount; ++i) {
+    std::uint8_t header[kEntryHeaderSize];
+    if (!readAt(offset, header, sizeof header)) break;
+    std::uint32_t compressed = readLe32(header + kNameFieldSize);
+    std::uint64_t dataOffset = offset + kEntryHeaderSize;
+    const char* field = reinterpret_cast<const char*>(header);
+    entries.push_back({std::string(field, strnlen(field, kNameFieldSize)), compressed,
+                       readLe32(header + kNameFieldSize + 4)});
+    if (compressed > fileSize - dataOffset) break;
+    offset = dataOffset + compressed;
+  }
+  return entries;
+}

@@ -1,0 +1,64 @@
+// Archive: reads the demo's data archive, a flat list of named zlib entries.
+//
+// Layout (all integers 32-bit little-endian):
+//   0   25 bytes   header, not read
+//   25  int32      entry count (0 or less: no entries)
+//   29  entries, back to back:
+//         128 bytes  name, zero-terminated inside the field
+//         uint32     compressed size
+//         uint32     uncompressed size
+//         ...        one zlib stream of `compressed size` bytes
+//
+// Lookups compare names ignoring ASCII case; the first entry of a name wins.
+// Every lookup scans from the first entry. Console lines report opens,
+// extractions and failed lookups.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Entries larger than this are refused before anything is allocated.
+constexpr std::uint32_t kMaxEntrySize = 256u << 20;
+
+class Archive {
+ public:
+  struct EntryInfo {
+    std::string name;
+    std::uint32_t compressedSize;
+    std::uint32_t uncompressedSize;
+  };
+
+  Archive() = default;
+  ~Archive();
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+
+  // Opens the archive file and reads its entry count. False when the file
+  // cannot be opened or is too short to hold the count; lookups then find
+  // nothing.
+  bool open(const char* path);
+
+  // A new malloc block of exactly the entry's uncompressed size (released with
+  // free), or null when the entry is missing, damaged or cannot be allocated.
+  // An empty entry gives a non-null block that holds no bytes.
+  std::uint8_t* extract(const char* name);
+
+  // The entry's uncompressed size; 0 when it is missing or its sizes are
+  // impossible (an empty entry also gives 0).
+  std::uint32_t entrySize(const char* name);
+
+  // Every entry that the reader can reach, in file order (for tools).
+  std::vector<EntryInfo> listEntries();
+
+ private:
+  struct Location;
+  enum class Lookup { found, missing, damaged };
+  Lookup locate(const char* name, Location* where);
+  bool readAt(std::uint64_t offset, void* out, std::size_t count);
+
+  std::FILE* file = nullptr;
+  std::int32_t entryCount = 0;
+  std::uint64_t fileSize = 0;
+};

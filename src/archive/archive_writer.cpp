@@ -1,0 +1,83 @@
+#include "archive/archive_writer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <zlib.h>
+
+#include "archive/archive.h"
+
+namespace {
+
+bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+void putLe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+}  // namespace
+
+bool ArchiveWriter::add(const std::string& name, const std::vector<std::uint8_t>& content,
+                        std::string* error) {
+  if (name.empty() || name.size() >= 128 || name.find('\0') != std::string::npos) {
+    *error = "entry name '" + name + "' must be 1 to 127 bytes long";
+    return false;
+  }
+  for (const Entry& e : entries) {
+    if (equalIgnoringAsciiCase(e.name, name)) {
+      *error = "duplicate entry name '" + name + "' (names ignore case; '" + e.name +
+               "' is already there)";
+      return false;
+    }
+  }
+  if (content.size() > kMaxEntrySize) {
+    *error = "entry '" + name + "' is larger than the reader accepts";
+    return false;
+  }
+  uLongf capacity = compressBound(uLong(content.size()));
+  std::vector<std::uint8_t> compressed(capacity);
+  if (compress2(compressed.data(), &capacity, content.data(), uLong(content.size()),
+                Z_BEST_COMPRESSION) != Z_OK) {
+    *error = "zlib could not compress entry '" + name + "'";
+    return false;
+  }
+  compressed.resize(capacity);
+  entries.push_back({name, std::uint32_t(content.size()), std::move(compressed)});
+  return true;
+}
+
+bool ArchiveWriter::write(const std::string& path, std::string* error) const {
+  std::vector<std::uint8_t> bytes(25, 0);
+  putLe32(bytes, std::uint32_t(entries.size()));
+  for (const Entry& e : entries) {
+    std::size_t at = bytes.size();
+    bytes.resize(at + 128, 0);
+    std::memcpy(bytes.data() + at, e.name.data(), e.name.size());
+    putLe32(bytes, std::uint32_t(e.compressed.size()));
+    putLe32(bytes, e.uncompressedSize);
+    bytes.insert(bytes.end(), e.compressed.begin(), e.compressed.end());
+  }
+  std::string temporary = path + ".part";
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  if (!f) {
+    *error = "cannot create " + temporary;
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = (std::fclose(f) == 0) && ok;
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    std::remove(temporary.c_str());
+    *error = "cannot write " + path;
+  }
+  return ok;
+}

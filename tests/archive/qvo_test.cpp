@@ -1,0 +1,116 @@
+// The qvo tool, run as a program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "archive/archive_writer.h"
+#include "temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ToolRun {
+  int exitCode;
+  std::string output;  // stdout and stderr together
+};
+
+ToolRun qvo(const std::string& arguments, const std::string& workDir = ".") {
+  std::string command = "cd '" + workDir + "' && '" QVO_PATH "' " + arguments + " 2>&1";
+  ToolRun run{-1, ""};
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+TEST(Qvo, PackListExtractRoundTrip) {
+  TempDir dir;
+  dir.write("greet.png", text("strip"));
+  dir.write("tamrik.3ds", Bytes(5000, 3));
+  ASSERT_EQ(qvo("pack a.qvo greet.png tamrik.3ds", dir.path()).exitCode, 0);
+
+  ToolRun list = qvo("list a.qvo", dir.path());
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_NE(list.output.find("greet.png"), std::string::npos);
+  EXPECT_NE(list.output.find("5000"), std::string::npos);
+
+  ASSERT_EQ(qvo("extract a.qvo TAMRIK.3DS copy.3ds", dir.path()).exitCode, 0);
+  EXPECT_EQ(readFileBytes(dir.file("copy.3ds")), Bytes(5000, 3));
+  ASSERT_EQ(qvo("extract a.qvo greet.png", dir.path()).exitCode, 0);
+  EXPECT_EQ(readFileBytes(dir.file("greet.png")), text("strip"));
+}
+
+TEST(Qvo, PackUsesBaseNamesAndRefusesBadOnes) {
+  TempDir dir;
+  std::string longName(128, 'x');
+  dir.write(longName, text("1"));
+  dir.write("A.txt", text("1"));
+  dir.write("a.TXT", text("2"));
+  ToolRun tooLong = qvo("pack a.qvo " + longName, dir.path());
+  EXPECT_NE(tooLong.exitCode, 0);
+  EXPECT_NE(tooLong.output.find("127"), std::string::npos);
+  ToolRun duplicate = qvo("pack a.qvo A.txt a.TXT", dir.path());
+  EXPECT_NE(duplicate.exitCode, 0);
+  EXPECT_NE(duplicate.output.find("duplicate"), std::string::npos);
+  EXPECT_TRUE(readFileBytes(dir.file("a.qvo")).empty());
+
+  ASSERT_EQ(qvo("pack " + dir.file("b.qvo") + " " + dir.file("A.txt"), "/").exitCode, 0);
+  EXPECT_NE(qvo("list " + dir.file("b.qvo")).output.find("A.txt"), std::string::npos);
+}
+
+TEST(Qvo, ExtractNeverLeavesTheFolderItWasGiven) {
+  TempDir dir;
+  // The writer is the only way to name entries, and it takes any name: a
+  // hostile archive can hold names like these.
+  ArchiveWriter writer;
+  std::string error;
+  for (const char* name : {"../escape", "/tmp/absolute", "sub/dir", "..", "."})
+    ASSERT_TRUE(writer.add(name, text("evil"), &error)) << error;
+  ASSERT_TRUE(writer.write(dir.file("evil.qvo"), &error));
+  std::string work = dir.path() + "/work";
+  ASSERT_EQ(std::system(("mkdir '" + work + "'").c_str()), 0);
+  for (const char* name : {"../escape", "/tmp/absolute", "sub/dir", "..", "."}) {
+    ToolRun run = qvo("extract ../evil.qvo '" + std::string(name) + "'", work);
+    EXPECT_NE(run.exitCode, 0) << name;
+    EXPECT_NE(run.output.find("not a plain file name"), std::string::npos) << name;
+  }
+  EXPECT_TRUE(readFileBytes(dir.file("escape")).empty());
+}
+
+TEST(Qvo, ErrorsAreClearAndNonZero) {
+  TempDir dir;
+  dir.write("junk.qvo", Bytes(10, 0));
+  struct Case {
+    const char* arguments;
+    const char* says;
+  } cases[] = {
+      {"", "usage"},
+      {"frobnicate", "usage"},
+      {"list missing.qvo", "not a readable archive"},
+      {"list junk.qvo", "not a readable archive"},
+      {"extract junk.qvo a", "not a readable archive"},
+      {"pack out.qvo missing-file", "cannot read"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = qvo(c.arguments, dir.path());
+    EXPECT_NE(run.exitCode, 0) << c.arguments;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << ": " << run.output;
+  }
+  dir.write("x", text("x"));
+  ASSERT_EQ(qvo("pack ok.qvo x", dir.path()).exitCode, 0);
+  ToolRun missing = qvo("extract ok.qvo y", dir.path());
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_NE(missing.output.find("no readable entry"), std::string::npos);
+}
+
+}  // namespace
