@@ -18,7 +18,8 @@ function(qv_add_test name)
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+    PROPERTIES ${properties})
 endfunction()
 
 # qv_add_fuzzer(NAME SOURCE file.cpp LIBS lib ...)

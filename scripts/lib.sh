@@ -17,11 +17,17 @@ stage() {
   echo "==> $name: ${took}s"
 }
 
+# build_tree [--clang] DIR CMAKE-ARGS...
 build_tree() {
+  local compilers=()
+  if [ "$1" = "--clang" ]; then
+    compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+    shift
+  fi
   local dir=$1
   shift
   mkdir -p "$root/$dir"
-  cmake -S "$root" -B "$root/$dir" -G Ninja "$@" > "$root/$dir/configure.log" 2>&1 ||
+  cmake -S "$root" -B "$root/$dir" -G Ninja "${compilers[@]}" "$@" > "$root/$dir/configure.log" 2>&1 ||
     { cat "$root/$dir/configure.log"; return 1; }
   cmake --build "$root/$dir" -j "$jobs"
 }
