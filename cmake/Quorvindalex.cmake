@@ -43,3 +43,12 @@ function(qv_add_fuzzer name)
     endif()
   endif()
 endfunction()
+
+# qv_add_content(TARGET target FILES file ...)
+# Registers generated files as entries of the demo's archive; content/ packs
+# every registered file into ${CMAKE_BINARY_DIR}/tamrik.qvo after TARGET ran.
+function(qv_add_content)
+  cmake_parse_arguments(C "" "TARGET" "FILES" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY QV_CONTENT_FILES ${C_FILES})
+  set_property(GLOBAL APPEND PROPERTY QV_CONTENT_TARGETS ${C_TARGET})
+endfunction()
