@@ -1,0 +1,91 @@
+#include "image/texture_loader.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "archive/archive.h"
+#include "image/decoded_image.h"
+#include "image/jpeg/jpeg_decoder.h"
+#include "image/png/png_decoder.h"
+
+namespace {
+
+enum class ImageKind { none, png, jpeg };
+
+ImageKind kindOf(const char* name) {
+  std::size_t length = std::strlen(name);
+  const char* tail = name + (length >= 4 ? length - 4 : 0);
+  char extension[5] = {0};
+  for (int i = 0; i < 4 && tail[i]; ++i) {
+    char c = tail[i];
+    extension[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  }
+  if (std::strcmp(extension, ".png") == 0) return ImageKind::png;
+  if (std::strcmp(extension, ".jpg") == 0) return ImageKind::jpeg;
+  return ImageKind::none;
+}
+
+}  // namespace
+
+void TextureLoader::load(const char* entryName, Archive* archive, unsigned int texture,
+                         int wrapMode, bool colourKey, int keyRed, int keyGreen, int keyBlue) {
+  ImageKind kind = kindOf(entryName);
+  entryBytes = archive->extract(entryName);
+
+  DecodedImage* image = nullptr;
+  if (kind != ImageKind::none) {
+    std::uint32_t size = archive->entrySize(entryName);
+    if (entryBytes) {
+      image = kind == ImageKind::png ? decodePng(entryBytes, size) : decodeJpeg(entryBytes, size);
+    }
+  }
+
+  if (image) {
+    std::uint8_t* pixels = imagePixels(image);
+    if (colourKey) {
+      applyColourKey(pixels, pixels, image->width, image->height, keyRed, keyGreen, keyBlue);
+      upload(pixels, image->width, image->height, texture, GL_RGBA, wrapMode);
+    } else {
+      upload(pixels, image->width, image->height, texture, GL_RGB, wrapMode);
+    }
+    if (kind == ImageKind::png) {
+      freePngImage(image);
+    } else {
+      freeJpegImage(image);
+    }
+  }
+
+  std::free(entryBytes);
+  entryBytes = nullptr;
+}
+
+void TextureLoader::applyColourKey(const std::uint8_t* source, std::uint8_t* destination,
+                                   int width, int height, int keyRed, int keyGreen, int keyBlue) {
+  if (width <= 0 || height <= 0) return;
+  std::size_t count = std::size_t(width) * std::size_t(height);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* s = source + 4 * i;
+    std::uint8_t* d = destination + 4 * i;
+    bool isKey = s[0] == keyRed && s[1] == keyGreen && s[2] == keyBlue;
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+    d[3] = isKey ? 0 : 255;
+  }
+}
+
+void TextureLoader::upload(const std::uint8_t* pixels, int width, int height,
+                           unsigned int texture, int internalFormat, int wrapMode) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode);
+  glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               pixels);
+  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGB8, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}

@@ -1,0 +1,33 @@
+// TextureLoader: fills an OpenGL texture from a ".png" or ".jpg" archive entry.
+//
+// The entry is extracted, decoded by the decoder its extension names (the
+// last four characters, case ignored), optionally colour-keyed, and uploaded
+// with linear filtering, the caller's wrap mode and a full mipmap chain. Every
+// block the load obtained is released before it returns. A name with another
+// extension, a missing entry or an image the decoder refuses uploads nothing.
+// Needs the GL context current.
+#pragma once
+
+#include <cstdint>
+
+class Archive;
+
+class TextureLoader {
+ public:
+  void load(const char* entryName, Archive* archive, unsigned int texture, int wrapMode,
+            bool colourKey, int keyRed, int keyGreen, int keyBlue);
+
+  // Copies red, green and blue and sets alpha to 0 where the source colour is
+  // exactly the key, 255 elsewhere. Source and destination may be the same.
+  static void applyColourKey(const std::uint8_t* source, std::uint8_t* destination, int width,
+                             int height, int keyRed, int keyGreen, int keyBlue);
+
+  // Binds the texture (it stays bound), sets unpack alignment 1 (it stays),
+  // linear filters and the wrap mode, uploads level 0 with the given internal
+  // format, then builds every mipmap level as GL_RGB8 from the same pixels.
+  static void upload(const std::uint8_t* pixels, int width, int height, unsigned int texture,
+                     int internalFormat, int wrapMode);
+
+ private:
+  std::uint8_t* entryBytes = nullptr;
+};

@@ -1,0 +1,52 @@
+// ShaderProgram: one GLSL program of a vertex and a fragment shader, built
+// through the GL_ARB_shader_objects entry points, bound, and fed float
+// uniforms by name.
+//
+// The OpenGL objects it makes are never deleted: a second build makes new
+// ones and replaces the handle. A shader that fails to compile or a program
+// that fails to link writes its info log to the console and makes the build
+// return false. Where the driver offers no GL_ARB_shader_objects entry points,
+// every operation does nothing and builds return false. Needs the GL context
+// current.
+#pragma once
+
+#include <cstddef>
+
+class Archive;
+
+class ShaderProgram {
+ public:
+  ShaderProgram() : programHandle(0) {}
+
+  // Extracts both entries (fragment first), writes each source to the
+  // console, and builds from them. A missing entry gives an empty source.
+  bool buildFromArchive(const char* vertexEntry, const char* fragmentEntry, Archive* archive);
+  bool buildFromSources(const char* vertexSource, const char* fragmentSource);
+  virtual bool buildFromFiles(const char* vertexPath, const char* fragmentPath);
+
+  void bind();
+  void unbind();
+
+  // setUniform("name", count, values...): count 1 to 4 sets a float uniform of
+  // that many components on the current program; any other count (0, 5, 2.5)
+  // sets nothing, as does passing fewer values than components. The location
+  // is looked up anew on every call and kept in uniformLocation().
+  template <typename... Values>
+  void setUniform(const char* name, float count, Values... values) {
+    const double collected[] = {static_cast<double>(values)..., 0.0};
+    setUniformValues(name, count, collected, sizeof...(Values));
+  }
+  void setUniformValues(const char* name, float count, const double* values,
+                        std::size_t valueCount);
+
+  unsigned int handle() const { return programHandle; }
+  int uniformLocation() const { return lastUniformLocation; }
+
+ private:
+  unsigned int programHandle;
+  int lastUniformLocation = -1;
+};
+
+// The file's bytes as a malloc'd zero-terminated text with every CR LF turned
+// into LF; null for a null path, a missing or unreadable file, or an empty one.
+char* readTextFile(const char* path);

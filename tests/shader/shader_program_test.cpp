@@ -1,0 +1,298 @@
+#include "shader/shader_program.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/archive_writer.h"
+#include "gl_fixture.h"
+#include "temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const char* kVertex =
+    "void main() {\n"
+    "  gl_Position = gl_Vertex;\n"
+    "}\n";
+const char* kFragment =
+    "uniform vec4 tint;\n"
+    "void main() {\n"
+    "  gl_FragColor = tint;\n"
+    "}\n";
+// Uniforms of every width, each used so the linker keeps it.
+const char* kUniformFragment =
+    "uniform float one;\n"
+    "uniform vec2 two;\n"
+    "uniform vec3 three;\n"
+    "uniform vec4 four;\n"
+    "void main() {\n"
+    "  gl_FragColor = vec4(one + two.x + three.x + four.x, two.y + three.y + four.y,\n"
+    "                      three.z + four.z, four.w);\n"
+    "}\n";
+
+template <typename Body>
+std::string consoleOf(Body body) {
+  testing::internal::CaptureStdout();
+  body();
+  return testing::internal::GetCapturedStdout();
+}
+
+void drawFullScreenQuad() {
+  glBegin(GL_QUADS);
+  glVertex2f(-1, -1);
+  glVertex2f(1, -1);
+  glVertex2f(1, 1);
+  glVertex2f(-1, 1);
+  glEnd();
+}
+
+std::vector<float> uniformValue(GLhandleARB program, const char* name) {
+  std::vector<float> v(4, -99.0f);
+  glGetUniformfvARB(program, glGetUniformLocationARB(program, name), v.data());
+  return v;
+}
+
+// An archive in a temp folder holding the given entries.
+struct ArchiveFixture {
+  TempDir dir;
+  Archive archive;
+  explicit ArchiveFixture(const std::vector<std::pair<std::string, std::string>>& entries) {
+    ArchiveWriter writer;
+    std::string error;
+    for (const auto& e : entries) writer.add(e.first, Bytes(e.second.begin(), e.second.end()), &error);
+    writer.write(dir.file("t.qvo"), &error);
+    consoleOf([&] { archive.open(dir.file("t.qvo").c_str()); });
+  }
+};
+
+class ShaderProgramTest : public GlTest {};
+
+TEST_F(ShaderProgramTest, ProgramFromSourcesDrawsWhatItsSourceSays) {
+  ShaderProgram program;
+  EXPECT_EQ(program.handle(), 0u);
+  ASSERT_TRUE(program.buildFromSources(kVertex, kFragment));
+  EXPECT_NE(program.handle(), 0u);
+  program.bind();
+  program.setUniform("tint", 4, 0.0, 1.0, 0.5, 1.0);
+  drawFullScreenQuad();
+  program.unbind();
+  std::vector<std::uint8_t> pixel = readPixels(100, 100, 1, 1);
+  EXPECT_EQ(pixel[0], 0);
+  EXPECT_EQ(pixel[1], 255);
+  EXPECT_NEAR(pixel[2], 128, 1);
+  GLint current = -1;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  EXPECT_EQ(current, 0);
+}
+
+TEST_F(ShaderProgramTest, BuildFromArchiveShowsFragmentThenVertexAndDraws) {
+  ArchiveFixture fx({{"p.vert", kVertex}, {"p.frag", kFragment}});
+  ShaderProgram program;
+  bool ok = false;
+  std::string out = consoleOf([&] { ok = program.buildFromArchive("p.vert", "p.frag", &fx.archive); });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(out, std::string("Ladowanie pliku p.frag do pamieci zakonczone sukcesem.\n") + kFragment +
+                     "\n" + "Ladowanie pliku p.vert do pamieci zakonczone sukcesem.\n" + kVertex + "\n");
+  program.bind();
+  program.setUniform("tint", 4, 1.0, 0.0, 0.0, 1.0);
+  drawFullScreenQuad();
+  program.unbind();
+  EXPECT_EQ(readPixels(10, 10, 1, 1), (std::vector<std::uint8_t>{255, 0, 0, 255}));
+}
+
+TEST_F(ShaderProgramTest, CarriageReturnsReachGlUnchanged) {
+  std::string vertexWithCr = "void main() {\r\n  gl_Position = gl_Vertex;\r\n}\r\n";
+  ArchiveFixture fx({{"cr.vert", vertexWithCr}, {"cr.frag", kFragment}});
+  ShaderProgram program;
+  consoleOf([&] { EXPECT_TRUE(program.buildFromArchive("cr.vert", "cr.frag", &fx.archive)); });
+  GLhandleARB attached[2] = {0, 0};
+  GLsizei count = 0;
+  glGetAttachedObjectsARB(program.handle(), 2, &count, attached);
+  ASSERT_EQ(count, 2);
+  std::vector<std::string> sources;
+  for (GLhandleARB shader : attached) {
+    char buffer[512] = {0};
+    glGetShaderSourceARB(shader, sizeof buffer, nullptr, buffer);
+    sources.push_back(buffer);
+  }
+  EXPECT_NE(std::find(sources.begin(), sources.end(), vertexWithCr), sources.end());
+}
+
+TEST_F(ShaderProgramTest, MissingOrEmptyEntriesGiveEmptySourcesAndAReportedFailure) {
+  ArchiveFixture fx({{"empty.vert", ""}, {"p.frag", kFragment}});
+  struct Case {
+    const char* vertex;
+    const char* expectedLine;  // what the console must say about the vertex entry
+  } cases[] = {{"empty.vert", "Ladowanie pliku empty.vert do pamieci zakonczone sukcesem.\n\n"},
+               {"missing.vert", "Plik missing.vert nie zostal odnaleziony w archiwum.\n\n"}};
+  for (const Case& c : cases) {
+    ShaderProgram program;
+    bool ok = true;
+    std::string out = consoleOf([&] { ok = program.buildFromArchive(c.vertex, "p.frag", &fx.archive); });
+    EXPECT_FALSE(ok) << c.vertex;
+    EXPECT_NE(out.find(c.expectedLine), std::string::npos) << out;
+    EXPECT_NE(out.find("Blad kompilacji vertex shadera:"), std::string::npos) << out;
+    EXPECT_NE(program.handle(), 0u);
+  }
+}
+
+TEST_F(ShaderProgramTest, CompileAndLinkFailuresAreReportedWithTheirLog) {
+  ShaderProgram program;
+  bool ok = true;
+  std::string out = consoleOf([&] { ok = program.buildFromSources(kVertex, "void main() { oops }"); });
+  EXPECT_FALSE(ok);
+  EXPECT_NE(out.find("Blad kompilacji fragment shadera:\n"), std::string::npos);
+  EXPECT_NE(out.find("Blad linkowania programu:\n"), std::string::npos);
+  EXPECT_GT(out.size(), std::string("Blad kompilacji fragment shadera:\n").size() + 30)
+      << "the info log should follow the heading: " << out;
+
+  // A good build says nothing at all.
+  out = consoleOf([&] { ok = program.buildFromSources(kVertex, kFragment); });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(ShaderProgramTest, BuildingTwiceGivesANewHandleAndKeepsTheOld) {
+  ShaderProgram program;
+  ASSERT_TRUE(program.buildFromSources(kVertex, kFragment));
+  unsigned int first = program.handle();
+  ASSERT_TRUE(program.buildFromSources(kVertex, kFragment));
+  EXPECT_NE(program.handle(), first);
+  GLint linked = 0;
+  glGetObjectParameterivARB(first, GL_OBJECT_LINK_STATUS_ARB, &linked);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "the first program must still exist";
+  EXPECT_EQ(linked, 1);
+}
+
+TEST_F(ShaderProgramTest, SetUniformSetsExactlyOneToFourComponents) {
+  ShaderProgram program;
+  ASSERT_TRUE(program.buildFromSources(kVertex, kUniformFragment));
+  program.bind();
+  GLhandleARB h = program.handle();
+  program.setUniform("one", 1, 0.25);
+  program.setUniform("two", 2, 0.5, 0.75);
+  program.setUniform("three", 3, 1, 2, 3);  // integers arrive as doubles too
+  program.setUniform("four", 4, 0.1f, 0.2f, 0.3f, 0.4f);
+  EXPECT_FLOAT_EQ(uniformValue(h, "one")[0], 0.25f);
+  EXPECT_EQ(uniformValue(h, "two"), (std::vector<float>{0.5f, 0.75f, -99, -99}));
+  EXPECT_EQ(uniformValue(h, "three"), (std::vector<float>{1, 2, 3, -99}));
+  EXPECT_EQ(uniformValue(h, "four"), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
+  EXPECT_EQ(program.uniformLocation(), glGetUniformLocationARB(h, "four"));
+  program.unbind();
+}
+
+TEST_F(ShaderProgramTest, OtherCountsLookUpTheLocationButSetNothing) {
+  ShaderProgram program;
+  ASSERT_TRUE(program.buildFromSources(kVertex, kUniformFragment));
+  program.bind();
+  GLhandleARB h = program.handle();
+  program.setUniform("four", 4, 1, 1, 1, 1);
+  program.setUniform("two", 2, 1, 1);
+  struct Case {
+    const char* name;
+    float count;
+    int valuesPassed;
+  } cases[] = {{"four", 0.0f, 4}, {"four", 5.0f, 5}, {"two", 2.5f, 3}, {"four", -1.0f, 4},
+               {"four", 4.0f, 3} /* fewer values than components */};
+  for (const Case& c : cases) {
+    program.setUniform("one", 1, 0.0);  // move the stored location elsewhere
+    if (c.valuesPassed == 3) program.setUniform(c.name, c.count, 7, 7, 7);
+    if (c.valuesPassed == 4) program.setUniform(c.name, c.count, 7, 7, 7, 7);
+    if (c.valuesPassed == 5) program.setUniform(c.name, c.count, 7, 7, 7, 7, 7);
+    EXPECT_EQ(program.uniformLocation(), glGetUniformLocationARB(h, c.name)) << c.count;
+  }
+  EXPECT_EQ(uniformValue(h, "four"), (std::vector<float>{1, 1, 1, 1}));
+  EXPECT_EQ(uniformValue(h, "two"), (std::vector<float>{1, 1, -99, -99}));
+
+  program.setUniform("notDeclared", 1, 5.0);
+  EXPECT_EQ(program.uniformLocation(), -1);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  program.unbind();
+}
+
+TEST_F(ShaderProgramTest, BuildFromFilesReadsTextFilesAndSaysSo) {
+  TempDir dir;
+  std::string vertexPath = dir.write("v.glsl", Bytes(kVertex, kVertex + std::strlen(kVertex)));
+  std::string fragmentPath = dir.write("f.glsl", Bytes(kFragment, kFragment + std::strlen(kFragment)));
+  ShaderProgram program;
+  bool ok = false;
+  std::string out = consoleOf([&] { ok = program.buildFromFiles(vertexPath.c_str(), fragmentPath.c_str()); });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(out, "Laduje vertex shader : " + vertexPath + "\nLaduje fragment shader : " + fragmentPath + "\n");
+
+  out = consoleOf([&] { ok = program.buildFromFiles(dir.file("none").c_str(), fragmentPath.c_str()); });
+  EXPECT_FALSE(ok);
+  EXPECT_NE(out.find("Blad kompilacji vertex shadera:"), std::string::npos);
+}
+
+// GLEW's pointers for the extension's entry points, cleared to play a driver
+// that offers none, and restored afterwards.
+TEST_F(ShaderProgramTest, WithoutShaderObjectEntryPointsEverythingIsANoOp) {
+  ArchiveFixture fx({{"p.vert", kVertex}, {"p.frag", kFragment}});
+  auto savedCreate = __glewCreateProgramObjectARB;
+  auto savedUse = __glewUseProgramObjectARB;
+  auto savedLocation = __glewGetUniformLocationARB;
+  __glewCreateProgramObjectARB = nullptr;
+  __glewUseProgramObjectARB = nullptr;
+  __glewGetUniformLocationARB = nullptr;
+
+  ShaderProgram program;
+  bool fromSources = true, fromArchive = true, fromFiles = true;
+  std::string out = consoleOf([&] {
+    fromSources = program.buildFromSources(kVertex, kFragment);
+    fromArchive = program.buildFromArchive("p.vert", "p.frag", &fx.archive);
+    fromFiles = program.buildFromFiles("/nonexistent.v", "/nonexistent.f");
+    program.bind();
+    program.setUniform("tint", 4, 1, 1, 1, 1);
+    program.unbind();
+  });
+
+  __glewCreateProgramObjectARB = savedCreate;
+  __glewUseProgramObjectARB = savedUse;
+  __glewGetUniformLocationARB = savedLocation;
+
+  EXPECT_FALSE(fromSources);
+  EXPECT_FALSE(fromArchive);
+  EXPECT_FALSE(fromFiles);
+  EXPECT_EQ(program.handle(), 0u);
+  EXPECT_EQ(program.uniformLocation(), -1);
+  EXPECT_EQ(out, "");
+}
+
+TEST(ReadTextFile, TurnsCrLfIntoLfAndRefusesWhatItCannotRead) {
+  TempDir dir;
+  struct Case {
+    const char* label;
+    std::string content;
+    const char* expected;  // null: no text
+  } cases[] = {
+      {"crlf", "a\r\nb\r\n", "a\nb\n"},
+      {"loneCrStays", "a\rb\r", "a\rb\r"},
+      {"crAtEnd", "x\r", "x\r"},
+      {"plain", "void main(){}", "void main(){}"},
+      {"empty", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir.write(c.label, Bytes(c.content.begin(), c.content.end()));
+    char* text = readTextFile(path.c_str());
+    if (c.expected) {
+      ASSERT_NE(text, nullptr) << c.label;
+      EXPECT_STREQ(text, c.expected) << c.label;
+    } else {
+      EXPECT_EQ(text, nullptr) << c.label;
+    }
+    std::free(text);
+  }
+  EXPECT_EQ(readTextFile(nullptr), nullptr);
+  EXPECT_EQ(readTextFile(dir.file("missing").c_str()), nullptr);
+}
+
+}  // namespace
