@@ -1,0 +1,111 @@
+// The PNG decoder's own DEFLATE decoder and the input cursor it shares with
+// the chunk walk.
+//
+// One decode at a time: the cursor, the failure list and the table pool are
+// static. The decoder drives it in this order: resetTables (before anything
+// is read), cursor.startImageData when the first image-data chunk begins,
+// inflateImageData once, releaseTables once at the end, whatever happened.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace png_detail {
+
+// Why a decode failed. Only whether the list is empty decides the outcome;
+// the codes say why, for tests and for whoever debugs a file.
+enum FailureCode : int {
+  kBadSignature = 1,
+  kBadChunkOrder = 2,         // image data before IHDR, none at all, a second IHDR, no PLTE
+  kStoredLengthMismatch = 3,  // a stored block's LEN is not the complement of NLEN
+  kUnsupportedHeader = 4,     // size, depth, colour type or method we do not decode
+  kOutputOverrun = 5,         // the stream holds more data than the image
+  kDistanceTooFar = 6,        // a back-reference before the first output byte
+  kBadCode = 7,               // bad code lengths, undefined symbol, reserved block type
+  kTruncated = 8,             // the stream or the image data ends early
+  kOutOfMemory = 9,           // an allocation failed
+  kBadChunk = 10,             // a chunk whose length does not fit its content
+  kTablePoolFull = 11,        // a code needs more secondary tables than the pool holds
+};
+
+struct FailureList {
+  static constexpr int kCapacity = 64;
+  int codes[kCapacity];
+  int count;
+
+  void clear() { count = 0; }
+  // A full list keeps its first 64 codes.
+  void add(int code) {
+    if (count < kCapacity) codes[count++] = code;
+  }
+  bool empty() const { return count == 0; }
+  bool contains(int code) const;
+};
+
+extern FailureList failures;
+
+constexpr std::size_t kNoDataEnd = SIZE_MAX;
+
+// The bytes of the PNG file. Inside the image data, the end of one chunk's
+// data leads straight into the data of the next chunk (its CRC, length and
+// type are stepped over), whatever that chunk's type; empty chunks are
+// stepped over too. Reads at the end of input yield 0 and are counted.
+struct InputCursor {
+  const std::uint8_t* data;
+  std::size_t position;
+  std::size_t end;
+  std::size_t dataEnd;  // end of the current image-data chunk, or kNoDataEnd
+  std::size_t limit;    // min(dataEnd, end): contiguous bytes readable from position
+  bool endReached;
+  std::uint64_t zerosSupplied;  // bytes yielded past the end of input
+
+  void start(const std::uint8_t* bytes, std::size_t count);
+  // Image data begins at `position` and its first chunk holds `length` bytes.
+  void startImageData(std::uint32_t length);
+  void stopImageData();
+
+  std::uint8_t nextByte() {
+    if (position < limit) return data[position++];
+    return nextByteAtBoundary();
+  }
+  std::uint8_t nextByteAtBoundary();
+};
+
+extern InputCursor cursor;
+
+// Empties the table pool, allocates the five fixed slots and builds the fixed
+// codes. False (with a failure recorded) when an allocation fails.
+bool resetTables();
+// Frees every table the pool holds; safe to call at any time.
+void releaseTables();
+
+// Decodes the zlib stream at the cursor into out[0, capacity). Returns the
+// number of bytes written. Any fault is recorded in `failures`; writing
+// stops there.
+std::size_t inflateImageData(std::uint8_t* out, std::size_t capacity);
+
+// A whole decode of one zlib stream held in memory, with no chunk structure:
+// resets the failure list and the tables, inflates, releases the tables.
+// True when the stream decoded without a fault; *written gets the byte count.
+bool inflateBuffer(const std::uint8_t* in, std::size_t inCount, std::uint8_t* out,
+                   std::size_t capacity, std::size_t* written);
+
+// Table building, visible for tests of the pool bound.
+constexpr int kPoolSlots = 256;
+constexpr int kFixedTableMark = 61;
+struct TablePoolState {
+  int nextFreeTable;
+  int fixedTableMark;
+  int tablesAllocated;
+};
+TablePoolState tablePoolState();
+void setNextFreeTable(int slot);
+// Builds the code of `count` lengths into the primary table in `slot`.
+// False (with a failure recorded) for an over-subscribed code, a full pool or
+// a failed allocation.
+bool buildCodeTable(int count, int slot, const std::uint8_t* lengths);
+// Decodes the symbol at the start of `bits` (RFC 1951 bit order) with the
+// table in `slot`; *length gets the code length, 0 for an uncovered entry.
+unsigned lookupSymbol(int slot, std::uint32_t bits, unsigned* length);
+
+}  // namespace png_detail

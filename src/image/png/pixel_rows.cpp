@@ -1,0 +1,147 @@
+#include "pixel_rows.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace png_detail {
+
+namespace {
+
+// Each filter loop is instantiated per pixel size so the compiler sees a
+// constant distance between a sample and its left neighbour.
+
+template <int bpp>
+void unfilterSub(std::uint8_t* x, std::size_t count) {
+  for (std::size_t j = bpp; j < count; ++j) x[j] = std::uint8_t(x[j] + x[j - bpp]);
+}
+
+void unfilterUp(std::uint8_t* x, const std::uint8_t* b, std::size_t count) {
+  for (std::size_t j = 0; j < count; ++j) x[j] = std::uint8_t(x[j] + b[j]);
+}
+
+template <int bpp>
+void unfilterAverage(std::uint8_t* x, const std::uint8_t* b, std::size_t count) {
+  std::size_t head = count < std::size_t(bpp) ? count : std::size_t(bpp);
+  if (!b) {
+    for (std::size_t j = bpp; j < count; ++j) x[j] = std::uint8_t(x[j] + (x[j - bpp] >> 1));
+    return;
+  }
+  for (std::size_t j = 0; j < head; ++j) x[j] = std::uint8_t(x[j] + (b[j] >> 1));
+  for (std::size_t j = bpp; j < count; ++j)
+    x[j] = std::uint8_t(x[j] + ((unsigned(x[j - bpp]) + b[j]) >> 1));
+}
+
+inline unsigned paeth(int a, int b, int c) {
+  int pa = std::abs(b - c);          // |p - a| with p = a + b - c
+  int pb = std::abs(a - c);          // |p - b|
+  int pc = std::abs(a + b - 2 * c);  // |p - c|
+  if (pa <= pb && pa <= pc) return unsigned(a);
+  return unsigned(pb <= pc ? b : c);
+}
+
+template <int bpp>
+void unfilterPaeth(std::uint8_t* x, const std::uint8_t* b, std::size_t count) {
+  if (!b) {  // above and upper-left are 0: the predictor is the left sample
+    unfilterSub<bpp>(x, count);
+    return;
+  }
+  std::size_t head = count < std::size_t(bpp) ? count : std::size_t(bpp);
+  for (std::size_t j = 0; j < head; ++j) x[j] = std::uint8_t(x[j] + b[j]);
+  for (std::size_t j = bpp; j < count; ++j)
+    x[j] = std::uint8_t(x[j] + paeth(x[j - bpp], b[j], b[j - bpp]));
+}
+
+template <int bpp>
+void unfilterWith(int type, std::uint8_t* row, const std::uint8_t* previous, std::size_t count) {
+  switch (type) {
+    case 1:
+      unfilterSub<bpp>(row, count);
+      break;
+    case 2:
+      if (previous) unfilterUp(row, previous, count);
+      break;
+    case 3:
+      unfilterAverage<bpp>(row, previous, count);
+      break;
+    case 4:
+      unfilterPaeth<bpp>(row, previous, count);
+      break;
+    default:
+      break;
+  }
+}
+
+inline void putPixel(std::uint8_t* out, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                     std::uint8_t a) {
+  out[0] = r;
+  out[1] = g;
+  out[2] = b;
+  out[3] = a;
+}
+
+// Sample x of a row packed at `depth` bits (1, 2 or 4), leftmost pixel in
+// the high bits of each byte.
+inline unsigned packedSample(const std::uint8_t* samples, std::uint32_t x, int depth) {
+  std::uint32_t bit = x * std::uint32_t(depth);
+  unsigned shift = 8 - unsigned(depth) - (bit & 7);
+  return (samples[bit >> 3] >> shift) & ((1u << depth) - 1);
+}
+
+}  // namespace
+
+void unfilterRow(int type, std::uint8_t* row, const std::uint8_t* previous, std::size_t count,
+                 int bytesPerPixel) {
+  switch (bytesPerPixel) {
+    case 1:
+      unfilterWith<1>(type, row, previous, count);
+      break;
+    case 2:
+      unfilterWith<2>(type, row, previous, count);
+      break;
+    case 3:
+      unfilterWith<3>(type, row, previous, count);
+      break;
+    default:
+      unfilterWith<4>(type, row, previous, count);
+      break;
+  }
+}
+
+void convertRow(const RowFormat& format, const std::uint8_t* samples, std::uint32_t width,
+                std::uint8_t* out) {
+  switch (format.colourType) {
+    case 0:
+      if (format.bitDepth == 8) {
+        for (std::uint32_t x = 0; x < width; ++x, out += 4)
+          putPixel(out, samples[x], samples[x], samples[x], 0);
+      } else {
+        unsigned scale = 255u / ((1u << format.bitDepth) - 1);  // 255, 85 or 17
+        for (std::uint32_t x = 0; x < width; ++x, out += 4) {
+          std::uint8_t g = std::uint8_t(packedSample(samples, x, format.bitDepth) * scale);
+          putPixel(out, g, g, g, 0);
+        }
+      }
+      break;
+    case 2:
+      for (std::uint32_t x = 0; x < width; ++x, out += 4, samples += 3)
+        putPixel(out, samples[0], samples[1], samples[2], 0);
+      break;
+    case 3:
+      if (format.bitDepth == 8) {
+        for (std::uint32_t x = 0; x < width; ++x, out += 4) std::memcpy(out, format.palette[samples[x]], 4);
+      } else {
+        for (std::uint32_t x = 0; x < width; ++x, out += 4)
+          std::memcpy(out, format.palette[packedSample(samples, x, format.bitDepth)], 4);
+      }
+      break;
+    case 4:
+      for (std::uint32_t x = 0; x < width; ++x, out += 4, samples += 2)
+        putPixel(out, samples[0], samples[0], samples[0], samples[1]);
+      break;
+    default:
+      std::memcpy(out, samples, std::size_t(width) * 4);
+      break;
+  }
+}
+
+}  // namespace png_detail
