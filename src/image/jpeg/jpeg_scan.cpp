@@ -1,0 +1,205 @@
+// Entropy decoding: the bit reader, Huffman symbols, the blocks of each MCU,
+// the MCU loop and restart intervals.
+#include <cstring>
+
+#include "image/jpeg/jpeg_state.h"
+
+namespace jpeg_detail {
+namespace {
+
+// For the k-th coefficient in the file's order, its index in natural
+// (row-major) order: the zig-zag sequence of ITU-T T.81, Figure A.6.
+const std::uint8_t kZigzagOrder[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// The entropy-coded data, read a byte at a time into a 32-bit word whose
+// bit 31 is the next bit. `count` is the number of empty bits at the bottom
+// (0..7 between reads), so 25 or more valid bits stand at the top: enough
+// for a 16-bit lookup key or an 11-bit magnitude.
+struct BitReader {
+  std::uint32_t buffer;
+  int count;
+  const std::uint8_t* position;
+  const std::uint8_t* end;
+};
+
+// Past the end of the data the reader delivers zero bytes. After 0xFF the
+// next byte is dropped whatever it is: the 0x00 of byte stuffing, or the
+// second byte of a marker, so a restart marker reads as a single 0xFF.
+inline std::uint32_t nextByte(BitReader& r) {
+  if (r.position >= r.end) return 0;
+  std::uint32_t byte = *r.position++;
+  if (byte == 0xFF && r.position < r.end) ++r.position;
+  return byte;
+}
+
+inline void consumeBits(BitReader& r, int n) {
+  r.buffer <<= n;
+  r.count += n;
+  while (r.count >= 8) {
+    r.count -= 8;
+    r.buffer |= nextByte(r) << r.count;
+  }
+}
+
+void startBitReader(BitReader& r) {
+  r.buffer = 0;
+  r.count = 32;
+  consumeBits(r, 0);
+}
+
+// One symbol from the tables rooted at `slot`; -1 when the bits match no code.
+inline int decodeSymbol(BitReader& r, int slot) {
+  const HuffmanLookupTable* tables = decoder.tables;
+  HuffmanEntry e = tables[slot].entries[r.buffer >> 24];
+  if (e.length == kSubtableMark) e = tables[e.value].entries[(r.buffer >> 16) & 0xFF];
+  if (e.length == 0) return -1;
+  consumeBits(r, e.length);
+  return e.value;
+}
+
+// The next s bits (1..16) as a signed value: EXTEND of ITU-T T.81, F.2.2.1.
+inline std::int32_t receiveExtend(BitReader& r, int s) {
+  std::int32_t v = std::int32_t(r.buffer >> (32 - s));
+  consumeBits(r, s);
+  if (v < (1 << (s - 1))) v -= (1 << s) - 1;
+  return v;
+}
+
+// 32-bit wrapping arithmetic: damaged data may push predictors and products
+// past the int32 range, which must not be undefined behaviour.
+inline std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
+  return std::int32_t(std::uint32_t(a) + std::uint32_t(b));
+}
+inline std::int32_t wrapMultiply(std::int32_t a, std::int32_t b) {
+  return std::int32_t(std::uint32_t(a) * std::uint32_t(b));
+}
+
+bool decodeBlock(BitReader& r, JpegComponent& c, int h, int v) {
+  int s = decodeSymbol(r, c.dcTableSlot);
+  if (s < 0 || s > 16) {
+    recordError(JpegErrorEntropyData);
+    return false;
+  }
+  std::int32_t diff = s > 0 ? receiveExtend(r, s) : 0;
+  c.dcPredictor = wrapAdd(c.dcPredictor, diff);
+  const std::int32_t* quant = c.quantTable;
+  std::int32_t dc = wrapMultiply(c.dcPredictor, quant[0]);
+
+  alignas(16) std::int32_t coefficients[64];
+  bool anyAc = false;
+  int k = 1;
+  while (k < 64) {
+    int symbol = decodeSymbol(r, c.acTableSlot);
+    if (symbol < 0) {
+      recordError(JpegErrorEntropyData);
+      return false;
+    }
+    if (symbol == 0x00) break;  // EOB
+    if (symbol == 0xF0) {       // ZRL: sixteen zeros
+      k += 16;
+      continue;
+    }
+    k += symbol >> 4;
+    if (k > 63) {
+      recordError(JpegErrorEntropyData);
+      return false;
+    }
+    int size = symbol & 15;
+    std::int32_t value = size > 0 ? receiveExtend(r, size) : 0;
+    if (value != 0) {
+      if (!anyAc) {
+        std::memset(coefficients, 0, sizeof coefficients);
+        anyAc = true;
+      }
+      coefficients[kZigzagOrder[k]] = wrapMultiply(value, quant[k]);
+    }
+    ++k;
+  }
+  if (!anyAc) {
+    reconstructDcOnlyBlock(c, h, v, dc);
+  } else {
+    coefficients[0] = dc;
+    reconstructBlock(c, h, v, coefficients);
+  }
+  return true;
+}
+
+bool decodeMcu(BitReader& r) {
+  JpegDecoderState& d = decoder;
+  for (int i = 0; i < d.componentCount; ++i) {
+    JpegComponent& c = d.components[i];
+    for (int v = 0; v < c.vSampling; ++v)
+      for (int h = 0; h < c.hSampling; ++h)
+        if (!decodeBlock(r, c, h, v)) return false;
+  }
+  return true;
+}
+
+// At a restart point the data continues at a byte boundary with a marker,
+// of which the reader shows only the 0xFF.
+bool restart(BitReader& r) {
+  JpegDecoderState& d = decoder;
+  if (r.count != 0) consumeBits(r, 8 - r.count);
+  if ((r.buffer >> 24) != 0xFF) {
+    recordError(JpegErrorStream);
+    return false;
+  }
+  consumeBits(r, 8);
+  for (int i = 0; i < d.componentCount; ++i) d.components[i].dcPredictor = 0;
+  return true;
+}
+
+}  // namespace
+
+bool decodeScan(DecodedImage* image) {
+  JpegDecoderState& d = decoder;
+  image->width = d.width;
+  image->height = d.height;
+  if (d.componentCount == 3) {
+    const JpegComponent* c = d.components;
+    d.cbHorizontalStep = c[1].hSampling - c[0].hSampling + 2;
+    d.cbVerticalStep = c[1].vSampling - c[0].vSampling + 2;
+    d.crHorizontalStep = c[2].hSampling - c[0].hSampling + 2;
+    d.crVerticalStep = c[2].vSampling - c[0].vSampling + 2;
+  }
+
+  BitReader r;
+  r.position = d.position;
+  r.end = d.end;
+  startBitReader(r);
+
+  bool ok = true;
+  int counter = 0;
+  int y0 = 0;
+  for (int row = 0; ok && row < d.mcuRows; ++row) {
+    int y1 = y0 + d.mcuHeight < d.height ? y0 + d.mcuHeight : d.height;
+    int x0 = 0;
+    for (int column = 0; column < d.mcusPerRow; ++column) {
+      int x1 = x0 + d.mcuWidth < d.width ? x0 + d.mcuWidth : d.width;
+      if (!decodeMcu(r)) {
+        ok = false;
+        break;
+      }
+      ++counter;
+      bool last = column == d.mcusPerRow - 1 && row == d.mcuRows - 1;
+      if (counter == d.restartInterval && !last) {
+        counter = 0;
+        if (!restart(r)) {
+          ok = false;
+          break;
+        }
+      }
+      writeMcuPixels(image, d.componentCount, x0, x1, y0, y1);
+      x0 = x1;
+    }
+    y0 = y1;
+  }
+  d.position = r.position;
+  return ok;
+}
+
+}  // namespace jpeg_detail

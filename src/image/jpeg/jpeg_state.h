@@ -1,0 +1,113 @@
+// The decoder's working state and the functions its source files share.
+// Private to src/image/jpeg/.
+#pragma once
+
+#include <cstdint>
+
+#include "image/decoded_image.h"
+
+namespace jpeg_detail {
+
+// Failure codes kept in the decoder's error list; any code fails the decode.
+enum JpegError : std::int32_t {
+  JpegErrorNotJfif = 1,       // the first APP0 is not JFIF
+  JpegErrorStream = 3,        // no SOI, no marker where one must be, missing restart marker
+  JpegErrorUnsupported = 4,   // a frame or scan layout this decoder does not read
+  JpegErrorHuffmanTable = 5,  // a table no prefix code fits, or the table pool is used up
+  JpegErrorEntropyData = 6,   // a code no table entry holds, or a coefficient past 63
+  JpegErrorUndefined = 7,     // a scan without this file's frame header or tables
+  JpegErrorTooLarge = 8,      // more pixels than an image may have
+  JpegErrorNoMemory = 9,      // the output image could not be allocated
+};
+
+// One lookup-table entry. length 1..16: a code of that length and its
+// symbol; length 255 (first level only): the codes beginning with these 8
+// bits are in the second-level table of slot `value`; length 0: no code.
+struct HuffmanEntry {
+  std::uint8_t length;
+  std::uint8_t value;
+};
+constexpr std::uint8_t kSubtableMark = 255;
+
+struct HuffmanLookupTable {
+  HuffmanEntry entries[256];
+};
+
+// Slots 0..3 of the pool are the first-level tables of DC 0, DC 1, AC 0 and
+// AC 1; the others are handed out as second-level tables.
+constexpr int kTableSlots = 256;
+constexpr int kFirstSecondLevelSlot = 4;
+
+struct JpegComponent {
+  std::int32_t acTableSlot;
+  std::int32_t dcTableSlot;
+  std::int32_t quantIndex;         // Tq of the frame header
+  const std::int32_t* quantTable;  // quantTables[quantIndex], zig-zag order
+  std::int32_t dcPredictor;
+  std::int32_t hSampling;          // blocks per MCU as the scan lays them out
+  std::int32_t vSampling;
+  // Level-shifted samples of the current MCU, 16 × 16, row stride 16.
+  alignas(16) float samples[16 * 16];
+};
+
+struct JpegDecoderState {
+  // Input and reading position.
+  const std::uint8_t* data;
+  const std::uint8_t* position;
+  const std::uint8_t* end;
+  bool endReached;
+
+  std::int32_t errorCount;
+  std::int32_t errors[64];
+
+  // Frame.
+  std::int32_t precision;
+  std::int32_t height;
+  std::int32_t width;
+  std::int32_t componentCount;
+  std::int32_t mcuWidth;
+  std::int32_t mcuHeight;
+  std::int32_t mcusPerRow;
+  std::int32_t mcuRows;
+  JpegComponent components[4];  // identifier i uses components[i - 1]
+
+  // Tables.
+  std::int32_t quantTables[4][64];
+  HuffmanLookupTable tables[kTableSlots];
+  std::int32_t nextTableSlot;
+  std::int32_t prefixToSubtable[256];
+
+  // What this file has defined so far: a scan may use only these.
+  bool frameDefined;
+  bool quantDefined[4];
+  bool huffmanDefined[4];
+
+  // Scan.
+  std::int32_t scanStart;
+  std::int32_t scanEnd;
+  std::int32_t approximation;
+  std::int32_t restartInterval;  // -1: no DRI segment
+  // Chroma steps in half chroma samples per pixel (colour scans).
+  std::int32_t cbHorizontalStep;
+  std::int32_t cbVerticalStep;
+  std::int32_t crHorizontalStep;
+  std::int32_t crVerticalStep;
+};
+
+extern JpegDecoderState decoder;
+
+void recordError(JpegError code);
+
+// Entropy decoding (jpeg_scan.cpp): decodes the scan whose header has been
+// read into the image. False when an error was recorded.
+bool decodeScan(DecodedImage* image);
+
+// Reconstruction (jpeg_reconstruct.cpp).
+// Dequantised coefficients in natural order, with only the DC term non-zero.
+void reconstructDcOnlyBlock(JpegComponent& component, int h, int v, std::int32_t dc);
+// Dequantised coefficients in natural order (row = vertical frequency).
+void reconstructBlock(JpegComponent& component, int h, int v, const std::int32_t* coefficients);
+// Converts the current MCU's pixels x0..x1, y0..y1 (ends exclusive).
+void writeMcuPixels(DecodedImage* image, int componentCount, int x0, int x1, int y0, int y1);
+
+}  // namespace jpeg_detail
