@@ -1,0 +1,228 @@
+#include "scene/scene.h"
+
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include <lib3ds/file.h>
+#include <lib3ds/light.h>
+#include <lib3ds/material.h>
+#include <lib3ds/matrix.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+
+#include "archive/archive.h"
+#include "image/texture_loader.h"
+#include "platform/console.h"
+#include "scene/scene_io.h"
+
+namespace {
+
+const char kCameraName[] = "Camera01";
+const char kDummyNodeName[] = "$$$DUMMY";
+
+bool sameNameIgnoringCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    char x = (*a >= 'A' && *a <= 'Z') ? char(*a - 'A' + 'a') : *a;
+    char y = (*b >= 'A' && *b <= 'Z') ? char(*b - 'A' + 'a') : *b;
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+}
+
+// Copies at most the field's 63 characters and always terminates.
+void copyTextureName(char (&destination)[64], const char* source) {
+  std::size_t length = 0;
+  while (length < sizeof destination - 1 && source[length]) ++length;
+  std::memcpy(destination, source, length);
+  destination[length] = 0;
+}
+
+// The loader uploads nothing for a missing entry or an image it cannot
+// decode; such a texture gets one white texel instead of staying incomplete.
+void fillEmptyTexture(unsigned int texture) {
+  GLint width = 0;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  if (width > 0) return;
+  static const std::uint8_t white[4] = {255, 255, 255, 255};
+  TextureLoader::upload(white, 1, 1, texture, GL_RGB, GL_REPEAT);
+}
+
+}  // namespace
+
+bool Scene::load(const char* entryName, Archive* archive) {
+  entryBytes = archive->extract(entryName);
+  // The size is asked only for an entry that exists, so a missing entry is
+  // reported once.
+  std::uint32_t size = entryBytes ? archive->entrySize(entryName) : 0;
+  file = entryBytes ? readSceneFromMemory(entryBytes, size) : nullptr;
+  frameCount = file ? file->frames : kDefaultFrameCount;
+  cameraName = kCameraName;
+  loadMaterialTextures(archive);
+  draw(0.0f);
+  std::free(entryBytes);
+  entryBytes = nullptr;
+  return true;
+}
+
+bool Scene::loadMaterialTextures(Archive* archive) {
+  if (!file) return true;
+  TextureLoader loader;
+  int slot = 0;
+  for (Lib3dsMaterial* material = file->materials; material && slot < kMaterialSlotCount;
+       material = material->next, ++slot) {
+    const char* name = material->texture1_map.name;
+    consolePrint("Laduje teksture : %s\n", name);
+    consolePrint("Transparency: %f\n", double(material->transparency));
+    MaterialTextureSlot& target = materialSlots[slot];
+    glGenTextures(1, &target.texture);
+    loader.load(name, archive, target.texture, GL_REPEAT, false, 0, 0, 0);
+    fillEmptyTexture(target.texture);
+    copyTextureName(target.textureName, name);
+  }
+  return true;
+}
+
+void Scene::draw(float frame) {
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  if (!file) return;
+
+  Lib3dsNode* camera = lib3ds_file_node_by_name(file, cameraName, LIB3DS_CAMERA_NODE);
+  Lib3dsNode* target = lib3ds_file_node_by_name(file, cameraName, LIB3DS_TARGET_NODE);
+  if (!camera || !target) return;
+
+  glLoadIdentity();
+  glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+  setLights();
+
+  Lib3dsMatrix view;
+  lib3ds_matrix_camera(view, camera->data.camera.pos, target->data.target.pos,
+                       camera->data.camera.roll);
+  glMultMatrixf(&view[0][0]);
+
+  for (Lib3dsNode* node = file->nodes; node; node = node->next) drawNode(node);
+
+  lib3ds_file_eval(file, frame);
+}
+
+// Only a spot light moves on to the next OpenGL light; a light that is not a
+// spot light is overwritten by the next light of the list.
+void Scene::setLights() {
+  GLint available = 8;
+  glGetIntegerv(GL_MAX_LIGHTS, &available);
+  GLenum current = GL_LIGHT0;
+  for (Lib3dsLight* light = file->lights; light; light = light->next) {
+    if (current >= GLenum(GL_LIGHT0 + available)) break;
+    glEnable(current);
+    const GLfloat ambient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const GLfloat colour[4] = {light->color[0], light->color[1], light->color[2], 1.0f};
+    const GLfloat position[4] = {light->position[0], light->position[1], light->position[2],
+                                 1.0f};
+    glLightfv(current, GL_AMBIENT, ambient);
+    glLightfv(current, GL_DIFFUSE, colour);
+    glLightfv(current, GL_SPECULAR, colour);
+    glLightfv(current, GL_POSITION, position);
+    if (light->spot_light) {
+      const GLfloat direction[3] = {light->spot[0] - light->position[0],
+                                    light->spot[1] - light->position[1],
+                                    light->spot[2] - light->position[2]};
+      glLightfv(current, GL_SPOT_DIRECTION, direction);
+      ++current;
+    }
+  }
+}
+
+void Scene::drawNode(Lib3dsNode* node) {
+  for (Lib3dsNode* child = node->childs; child; child = child->next) drawNode(child);
+
+  if (node->type != LIB3DS_OBJECT_NODE) {
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    return;
+  }
+  if (std::strcmp(node->name, kDummyNodeName) == 0) return;
+
+  if (node->user.d == 0) {
+    Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file, node->name);
+    if (!mesh || !meshIsSafe(mesh)) return;
+
+    // Three normals of three floats per face; faces is at most 2^32 - 1.
+    std::uint64_t normalBytes = std::uint64_t(mesh->faces) * 3 * sizeof(Lib3dsVector);
+    if (normalBytes > SIZE_MAX) return;
+    Lib3dsVector* normals =
+        static_cast<Lib3dsVector*>(std::malloc(normalBytes ? std::size_t(normalBytes) : 1));
+    if (!normals) return;
+
+    GLuint list = glGenLists(1);
+    if (list != 0) {
+      node->user.d = list;
+      glNewList(list, GL_COMPILE);
+
+      // The list maps the mesh's stored coordinates back to the node's frame.
+      Lib3dsMatrix inverse;
+      lib3ds_matrix_copy(inverse, mesh->matrix);
+      lib3ds_matrix_inv(inverse);
+      glMultMatrixf(&inverse[0][0]);
+
+      lib3ds_mesh_calculate_normals(mesh, normals);
+
+      for (std::uint32_t f = 0; f < mesh->faces; ++f) {
+        Lib3dsFace* face = &mesh->faceL[f];
+        Lib3dsMaterial* material =
+            face->material[0] ? lib3ds_file_material_by_name(file, face->material) : nullptr;
+        if (material) {
+          // Every matching slot binds; the last match stays in force.
+          for (const MaterialTextureSlot& slot : materialSlots) {
+            if (slot.texture != 0 &&
+                sameNameIgnoringCase(slot.textureName, material->texture1_map.name)) {
+              glBindTexture(GL_TEXTURE_2D, slot.texture);
+            }
+          }
+          if (material->use_wire) {
+            glPolygonMode(material->two_sided ? GL_FRONT_AND_BACK : GL_FRONT, GL_LINE);
+            glLineWidth(material->wire_size);
+          }
+          glColor4f(material->diffuse[0], material->diffuse[1], material->diffuse[2],
+                    1.0f - material->transparency);
+        } else {
+          glBindTexture(GL_TEXTURE_2D, 0);
+          glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+          glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        }
+
+        glBegin(GL_TRIANGLES);
+        for (int corner = 0; corner < 3; ++corner) {
+          unsigned index = face->points[corner];
+          glNormal3fv(normals[3 * f + corner]);
+          if (mesh->texels) {
+            glTexCoord2fv(mesh->texelL[index]);
+          } else {
+            glTexCoord2f(0.0f, 0.0f);
+          }
+          glVertex3fv(mesh->pointL[index].pos);
+        }
+        glEnd();
+      }
+      glEndList();
+    }
+    std::free(normals);
+
+    if (node->user.d == 0) {
+      glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+      return;
+    }
+  }
+
+  glPushMatrix();
+  glMultMatrixf(&node->matrix[0][0]);
+  glTranslatef(-node->data.object.pivot[0], -node->data.object.pivot[1],
+               -node->data.object.pivot[2]);
+  glCallList(node->user.d);
+  glPopMatrix();
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}

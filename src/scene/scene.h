@@ -1,0 +1,61 @@
+// Scene: the demo's animated 3D scene.
+//
+// `load` reads a 3DS archive entry through lib3ds straight from memory, gives
+// each material (at most kMaterialSlotCount of them, in lib3ds's material-name
+// order) a texture loaded from the archive, and draws once at frame 0 so that
+// every object node's display list is compiled. `draw` renders the scene at an
+// animation frame through the camera and target nodes named `cameraName`, with
+// OpenGL lights from the scene's lights, then evaluates the animation at that
+// frame: each draw shows the pose the previous draw evaluated.
+//
+// Choices for content the format allows but the demo does not use:
+// - A missing or unreadable entry leaves `file` null and `frameCount` at 100
+//   (lib3ds's count for a file without keyframes); draw then only sets its
+//   depth and culling state.
+// - Materials after the 127th get no slot and no texture.
+// - A material whose texture is missing or cannot be decoded gets a 1 × 1
+//   white texture, so its faces show the material colour.
+// - A face without a material, or naming one the file does not hold, is drawn
+//   filled in opaque white with no texture bound.
+// - A mesh without texture coordinates gives every corner (0, 0).
+// - Spot lights beyond GL_MAX_LIGHTS, and the lights after them, are not set.
+// Needs the GL context current for load and draw.
+#pragma once
+
+#include <cstdint>
+
+class Archive;
+struct Lib3dsFile;
+struct Lib3dsNode;
+
+constexpr int kMaterialSlotCount = 127;
+constexpr std::int32_t kDefaultFrameCount = 100;
+
+struct MaterialTextureSlot {
+  unsigned int texture;  // OpenGL texture name, 0 in an empty slot
+  char textureName[64];  // the material's texture file name, up to 63 characters
+};
+
+class Scene {
+ public:
+  // Loads the scene from the archive entry; always true.
+  bool load(const char* entryName, Archive* archive);
+
+  // Draws the scene at `frame` (see above). Leaves depth test, back-face
+  // culling and filled polygons in force.
+  void draw(float frame);
+
+  // One texture per material into the slots, with a console line for its name
+  // and one for its transparency; always true.
+  bool loadMaterialTextures(Archive* archive);
+
+  Lib3dsFile* file = nullptr;              // never released
+  std::uint8_t* entryBytes = nullptr;      // only while load runs
+  MaterialTextureSlot materialSlots[kMaterialSlotCount] = {};
+  std::int32_t frameCount = 0;
+  const char* cameraName = nullptr;
+
+ private:
+  void setLights();
+  void drawNode(Lib3dsNode* node);
+};
