@@ -118,7 +118,7 @@ constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  
                                            15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
                                            67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                           3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr std::uint16_t kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,
                                              17,   25,   33,   49,   65,   97,    129,   193,
                                              257,  385,  513,  769,  1025, 1537,  2049,  3073,
@@ -552,12 +552,11 @@ std::size_t inflateImageData(std::uint8_t* out, std::size_t capacity) {
     } else {
       failures.add(kBadCode);  // reserved block type
     }
-    if (!ok) break;
-    if (final) {
-      if (in.consumedPastEnd()) failures.add(kTruncated);
-      break;
-    }
+    if (!ok || final) break;
   }
+  // Zeros from past the end of input may have been decoded before a refill
+  // noticed them, failing as something else first; name the real cause.
+  if (in.consumedPastEnd() && !failures.contains(kTruncated)) failures.add(kTruncated);
   in.store();
   return std::size_t(o - out);
 }

@@ -16,4 +16,9 @@ void* allocateWorkMemory(std::uint64_t size);
 // negative count (the default) turns the countdown off.
 void failAllocationsAfter(int count);
 
+// The largest size asked of allocateWorkMemory since the last reset, so a
+// test can show that a refused header allocated nothing big.
+std::uint64_t largestWorkAllocation();
+void resetLargestWorkAllocation();
+
 }  // namespace png_detail

@@ -1,0 +1,450 @@
+// The inflater against zlib, and hand-made streams for what zlib never writes.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+
+#include "inflater.h"
+#include "png_fixtures.h"
+#include "work_memory.h"
+
+using namespace png_detail;
+
+namespace {
+
+struct InflateResult {
+  bool ok;
+  Bytes out;
+  FailureList failures;
+};
+
+// Each run gets the input in a fresh block of exactly its size.
+InflateResult inflate(const Bytes& stream, std::size_t capacity) {
+  Bytes input(stream);
+  Bytes out(capacity ? capacity : 1);
+  std::size_t written = 0;
+  bool ok = inflateBuffer(input.empty() ? nullptr : input.data(), input.size(), out.data(), capacity,
+                          &written);
+  out.resize(written);
+  return {ok, out, failures};
+}
+
+Bytes textBytes(std::size_t size) {
+  const std::string words = "the quick brown fox jumps over the lazy dog while zlib watches ";
+  Bytes out;
+  std::uint32_t noise = 7;
+  while (out.size() < size) {
+    noise = noise * 1103515245u + 12345u;
+    std::size_t start = (noise >> 16) % words.size();
+    for (std::size_t i = start; i < words.size() && out.size() < size; ++i) out.push_back(std::uint8_t(words[i]));
+    out.push_back(std::uint8_t(noise >> 24));
+  }
+  return out;
+}
+
+Bytes randomBytes(std::size_t size) {
+  Bytes out(size);
+  std::uint32_t noise = 99;
+  for (auto& b : out) {
+    noise = noise * 1664525u + 1013904223u;
+    b = std::uint8_t(noise >> 24);
+  }
+  return out;
+}
+
+struct ZlibCase {
+  const char* name;
+  int level;
+  int strategy;
+  Bytes (*data)();
+};
+
+Bytes empty() { return {}; }
+Bytes oneByte() { return {42}; }
+Bytes text300k() { return textBytes(300000); }
+Bytes random100k() { return randomBytes(100000); }
+Bytes zeros1m() { return Bytes(1 << 20, 0); }
+Bytes picture() { return photoSamples(512, 300, 3, 5); }
+// Every byte value and long runs: literal codes of 9+ bits, length 258 matches.
+Bytes mixed() {
+  Bytes out = randomBytes(20000);
+  Bytes run(5000, 0xAB);
+  out.insert(out.end(), run.begin(), run.end());
+  Bytes text = textBytes(50000);
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
+const ZlibCase kZlibCases[] = {
+    {"Empty", 6, Z_DEFAULT_STRATEGY, empty},
+    {"OneByteStored", 0, Z_DEFAULT_STRATEGY, oneByte},
+    {"TextLevel1", 1, Z_DEFAULT_STRATEGY, text300k},
+    {"TextLevel9", 9, Z_DEFAULT_STRATEGY, text300k},
+    {"TextFixedCodes", 6, Z_FIXED, text300k},
+    {"TextHuffmanOnly", 6, Z_HUFFMAN_ONLY, text300k},
+    {"RandomStored", 0, Z_DEFAULT_STRATEGY, random100k},
+    {"RandomLevel6", 6, Z_DEFAULT_STRATEGY, random100k},
+    {"ZerosRle", 6, Z_RLE, zeros1m},
+    {"ZerosLevel9", 9, Z_DEFAULT_STRATEGY, zeros1m},
+    {"PictureFiltered", 6, Z_FILTERED, picture},
+    {"MixedLevel9", 9, Z_DEFAULT_STRATEGY, mixed},
+    {"MixedFixed", 9, Z_FIXED, mixed},
+};
+
+class InflateLikeZlib : public testing::TestWithParam<ZlibCase> {};
+
+TEST_P(InflateLikeZlib, SameBytesAsZlib) {
+  Bytes raw = GetParam().data();
+  Bytes stream = zlibCompress(raw, GetParam().level, GetParam().strategy);
+  ASSERT_FALSE(stream.empty());
+  ASSERT_EQ(zlibInflate(stream, raw.size()), raw);
+  InflateResult r = inflate(stream, raw.size());
+  EXPECT_TRUE(r.ok) << "first failure " << (r.failures.count ? r.failures.codes[0] : 0);
+  EXPECT_EQ(r.out, raw);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, InflateLikeZlib, testing::ValuesIn(kZlibCases),
+                         [](const testing::TestParamInfo<ZlibCase>& info) { return info.param.name; });
+
+TEST(Inflate, HeaderAndTrailerAreNotExamined) {
+  Bytes raw = textBytes(5000);
+  Bytes stream = zlibCompress(raw, 6, Z_DEFAULT_STRATEGY);
+  // Wrong check bits, another method, a dictionary flag, no Adler-32, a wrong one.
+  Bytes badHeader = stream;
+  badHeader[0] = 0x07;
+  badHeader[1] = 0xFF;
+  Bytes noTrailer(stream.begin(), stream.end() - 4);
+  Bytes badTrailer = stream;
+  badTrailer.back() ^= 0x55;
+  for (const Bytes& s : {badHeader, noTrailer, badTrailer}) {
+    InflateResult r = inflate(s, raw.size());
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.out, raw);
+  }
+}
+
+TEST(Inflate, StoredBlocks) {
+  // LEN 0 writes nothing and the next block follows; the header ends inside
+  // a byte, so the rest of that byte is discarded before LEN.
+  BitWriter w;
+  w.bits(0, 1);
+  w.bits(0, 2);
+  w.alignToByte();
+  w.bits(0, 16);
+  w.bits(0xFFFF, 16);
+  w.bits(1, 1);
+  w.bits(1, 2);  // final fixed block: "A", end
+  w.fixedLiteral('A');
+  w.fixedLiteral(256);
+  InflateResult r = inflate(w.zlibStream(), 10);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.out, Bytes{'A'});
+
+  // Three 9-bit literals make the stored block's header end on a byte
+  // boundary (3 + 27 + 7 + 3 = 40 bits): LEN follows with nothing dropped.
+  BitWriter aligned;
+  aligned.bits(0, 1);
+  aligned.bits(1, 2);
+  for (int s : {200, 201, 202}) aligned.fixedLiteral(s);
+  aligned.fixedLiteral(256);
+  aligned.bits(1, 1);
+  aligned.bits(0, 2);
+  ASSERT_EQ(aligned.bytes().size(), 5u);
+  aligned.alignToByte();
+  aligned.bits(3, 16);
+  aligned.bits(0xFFFC, 16);
+  for (std::uint8_t b : {7, 8, 9}) aligned.byte(b);
+  r = inflate(aligned.zlibStream(), 6);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.out, (Bytes{200, 201, 202, 7, 8, 9}));
+}
+
+TEST(Inflate, StoredLengthMismatchWritesNothing) {
+  BitWriter w;
+  w.bits(1, 1);
+  w.bits(0, 2);
+  w.alignToByte();
+  w.bits(5, 16);
+  w.bits(5, 16);
+  for (int i = 0; i < 5; ++i) w.byte(1);
+  InflateResult r = inflate(w.zlibStream(), 5);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.failures.contains(kStoredLengthMismatch));
+  EXPECT_TRUE(r.out.empty());
+}
+
+TEST(Inflate, DistanceOneRepeatsLastByte) {
+  BitWriter w;
+  w.bits(1, 1);
+  w.bits(1, 2);
+  w.fixedLiteral('z');
+  w.fixedLiteral(285);  // length 258
+  w.fixedDistance(0);   // distance 1
+  w.fixedLiteral(256);
+  InflateResult r = inflate(w.zlibStream(), 259);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.out, Bytes(259, 'z'));
+}
+
+TEST(Inflate, FixedCodeLongLiteralsAndShortEndCode) {
+  // Symbols 144-255 use the 9-bit codes; 256 is the 7-bit all-zero code.
+  BitWriter w;
+  w.bits(1, 1);
+  w.bits(1, 2);
+  Bytes expected;
+  for (int s = 0; s < 256; ++s) {
+    w.fixedLiteral(s);
+    expected.push_back(std::uint8_t(s));
+  }
+  w.code(0, 7);
+  InflateResult r = inflate(w.zlibStream(), 256);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.out, expected);
+}
+
+// Streams that must fail, and how.
+struct BadStream {
+  const char* name;
+  Bytes (*stream)();
+  std::size_t capacity;
+  int failure;
+};
+
+Bytes fixedBlockWith(std::initializer_list<int> literals, int distanceCode = -1) {
+  BitWriter w;
+  w.bits(1, 1);
+  w.bits(1, 2);
+  for (int s : literals) w.fixedLiteral(s);
+  if (distanceCode >= 0) w.fixedDistance(distanceCode);
+  w.fixedLiteral(256);
+  return w.zlibStream();
+}
+
+Bytes reservedType() {
+  BitWriter w;
+  w.bits(1, 1);
+  w.bits(3, 2);
+  return w.zlibStream();
+}
+Bytes literal286() { return fixedBlockWith({'a', 286}); }
+Bytes literal287() { return fixedBlockWith({'a', 287}); }
+Bytes distance30() { return fixedBlockWith({'a', 257}, 30); }
+Bytes distance31() { return fixedBlockWith({'a', 257}, 31); }
+Bytes distanceBeforeStart() { return fixedBlockWith({'a', 'b', 257}, 2); }  // distance 3, 2 written
+Bytes tooMuchOutput() { return fixedBlockWith({'a', 'b', 'c', 'd'}); }
+Bytes matchPastEnd() { return fixedBlockWith({'a', 260}, 0); }  // 1 + 6 bytes
+Bytes cutMidBlock() {
+  Bytes s = zlibCompress(textBytes(2000), 6, Z_DEFAULT_STRATEGY);
+  s.resize(s.size() / 2);
+  return s;
+}
+Bytes nothing() { return {}; }
+Bytes headerOnly() { return {0x78, 0x9C}; }
+
+// A dynamic block header whose code-length code gives only lengths 1 to
+// symbols 0 and 16: a repeat of the previous length comes first.
+Bytes repeatWithoutPrevious() {
+  BitWriter w;
+  w.bits(1, 1);
+  w.bits(2, 2);
+  w.bits(0, 5);   // HLIT 257
+  w.bits(0, 5);   // HDIST 1
+  w.bits(0, 4);   // HCLEN 4: symbols 16, 17, 18, 0
+  w.bits(1, 3);   // 16: length 1
+  w.bits(0, 3);   // 17
+  w.bits(0, 3);   // 18
+  w.bits(1, 3);   // 0: length 1
+  w.code(1, 1);   // symbol 16 (codes: 0 -> symbol 0, 1 -> symbol 16)
+  w.bits(0, 2);
+  return w.zlibStream();
+}
+
+// Two literal codes of length 1 and a third one: over-subscribed.
+Bytes oversubscribedCodeLengthCode() {
+  BitWriter w;
+  w.bits(1, 1);
+  w.bits(2, 2);
+  w.bits(0, 5);
+  w.bits(0, 5);
+  w.bits(0, 4);
+  w.bits(1, 3);
+  w.bits(1, 3);
+  w.bits(1, 3);
+  w.bits(0, 3);
+  for (int i = 0; i < 8; ++i) w.bits(0, 8);
+  return w.zlibStream();
+}
+
+// An incomplete code-length code (one code of length 2): the uncovered bit
+// patterns must not be acted on.
+Bytes uncoveredCodeLength() {
+  BitWriter w;
+  w.bits(1, 1);
+  w.bits(2, 2);
+  w.bits(0, 5);
+  w.bits(0, 5);
+  w.bits(0, 4);
+  w.bits(0, 3);
+  w.bits(0, 3);
+  w.bits(0, 3);
+  w.bits(2, 3);  // symbol 0: length 2, code 00
+  w.code(3, 2);  // an uncovered pattern
+  for (int i = 0; i < 8; ++i) w.bits(0xFF, 8);
+  return w.zlibStream();
+}
+
+const BadStream kBadStreams[] = {
+    {"ReservedBlockType", reservedType, 16, kBadCode},
+    {"LiteralSymbol286", literal286, 16, kBadCode},
+    {"LiteralSymbol287", literal287, 16, kBadCode},
+    {"DistanceCode30", distance30, 16, kBadCode},
+    {"DistanceCode31", distance31, 16, kBadCode},
+    {"DistanceBeforeStart", distanceBeforeStart, 16, kDistanceTooFar},
+    {"MoreOutputThanRoom", tooMuchOutput, 3, kOutputOverrun},
+    {"MatchPastTheEnd", matchPastEnd, 5, kOutputOverrun},
+    {"CutMidBlock", cutMidBlock, 4000, kTruncated},
+    {"EmptyInput", nothing, 16, kTruncated},
+    {"HeaderOnly", headerOnly, 16, kTruncated},
+    {"RepeatWithoutPrevious", repeatWithoutPrevious, 16, kBadCode},
+    {"OversubscribedCode", oversubscribedCodeLengthCode, 16, kBadCode},
+    {"UncoveredCodeEntry", uncoveredCodeLength, 16, kBadCode},
+};
+
+class InflateRefuses : public testing::TestWithParam<BadStream> {};
+
+TEST_P(InflateRefuses, WithItsFailureCode) {
+  InflateResult r = inflate(GetParam().stream(), GetParam().capacity);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.failures.contains(GetParam().failure))
+      << "first failure " << (r.failures.count ? r.failures.codes[0] : 0);
+  EXPECT_LE(r.out.size(), GetParam().capacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, InflateRefuses, testing::ValuesIn(kBadStreams),
+                         [](const testing::TestParamInfo<BadStream>& info) { return info.param.name; });
+
+TEST(Inflate, EveryTruncatedPrefixFailsOrMatches) {
+  // The end of input supplies zeros; a prefix may still decode if the bits
+  // it lacks were only look-ahead, but never into anything but the original.
+  Bytes raw = mixed();
+  raw.resize(3000);
+  for (int level : {0, 6}) {
+    Bytes stream = zlibCompress(raw, level, Z_DEFAULT_STRATEGY);
+    std::size_t deflateEnd = stream.size() - 4;
+    for (std::size_t n = 0; n < stream.size(); ++n) {
+      InflateResult r = inflate(Bytes(stream.begin(), stream.begin() + long(n)), raw.size());
+      if (n >= deflateEnd) {
+        EXPECT_TRUE(r.ok) << "prefix " << n;
+        EXPECT_EQ(r.out, raw);
+      } else if (r.ok) {
+        ADD_FAILURE() << "prefix " << n << " of " << stream.size() << " decoded";
+      }
+    }
+  }
+}
+
+TEST(Inflate, TwoDynamicBlocksReuseSecondaryTables) {
+  // Text then random bytes: zlib starts a new dynamic block when the
+  // statistics change, so the second block rebuilds slots 2-4 and hands out
+  // secondary tables from slot 61 again.
+  Bytes raw = textBytes(100000);
+  Bytes noise = randomBytes(100000);
+  raw.insert(raw.end(), noise.begin(), noise.end());
+  Bytes stream = zlibCompress(raw, 9, Z_DEFAULT_STRATEGY);
+  InflateResult r = inflate(stream, raw.size());
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.out, raw);
+}
+
+// A dynamic block written by hand. Literal/length lengths: 8 for 0-127, 0
+// for 128-255, 1 for 256 (a complete code), 0 for 257-285; distance lengths
+// 0 and 1. The zero run that covers 257-285 goes on into the first distance
+// length, so it must split at HLIT.
+TEST(Inflate, CodeLengthRunCrossesIntoDistanceLengths) {
+  BitWriter w;
+  w.bits(1, 1);
+  w.bits(2, 2);
+  w.bits(29, 5);  // HLIT 286
+  w.bits(1, 5);   // HDIST 2
+  w.bits(15, 4);  // HCLEN 19
+  // Code-length code: symbols 0, 1, 8 and 18 of length 2, so their codes are
+  // 00, 01, 10 and 11 in that order.
+  const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  for (int symbol : order) w.bits(symbol == 0 || symbol == 1 || symbol == 8 || symbol == 18 ? 2 : 0, 3);
+  auto put = [&w](int symbol) {
+    int code = symbol == 0 ? 0 : symbol == 1 ? 1 : symbol == 8 ? 2 : 3;
+    w.code(std::uint32_t(code), 2);
+  };
+  for (int i = 0; i < 128; ++i) put(8);
+  put(18);
+  w.bits(128 - 11, 7);  // 128 zeros: literals 128-255
+  put(1);               // end of block: length 1
+  put(18);
+  w.bits(30 - 11, 7);   // 30 zeros: 257-285 and distance code 0
+  put(1);               // distance code 1: length 1
+  // Canonical codes: symbol 256 is "0", literal s is the 8-bit code 128 + s.
+  w.code(128 + 'A', 8);
+  w.code(128 + 'B', 8);
+  w.code(0, 1);
+  InflateResult r = inflate(w.zlibStream(), 2);
+  EXPECT_TRUE(r.ok) << "first failure " << (r.failures.count ? r.failures.codes[0] : 0);
+  EXPECT_EQ(r.out, (Bytes{'A', 'B'}));
+}
+
+TEST(TablePool, FixedTablesFillSlotsUpTo61) {
+  failures.clear();
+  ASSERT_TRUE(resetTables());
+  TablePoolState s = tablePoolState();
+  EXPECT_EQ(s.fixedTableMark, 61);
+  EXPECT_EQ(s.tablesAllocated, 61);
+  // A 9-bit fixed code decodes through a secondary table; a 7- or 8-bit one
+  // with a single lookup.
+  unsigned length = 0;
+  // Symbol 144: code 110010000, reversed into window order.
+  std::uint32_t code = 0x190, bits = 0;
+  for (int i = 0; i < 9; ++i) bits |= ((code >> (8 - i)) & 1) << i;
+  EXPECT_EQ(lookupSymbol(1, bits, &length), 144u);
+  EXPECT_EQ(length, 9u);
+  EXPECT_EQ(lookupSymbol(1, 0, &length), 256u);
+  EXPECT_EQ(length, 7u);
+  releaseTables();
+  EXPECT_EQ(tablePoolState().tablesAllocated, 0);
+}
+
+TEST(TablePool, ACodeThatNeedsMoreSlotsThanRemainFails) {
+  failures.clear();
+  ASSERT_TRUE(resetTables());
+  // 256 codes of 9 bits and one of 1 bit: the 9-bit codes hang from 128
+  // primary indices, and from slot 200 only 56 slots remain.
+  std::uint8_t lengths[288] = {};
+  for (int i = 0; i < 256; ++i) lengths[i] = 9;
+  lengths[256] = 1;
+  setNextFreeTable(200);
+  EXPECT_FALSE(buildCodeTable(257, 3, lengths));
+  EXPECT_TRUE(failures.contains(kTablePoolFull));
+  EXPECT_EQ(tablePoolState().nextFreeTable, 256);
+  releaseTables();
+}
+
+TEST(TablePool, EveryAllocationFailureFailsCleanly) {
+  // Slots 0-4, 56 fixed secondary tables, then a dynamic block's tables.
+  Bytes raw = mixed();
+  Bytes stream = zlibCompress(raw, 9, Z_DEFAULT_STRATEGY);
+  int failuresSeen = 0;
+  for (int n = 0; n < 200; ++n) {
+    failAllocationsAfter(n);
+    InflateResult r = inflate(stream, raw.size());
+    failAllocationsAfter(-1);
+    if (r.ok) {
+      EXPECT_EQ(r.out, raw);
+      EXPECT_GE(n, 61);
+      break;
+    }
+    EXPECT_TRUE(r.failures.contains(kOutOfMemory));
+    ++failuresSeen;
+  }
+  EXPECT_GT(failuresSeen, 61);
+  EXPECT_EQ(tablePoolState().tablesAllocated, 0);
+}
+
+}  // namespace

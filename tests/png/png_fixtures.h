@@ -1,0 +1,91 @@
+// Small PNG files and zlib streams written by the tests themselves, and the
+// libpng reference decode with this program's alpha rules.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// zlib's deflate with a chosen level and strategy (Z_DEFAULT_STRATEGY,
+// Z_FIXED, Z_HUFFMAN_ONLY, Z_RLE, Z_FILTERED); level 0 gives stored blocks.
+Bytes zlibCompress(const Bytes& raw, int level, int strategy);
+// zlib's inflate of a whole stream; empty when zlib refuses it.
+Bytes zlibInflate(const Bytes& stream, std::size_t expectedSize);
+
+// Bits for hand-made DEFLATE streams: fields least significant bit first,
+// Huffman codes most significant bit first, as RFC 1951 orders them.
+class BitWriter {
+ public:
+  void bits(std::uint32_t value, int count);
+  void code(std::uint32_t code, int length);
+  // The fixed literal/length code of a symbol 0-287 and the 5-bit fixed
+  // distance code.
+  void fixedLiteral(int symbol);
+  void fixedDistance(int code) { this->code(std::uint32_t(code), 5); }
+  void alignToByte();
+  void byte(std::uint8_t value) { bits(value, 8); }
+  // The stream so far, after the two zlib header bytes 0x78 0x01.
+  Bytes zlibStream() const;
+  const Bytes& bytes() const { return out; }
+
+ private:
+  Bytes out;
+  int used = 0;  // bits used in the last byte
+};
+
+struct Chunk {
+  std::string type;
+  Bytes data;
+};
+
+struct PngSpec {
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  int bitDepth = 8;
+  int colourType = 2;
+  int compression = 0, filter = 0, interlace = 0;
+  // Filtered rows, each with its filter byte, exactly as the image data holds.
+  Bytes rows;
+  Bytes palette;       // PLTE content; written when not empty
+  Bytes transparency;  // tRNS content; written when not empty
+  // Chunks written between the header chunks and the image data.
+  std::vector<Chunk> extraChunks;
+  int level = 6;
+  int strategy = 0;  // Z_DEFAULT_STRATEGY
+  std::size_t idatSize = 0;  // split the image data into chunks of this size; 0: one chunk
+  bool corruptCrcs = false;
+  bool writeEnd = true;  // IEND
+};
+
+Bytes chunk(const std::string& type, const Bytes& data);
+Bytes makePng(const PngSpec& spec);
+// A PNG with the given zlib stream as its image data, split at idatSize.
+Bytes makePngWithStream(const PngSpec& spec, const Bytes& stream);
+Bytes ihdr(std::uint32_t width, std::uint32_t height, int depth, int colourType,
+           int compression = 0, int filter = 0, int interlace = 0);
+extern const Bytes kPngSignature;
+
+// Filter-0 rows for raw samples: one zero byte before each row.
+Bytes unfilteredRows(const Bytes& samples, std::size_t rowBytes);
+// Rows filtered with the given types (cycled over the rows), as an encoder would.
+Bytes filterRows(const Bytes& samples, std::size_t rowBytes, int bytesPerPixel,
+                 const std::vector<int>& types);
+
+// Deterministic picture-like samples: gradients, noise and hard edges.
+Bytes photoSamples(std::uint32_t width, std::uint32_t height, int channels, std::uint32_t seed);
+
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  Bytes pixels;  // bottom row first, RGBA
+};
+
+// libpng's decode with this program's output rules: RGBA rows bottom-up,
+// alpha 0 for grey and truecolour, palette alpha from tRNS (255 without).
+// `ignoreCrc` makes libpng accept damaged CRCs. False when libpng refuses.
+bool decodeWithLibpng(const Bytes& file, RgbaImage* out, bool ignoreCrc = false);
+
+// Our decoder's result as an RgbaImage; false when it gives no image.
+bool decodeWithOurs(const Bytes& file, RgbaImage* out);
