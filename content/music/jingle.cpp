@@ -228,6 +228,7 @@ std::string fill(const std::string& bar, const Chord& chord) {
 const char* const kArpBar = "0 1 2 3 2 1 0 1 2 3 2 1 0 1 2 3";
 const char* const kBassBounce = "L . H . L . H . L . H . L . H .";
 const char* const kBassGroove = "L . H L . L H . L . H L . L H .";
+const char* const kBassLast = "L . H L . L H . L . H L ^ . . .";
 
 // The lead: four bars each of main A and main B.
 const char* const kMelodyA[4] = {
@@ -282,7 +283,8 @@ bool score(Module* m, std::string* error) {
       const int row = bar * 16;
       const bool lastBar = bar == 3 && p != 2;
       put(p, row, kKick, iKick, 64, lastBar ? "x . . . x . . . x . . . . . . ." : "x . . . x . . . x . . . x . . .");
-      put(p, row, kBass, iBass, p == 1 ? 44 : 48, fill(p == 1 ? kBassBounce : kBassGroove, chord));
+      const char* bassBar = p == 1 ? kBassBounce : (p == 3 && bar == 3) ? kBassLast : kBassGroove;
+      put(p, row, kBass, iBass, p == 1 ? 44 : 48, fill(bassBar, chord));
       put(p, row, kHats, iHat, 0, kHatBar);
       for (int r = 2; r < 16; r += 4) put(p, row + r, kHats, iOpenHat, 24, "x");
       if (!lastBar) put(p, row, kSnare, iSnare, p == 1 ? 40 : 50, ". . . . x . . . . . . . x . . .");
@@ -294,7 +296,6 @@ bool score(Module* m, std::string* error) {
   // Main B: the fill that drops back into the intro; the beat thins out.
   put(3, 48, kSnare, iSnare, 0, ". . . . x:44 . . . x:40 . x:46 . x:50 x:54 x:58 x:62");
   for (int r = 56; r < 64; ++r) m->patterns[3].at(r, kHats, m->channels) = Cell();
-  put(3, 60, kBass, iBass, 0, "^");
 
   // Crashes open each main part.
   put(2, 0, kCrash, iCrash, 40, "x");
@@ -310,9 +311,10 @@ bool score(Module* m, std::string* error) {
     for (int r = 0; r < 64; ++r) {
       const Cell& source = m->patterns[std::size_t(p)].at(r, kLead, m->channels);
       if (source.empty()) continue;
+      // The echo of the last rows wraps round to the song's start, as the
+      // song does when it loops.
       const int target = r + delay;
-      const int tp = target < 64 ? p : p + 1;
-      if (tp > 3) continue;
+      const int tp = target < 64 ? p : (p + 1) % 4;
       Cell echo = source;
       if (echo.note != kKeyOff) {
         echo.volume = 18;
