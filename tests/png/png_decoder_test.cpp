@@ -1,0 +1,528 @@
+// decodePng on files the tests write themselves, against libpng where libpng
+// decodes the same file and against known pixels where the rules are ours.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "inflater.h"
+#include "pixel_rows.h"
+#include "png_decoder.h"
+#include "png_fixtures.h"
+#include "temp_dir.h"
+#include "work_memory.h"
+
+using namespace png_detail;
+
+namespace {
+
+Bytes rgba(std::initializer_list<int> values) {
+  Bytes out;
+  for (int v : values) out.push_back(std::uint8_t(v));
+  return out;
+}
+
+// Decodes from a fresh block of exactly the file's size.
+bool decode(const Bytes& file, RgbaImage* out) { return decodeWithOurs(Bytes(file), out); }
+
+PngSpec rawSpec(std::uint32_t width, std::uint32_t height, int colourType, int depth,
+                const Bytes& rows) {
+  PngSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.colourType = colourType;
+  spec.bitDepth = depth;
+  spec.rows = rows;
+  return spec;
+}
+
+struct PixelCase {
+  const char* name;
+  PngSpec spec;
+  Bytes expected;  // RGBA, bottom row first
+};
+
+std::vector<PixelCase> pixelCases() {
+  std::vector<PixelCase> cases;
+  // Top pixel red, bottom pixel blue: the bottom row comes first.
+  cases.push_back({"TruecolourRowsBottomUp", rawSpec(1, 2, 2, 8, {0, 255, 0, 0, 0, 0, 0, 255}),
+                   rgba({0, 0, 255, 0, 255, 0, 0, 0})});
+  cases.push_back({"GreyHasAlphaZero", rawSpec(1, 1, 0, 8, {0, 128}), rgba({128, 128, 128, 0})});
+  cases.push_back({"GreyAlpha", rawSpec(1, 1, 4, 8, {0, 128, 200}), rgba({128, 128, 128, 200})});
+  cases.push_back({"TruecolourAlpha", rawSpec(2, 1, 6, 8, {0, 1, 2, 3, 4, 5, 6, 7, 8}),
+                   rgba({1, 2, 3, 4, 5, 6, 7, 8})});
+  {
+    // tRNS shorter than the palette: later entries keep alpha 255.
+    PngSpec s = rawSpec(3, 1, 3, 8, {0, 0, 1, 2});
+    s.palette = {10, 20, 30, 40, 50, 60, 70, 80, 90};
+    s.transparency = {7};
+    cases.push_back({"PaletteWithShortTransparency", s,
+                     rgba({10, 20, 30, 7, 40, 50, 60, 255, 70, 80, 90, 255})});
+  }
+  {
+    // An index past the file's palette is opaque black.
+    PngSpec s = rawSpec(2, 1, 3, 8, {0, 0, 200});
+    s.palette = {1, 2, 3};
+    cases.push_back({"PaletteIndexPastEntries", s, rgba({1, 2, 3, 255, 0, 0, 0, 255})});
+  }
+  {
+    PngSpec s = rawSpec(1, 1, 0, 8, {0, 9});
+    s.transparency = {0, 9};
+    cases.push_back({"GreyTransparencyIgnored", s, rgba({9, 9, 9, 0})});
+  }
+  {
+    PngSpec s = rawSpec(1, 1, 2, 8, {0, 1, 2, 3});
+    s.transparency = {0, 1, 0, 2, 0, 3};
+    cases.push_back({"TruecolourTransparencyIgnored", s, rgba({1, 2, 3, 0})});
+  }
+  // Depths below 8: leftmost pixel in the high bits, grey scaled to 0-255.
+  cases.push_back({"Grey1Bit", rawSpec(10, 1, 0, 1, {0, 0xA5, 0xC0}),
+                   rgba({255, 255, 255, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                         255, 255, 255, 0, 0, 0, 0, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255,
+                         255, 255, 0})});
+  cases.push_back({"Grey2Bit", rawSpec(3, 1, 0, 2, {0, 0x1B}),
+                   rgba({0, 0, 0, 0, 85, 85, 85, 0, 170, 170, 170, 0})});
+  cases.push_back({"Grey4Bit", rawSpec(3, 1, 0, 4, {0, 0xF1, 0x80}),
+                   rgba({255, 255, 255, 0, 17, 17, 17, 0, 136, 136, 136, 0})});
+  {
+    PngSpec s = rawSpec(3, 1, 3, 2, {0, 0x24});  // indices 0, 2, 1
+    s.palette = {1, 1, 1, 2, 2, 2, 3, 3, 3};
+    cases.push_back({"Palette2Bit", s, rgba({1, 1, 1, 255, 3, 3, 3, 255, 2, 2, 2, 255})});
+  }
+  {
+    // Filter byte 5 and above leaves the row as stored.
+    cases.push_back({"UnknownFilterKeepsBytes", rawSpec(2, 1, 0, 8, {5, 30, 40}),
+                     rgba({30, 30, 30, 0, 40, 40, 40, 0})});
+  }
+  {
+    // Ancillary chunks before the image data change nothing.
+    PngSpec s = rawSpec(1, 1, 2, 8, {0, 4, 5, 6});
+    s.extraChunks = {{"gAMA", {0, 0, 177, 143}}, {"tEXt", {'a', 0, 'b'}}, {"zzZz", {}}};
+    cases.push_back({"AncillaryChunksSkipped", s, rgba({4, 5, 6, 0})});
+  }
+  {
+    PngSpec s = rawSpec(1, 2, 2, 8, {0, 255, 0, 0, 0, 0, 0, 255});
+    s.corruptCrcs = true;
+    cases.push_back({"CrcsNotVerified", s, rgba({0, 0, 255, 0, 255, 0, 0, 0})});
+  }
+  {
+    PngSpec s = rawSpec(1, 1, 0, 8, {0, 77});
+    s.writeEnd = false;
+    cases.push_back({"NoEndChunk", s, rgba({77, 77, 77, 0})});
+  }
+  return cases;
+}
+
+class DecodePixels : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(DecodePixels, GivesTheExpectedRgba) {
+  const PixelCase& c = GetParam();
+  RgbaImage image;
+  ASSERT_TRUE(decode(makePng(c.spec), &image)) << "failure " << failures.codes[0];
+  EXPECT_EQ(image.width, int(c.spec.width));
+  EXPECT_EQ(image.height, int(c.spec.height));
+  EXPECT_EQ(image.pixels, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DecodePixels, testing::ValuesIn(pixelCases()),
+                         [](const testing::TestParamInfo<PixelCase>& info) { return info.param.name; });
+
+// Every colour type and depth, every filter, odd sizes: the same pixels as
+// libpng gives with our alpha rules.
+struct Format {
+  int colourType;
+  int depth;
+};
+
+const Format kFormats[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {2, 8}, {3, 1},
+                           {3, 2}, {3, 4}, {3, 8}, {4, 8}, {6, 8}};
+
+int channelCount(int colourType) {
+  return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+}
+
+Bytes formatFile(const Format& f, std::uint32_t width, std::uint32_t height,
+                 const std::vector<int>& filters, std::uint32_t seed) {
+  int channels = channelCount(f.colourType);
+  std::size_t rowBytes = (std::size_t(width) * channels * f.depth + 7) / 8;
+  Bytes samples = photoSamples(std::uint32_t(rowBytes), height, 1, seed);
+  if (f.depth < 8) {
+    // Clear the padding bits after the last pixel, as an encoder would.
+    unsigned used = unsigned(width * f.depth % 8);
+    if (used)
+      for (std::uint32_t y = 0; y < height; ++y) samples[(y + 1) * rowBytes - 1] &= std::uint8_t(0xFF << (8 - used));
+  }
+  int bpp = channels * f.depth / 8;
+  PngSpec spec = rawSpec(width, height, f.colourType, f.depth,
+                         filterRows(samples, rowBytes, bpp < 1 ? 1 : bpp, filters));
+  if (f.colourType == 3) {
+    for (int i = 0; i < (1 << f.depth); ++i)
+      for (int c = 0; c < 3; ++c) spec.palette.push_back(std::uint8_t(i * 37 + c * 91 + seed));
+    for (int i = 0; i < (1 << f.depth) / 2; ++i) spec.transparency.push_back(std::uint8_t(i * 29));
+  }
+  return makePng(spec);
+}
+
+TEST(DecodeLikeLibpng, EveryFormatFilterAndSize) {
+  const std::vector<std::vector<int>> filterSets = {{0}, {1}, {2}, {3}, {4}, {0, 1, 2, 3, 4}, {4, 3}};
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {7, 5}, {33, 17}, {130, 3}};
+  int compared = 0;
+  for (const Format& f : kFormats) {
+    for (const auto& filters : filterSets) {
+      for (auto size : sizes) {
+        Bytes file = formatFile(f, size.first, size.second, filters, std::uint32_t(compared));
+        RgbaImage ours, reference;
+        ASSERT_TRUE(decodeWithLibpng(file, &reference));
+        SCOPED_TRACE("colour type " + std::to_string(f.colourType) + " depth " +
+                     std::to_string(f.depth) + " size " + std::to_string(size.first) + "x" +
+                     std::to_string(size.second) + " filters from " + std::to_string(filters[0]));
+        ASSERT_TRUE(decode(file, &ours)) << "failure " << failures.codes[0];
+        EXPECT_EQ(ours.width, reference.width);
+        EXPECT_EQ(ours.height, reference.height);
+        EXPECT_EQ(ours.pixels, reference.pixels);
+        ++compared;
+      }
+    }
+  }
+}
+
+TEST(DecodeLikeLibpng, ZlibStrategiesAndChunkSplits) {
+  // Image data in chunks down to one byte each, stored, fixed and dynamic
+  // blocks: chunk boundaries fall inside codes, LEN/NLEN and stored bytes.
+  Format f{6, 8};
+  Bytes reference = formatFile(f, 23, 11, {0, 1, 2, 3, 4}, 3);
+  RgbaImage expected;
+  ASSERT_TRUE(decode(reference, &expected));
+  PngSpec spec;
+  spec.width = 23;
+  spec.height = 11;
+  spec.colourType = 6;
+  spec.rows = filterRows(photoSamples(23 * 4, 11, 1, 3), 23 * 4, 4, {0, 1, 2, 3, 4});
+  struct Variant {
+    int level, strategy;
+    std::size_t split;
+  };
+  const Variant variants[] = {{0, Z_DEFAULT_STRATEGY, 0}, {0, Z_DEFAULT_STRATEGY, 1},
+                              {0, Z_DEFAULT_STRATEGY, 3}, {6, Z_FIXED, 1},
+                              {6, Z_FIXED, 2},            {9, Z_DEFAULT_STRATEGY, 1},
+                              {9, Z_DEFAULT_STRATEGY, 5}, {9, Z_DEFAULT_STRATEGY, 64},
+                              {1, Z_HUFFMAN_ONLY, 7}};
+  for (const Variant& v : variants) {
+    spec.level = v.level;
+    spec.strategy = v.strategy;
+    spec.idatSize = v.split;
+    Bytes file = makePng(spec);
+    RgbaImage ours, viaLibpng;
+    ASSERT_TRUE(decodeWithLibpng(file, &viaLibpng));
+    ASSERT_TRUE(decode(file, &ours)) << "level " << v.level << " split " << v.split;
+    EXPECT_EQ(ours.pixels, expected.pixels) << "level " << v.level << " split " << v.split;
+    EXPECT_EQ(viaLibpng.pixels, expected.pixels);
+  }
+}
+
+struct ChunkAt {
+  std::string type;
+  std::size_t start;   // the length field
+  std::size_t data;    // the first content byte
+  std::size_t length;
+};
+
+// The chunks of a well-formed file written by the fixtures.
+std::vector<ChunkAt> chunksOf(const Bytes& file) {
+  std::vector<ChunkAt> chunks;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    std::size_t length = std::size_t(file[at]) << 24 | std::size_t(file[at + 1]) << 16 |
+                         std::size_t(file[at + 2]) << 8 | file[at + 3];
+    chunks.push_back({std::string(file.begin() + long(at + 4), file.begin() + long(at + 8)), at, at + 8, length});
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// Inserts an empty chunk of `type` after every chunk of image data.
+Bytes withEmptyChunksAfterImageData(const Bytes& file, const std::string& type) {
+  Bytes out(file.begin(), file.begin() + 8);
+  for (const ChunkAt& c : chunksOf(file)) {
+    out.insert(out.end(), file.begin() + long(c.start), file.begin() + long(c.data + c.length + 4));
+    if (c.type == "IDAT") {
+      Bytes empty = chunk(type, {});
+      out.insert(out.end(), empty.begin(), empty.end());
+    }
+  }
+  return out;
+}
+
+TEST(DecodePng, EmptyChunksInsideImageDataAreSteppedOver) {
+  PngSpec spec = rawSpec(5, 4, 2, 8, filterRows(photoSamples(15, 4, 1, 8), 15, 3, {1, 4}));
+  spec.idatSize = 3;
+  Bytes file = makePng(spec);
+  RgbaImage expected, ours;
+  ASSERT_TRUE(decode(file, &expected));
+  ASSERT_TRUE(decode(withEmptyChunksAfterImageData(file, "IDAT"), &ours));
+  EXPECT_EQ(ours.pixels, expected.pixels);
+  // The image data goes on through a chunk of any type.
+  ASSERT_TRUE(decode(withEmptyChunksAfterImageData(file, "tEXt"), &ours));
+  EXPECT_EQ(ours.pixels, expected.pixels);
+  // An empty first image-data chunk.
+  Bytes stream = zlibCompress(spec.rows, 6, Z_DEFAULT_STRATEGY);
+  PngSpec noData = spec;
+  noData.idatSize = 0;
+  Bytes emptyFirst = makePngWithStream(noData, {});
+  Bytes second = chunk("IDAT", stream);
+  emptyFirst.insert(emptyFirst.end() - 12, second.begin(), second.end());
+  ASSERT_TRUE(decode(emptyFirst, &ours));
+  EXPECT_EQ(ours.pixels, expected.pixels);
+}
+
+TEST(DecodePng, EveryTruncatedPrefixInAFreshBlock) {
+  // Success exactly when the prefix holds the whole DEFLATE data (the
+  // Adler-32 after it is not read); a prefix plus one stray byte too.
+  for (const Format& f : {Format{2, 8}, Format{3, 4}, Format{6, 8}}) {
+    Bytes file = formatFile(f, 9, 6, {0, 1, 2, 3, 4}, 11);
+    RgbaImage full;
+    ASSERT_TRUE(decode(file, &full));
+    std::size_t deflateEnd = 0;
+    for (const ChunkAt& c : chunksOf(file))
+      if (c.type == "IDAT") deflateEnd = c.data + c.length - 4;
+    for (std::size_t n = 0; n <= file.size(); ++n) {
+      Bytes prefix(file.begin(), file.begin() + long(n));
+      RgbaImage image;
+      bool ok = decode(prefix, &image);
+      EXPECT_EQ(ok, n >= deflateEnd) << "prefix " << n << " of " << file.size();
+      if (ok) {
+        EXPECT_EQ(image.pixels, full.pixels);
+      }
+      prefix.push_back(0x5A);
+      if (n >= deflateEnd) {
+        EXPECT_TRUE(decode(prefix, &image));
+      } else {
+        decode(prefix, &image);  // must only fail cleanly
+      }
+    }
+  }
+}
+
+// Files that must give no image, and the reason recorded.
+struct BadFile {
+  std::string name;
+  Bytes file;
+  int failure;
+};
+
+Bytes tinyRgbStream() { return zlibCompress({0, 1, 2, 3}, 6, Z_DEFAULT_STRATEGY); }
+
+Bytes fileOf(std::initializer_list<Bytes> chunks) {
+  Bytes file = kPngSignature;
+  for (const Bytes& c : chunks) file.insert(file.end(), c.begin(), c.end());
+  return file;
+}
+
+Bytes headerFile(std::uint32_t width, std::uint32_t height, int depth, int colourType,
+                 int compression = 0, int filter = 0, int interlace = 0) {
+  std::size_t rowBytes = 4;
+  Bytes rows(std::size_t(rowBytes + 1) * 2, 0);
+  return fileOf({chunk("IHDR", ihdr(width, height, depth, colourType, compression, filter, interlace)),
+                 chunk("IDAT", zlibCompress(rows, 6, Z_DEFAULT_STRATEGY)), chunk("IEND", {})});
+}
+
+std::vector<BadFile> badFiles() {
+  std::vector<BadFile> cases;
+  Bytes good = fileOf({chunk("IHDR", ihdr(1, 1, 8, 2)), chunk("IDAT", tinyRgbStream()), chunk("IEND", {})});
+  cases.push_back({"EmptyFile", {}, kBadSignature});
+  cases.push_back({"SevenSignatureBytes", Bytes(kPngSignature.begin(), kPngSignature.end() - 1), kBadSignature});
+  for (int i : {0, 1, 4, 7}) {
+    Bytes bad = good;
+    bad[std::size_t(i)] ^= 0x20;
+    cases.push_back({"SignatureByte" + std::to_string(i), bad, kBadSignature});
+  }
+  cases.push_back({"SignatureOnly", kPngSignature, kBadChunkOrder});
+  cases.push_back({"Grey16Bit", headerFile(1, 1, 16, 0), kUnsupportedHeader});
+  cases.push_back({"Truecolour16Bit", headerFile(1, 1, 16, 2), kUnsupportedHeader});
+  cases.push_back({"Interlaced", headerFile(1, 1, 8, 2, 0, 0, 1), kUnsupportedHeader});
+  cases.push_back({"CompressionMethod1", headerFile(1, 1, 8, 2, 1), kUnsupportedHeader});
+  cases.push_back({"FilterMethod1", headerFile(1, 1, 8, 2, 0, 1), kUnsupportedHeader});
+  for (int type : {1, 5, 7, 255}) cases.push_back({"ColourType" + std::to_string(type), headerFile(1, 1, 8, type), kUnsupportedHeader});
+  for (int depth : {0, 3, 5, 9})
+    cases.push_back({"GreyDepth" + std::to_string(depth), headerFile(1, 1, depth, 0), kUnsupportedHeader});
+  for (int type : {2, 4, 6})
+    for (int depth : {1, 2, 4})
+      cases.push_back({"ColourType" + std::to_string(type) + "Depth" + std::to_string(depth),
+                       headerFile(1, 1, depth, type), kUnsupportedHeader});
+  cases.push_back({"PaletteDepth16", headerFile(1, 1, 16, 3), kUnsupportedHeader});
+  cases.push_back({"ZeroWidth", headerFile(0, 1, 8, 2), kUnsupportedHeader});
+  cases.push_back({"ZeroHeight", headerFile(1, 0, 8, 2), kUnsupportedHeader});
+  Bytes shortHeader = ihdr(1, 1, 8, 2);
+  shortHeader.pop_back();
+  cases.push_back({"IhdrLength12", fileOf({chunk("IHDR", shortHeader), chunk("IDAT", tinyRgbStream())}),
+                   kBadChunk});
+  cases.push_back({"ImageDataBeforeHeader",
+                   fileOf({chunk("IDAT", tinyRgbStream()), chunk("IHDR", ihdr(1, 1, 8, 2))}), kBadChunkOrder});
+  cases.push_back({"NoImageData", fileOf({chunk("IHDR", ihdr(1, 1, 8, 2)), chunk("IEND", {})}), kBadChunkOrder});
+  cases.push_back({"SecondHeader",
+                   fileOf({chunk("IHDR", ihdr(1, 1, 8, 2)), chunk("IHDR", ihdr(1, 1, 8, 0)),
+                           chunk("IDAT", tinyRgbStream())}),
+                   kBadChunkOrder});
+  cases.push_back({"PaletteImageWithoutPalette",
+                   fileOf({chunk("IHDR", ihdr(1, 1, 8, 3)), chunk("IDAT", zlibCompress({0, 0}, 6, 0))}),
+                   kBadChunkOrder});
+  cases.push_back({"Palette257Entries",
+                   fileOf({chunk("IHDR", ihdr(1, 1, 8, 3)), chunk("PLTE", Bytes(257 * 3, 1)),
+                           chunk("IDAT", zlibCompress({0, 0}, 6, 0))}),
+                   kBadChunk});
+  cases.push_back({"PaletteLengthNotTriples",
+                   fileOf({chunk("IHDR", ihdr(1, 1, 8, 3)), chunk("PLTE", Bytes(10, 1)),
+                           chunk("IDAT", zlibCompress({0, 0}, 6, 0))}),
+                   kBadChunk});
+  cases.push_back({"Transparency257Entries",
+                   fileOf({chunk("IHDR", ihdr(1, 1, 8, 3)), chunk("PLTE", Bytes(3, 1)),
+                           chunk("tRNS", Bytes(257, 1)), chunk("IDAT", zlibCompress({0, 0}, 6, 0))}),
+                   kBadChunk});
+  {
+    Bytes huge = fileOf({chunk("IHDR", ihdr(1, 1, 8, 2)), chunk("IDAT", tinyRgbStream())});
+    Bytes negative = fileOf({chunk("IHDR", ihdr(1, 1, 8, 2))});
+    Bytes header = {0x80, 0, 0, 0, 't', 'E', 'X', 't'};
+    negative.insert(negative.end(), header.begin(), header.end());
+    negative.insert(negative.end(), huge.begin() + 33, huge.end());
+    cases.push_back({"ChunkLengthAbove2To31", negative, kBadChunk});
+  }
+  Bytes cutPalette = fileOf({chunk("IHDR", ihdr(1, 1, 8, 3)), chunk("PLTE", Bytes(30, 1))});
+  cutPalette.resize(cutPalette.size() - 10);
+  cases.push_back({"PaletteCutByEndOfFile", cutPalette, kBadChunk});
+  cases.push_back({"MoreImageDataThanPixels",
+                   fileOf({chunk("IHDR", ihdr(1, 1, 8, 2)), chunk("IDAT", zlibCompress({0, 1, 2, 3, 4}, 6, 0))}),
+                   kOutputOverrun});
+  cases.push_back({"LessImageDataThanPixels",
+                   fileOf({chunk("IHDR", ihdr(1, 2, 8, 2)), chunk("IDAT", tinyRgbStream())}), kTruncated});
+  {
+    // The stream needs bytes from a next chunk whose header is cut short.
+    Bytes stream = zlibCompress(Bytes(4 * 8, 7), 0, 0);
+    Bytes file = fileOf({chunk("IHDR", ihdr(1, 8, 8, 2)), chunk("IDAT", Bytes(stream.begin(), stream.begin() + 20))});
+    file.resize(file.size() - 4 + 9);  // CRC and the next chunk's length, partly
+    cases.push_back({"ContinuationHeaderCut", file, kTruncated});
+  }
+  return cases;
+}
+
+class DecodeRefuses : public testing::TestWithParam<BadFile> {};
+
+TEST_P(DecodeRefuses, WithoutAnImage) {
+  RgbaImage image;
+  EXPECT_FALSE(decode(GetParam().file, &image));
+  EXPECT_TRUE(failures.contains(GetParam().failure))
+      << "first failure " << (failures.count ? failures.codes[0] : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DecodeRefuses, testing::ValuesIn(badFiles()),
+                         [](const testing::TestParamInfo<BadFile>& info) { return info.param.name; });
+
+TEST(DecodePng, OversizedHeadersAllocateNothingBig) {
+  // Sides above 16384, more than 2^26 pixels, products that overflow 32 bits:
+  // refused with nothing larger than a code table allocated.
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
+      {16385, 1}, {1, 16385}, {8193, 8193}, {16384, 4097}, {0x10000, 0x10000}, {0xFFFFFFFF, 0xFFFFFFFF}};
+  for (auto size : sizes) {
+    resetLargestWorkAllocation();
+    RgbaImage image;
+    EXPECT_FALSE(decode(headerFile(size.first, size.second, 8, 6), &image));
+    EXPECT_TRUE(failures.contains(kUnsupportedHeader));
+    EXPECT_LE(largestWorkAllocation(), 1024u) << size.first << "x" << size.second;
+  }
+  // The largest accepted picture is 2^26 pixels.
+  resetLargestWorkAllocation();
+  RgbaImage image;
+  EXPECT_FALSE(decode(headerFile(16384, 4096, 8, 0), &image));
+  EXPECT_TRUE(failures.contains(kTruncated));
+  EXPECT_EQ(largestWorkAllocation(), 16385u * 4096u);
+}
+
+TEST(DecodePng, NothingLeaksFromOneDecodeIntoTheNext) {
+  PngSpec first = rawSpec(2, 1, 3, 8, {0, 0, 3});
+  first.palette = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  first.transparency = {100, 101, 102, 103};
+  RgbaImage image;
+  ASSERT_TRUE(decode(makePng(first), &image));
+  EXPECT_EQ(image.pixels, rgba({1, 2, 3, 100, 10, 11, 12, 103}));
+
+  // A later file with a shorter palette: index 3 is not an old colour.
+  PngSpec second = rawSpec(2, 1, 3, 8, {0, 0, 3});
+  second.palette = {20, 21, 22};
+  ASSERT_TRUE(decode(makePng(second), &image));
+  EXPECT_EQ(image.pixels, rgba({20, 21, 22, 255, 0, 0, 0, 255}));
+
+  // A file with image data but no header does not use the last one.
+  Bytes headless = fileOf({chunk("IDAT", zlibCompress({0, 0, 3}, 6, 0)), chunk("IEND", {})});
+  EXPECT_FALSE(decode(headless, &image));
+  EXPECT_TRUE(failures.contains(kBadChunkOrder));
+}
+
+TEST(DecodePng, EveryAllocationFailureFailsCleanly) {
+  Bytes file = formatFile({6, 8}, 40, 30, {0, 1, 2, 3, 4}, 2);
+  RgbaImage expected;
+  ASSERT_TRUE(decode(file, &expected));
+  int failed = 0;
+  for (int n = 0; n < 400; ++n) {
+    failAllocationsAfter(n);
+    RgbaImage image;
+    bool ok = decode(file, &image);
+    failAllocationsAfter(-1);
+    if (ok) {
+      EXPECT_EQ(image.pixels, expected.pixels);
+      break;
+    }
+    EXPECT_TRUE(failures.contains(kOutOfMemory));
+    ++failed;
+  }
+  // The tables, the row buffer and the result each fail once.
+  EXPECT_GE(failed, 63);
+  EXPECT_EQ(tablePoolState().tablesAllocated, 0);
+}
+
+// Filter arithmetic on two rows, against values worked out by hand.
+TEST(RowFilters, PaethTiesAndAverageEdges) {
+  struct Case {
+    const char* name;
+    int type;
+    int bpp;
+    Bytes above;  // empty: first row
+    Bytes row;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      // a = 110, b = 80, c = 100: pb = pc = 10 < pa = 20, so b.
+      {"PaethPrefersAboveOverUpperLeft", 4, 1, {100, 80}, {10, 0}, {110, 80}},
+      // a = 80, b = 110, c = 100: pa = pc = 10 < pb = 20, so a.
+      {"PaethPrefersLeftOverUpperLeft", 4, 1, {100, 110}, {236, 0}, {80, 80}},
+      // Row 0: Average adds a >> 1; Paeth adds a.
+      {"AverageFirstRow", 3, 1, {}, {9, 1}, {9, 5}},
+      {"PaethFirstRow", 4, 1, {}, {9, 1}, {9, 10}},
+      // Later rows: the first bpp bytes of Average add b >> 1, Paeth adds b.
+      {"AverageFirstPixel", 3, 2, {200, 100, 7}, {1, 1, 1}, {101, 51, 55}},
+      {"PaethFirstPixel", 4, 2, {200, 100, 7}, {1, 1, 1}, {201, 101, 8}},
+      {"UpFirstRowUnchanged", 2, 1, {}, {3, 4}, {3, 4}},
+      {"FilterFiveUnchanged", 5, 1, {9, 9}, {3, 4}, {3, 4}},
+  };
+  for (const Case& c : cases) {
+    Bytes row = c.row;
+    unfilterRow(c.type, row.data(), c.above.empty() ? nullptr : c.above.data(), row.size(), c.bpp);
+    EXPECT_EQ(row, c.expected) << c.name;
+  }
+}
+
+// Inputs the fuzzer once crashed on: each must fail or decode, cleanly.
+TEST(DecodePng, RecordedCrashersFailCleanly) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::path(QV_SOURCE_DIR) / "fuzz" / "crashers" / "png";
+  int replayed = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path().filename().string()[0] == '.') continue;
+    Bytes bytes = readFileBytes(entry.path().string());
+    RgbaImage image;
+    EXPECT_FALSE(decode(bytes, &image)) << entry.path();
+    EXPECT_EQ(tablePoolState().tablesAllocated, 0);
+    ++replayed;
+  }
+  if (replayed == 0) GTEST_SKIP() << "no recorded crashers in " << folder;
+}
+
+}  // namespace
