@@ -218,6 +218,7 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
 }
 
 void quietWarning(png_structp, png_const_charp) {}
+void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // Everything between setjmp and a possible longjmp lives in plain storage.
 bool libpngInto(LibpngRead* read, RgbaImage* out, bool ignoreCrc, png_bytep* rows, Bytes* pixels) {
@@ -261,7 +262,7 @@ bool libpngInto(LibpngRead* read, RgbaImage* out, bool ignoreCrc, png_bytep* row
 bool decodeWithLibpng(const Bytes& file, RgbaImage* out, bool ignoreCrc) {
   LibpngRead read;
   read.file = &file;
-  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
   if (!read.png) return false;
   read.info = png_create_info_struct(read.png);
   // Row pointers for the largest picture the decoders accept.
