@@ -10,7 +10,7 @@ uniform float ile;
 vec3 brightPart(vec3 colour)
 {
     float luminance = dot(colour, vec3(0.3, 0.59, 0.11));
-    return colour * smoothstep(0.55, 0.95, luminance);
+    return colour * smoothstep(0.5, 0.9, luminance);
 }
 
 void main()
@@ -37,6 +37,6 @@ void main()
                  texture2D(picture, centre - vec2(step.x, 0.0)).rgb +
                  texture2D(picture, centre + vec2(0.0, step.y)).rgb +
                  texture2D(picture, centre - vec2(0.0, step.y)).rgb) * 0.25;
-    vec3 colour = mix(base, soft, 0.35) + halo * 0.9;
+    vec3 colour = mix(base, soft, 0.35) + halo * 0.7;
     gl_FragColor = vec4(colour, 1.0);
 }

@@ -27,4 +27,5 @@ constexpr MaterialTexture kMaterialTextures[] = {
     {"Drewno", "drewno.jpg", TextureFormat::Jpeg444},
     {"Marmur", "marmur.jpg", TextureFormat::JpegGrey},
     {"Neon", "neon.jpg", TextureFormat::Jpeg420Restart},
+    {"Niebo", "niebo.jpg", TextureFormat::Jpeg420},
 };

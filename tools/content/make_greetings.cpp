@@ -30,6 +30,7 @@ constexpr int kHeight = 1024;
 constexpr float kTexelsPerPixelX = 1.05f;
 constexpr float kTexelsPerPixelY = 0.77f;
 constexpr float kPi = 3.14159265358979f;
+constexpr float kFirstLineOffset = 26.0f;
 
 struct Line {
   std::string text;
@@ -182,7 +183,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_greetings: line too wide (%d texels): %s\n", width,
                    line.text.c_str());
     int x = (kWidth - width) / 2;
-    int baseline = int(std::lround(pitch * (float(i) + 0.72f)));
+    // The strip starts with its top fifth on screen; the offset brings the
+    // first line just below the top edge of that window.
+    int baseline = int(std::lround(kFirstLineOffset + pitch * (float(i) + 0.72f)));
     setter.draw(picture, line.text, x + 1, baseline + 1, shadow);
     setter.draw(picture, line.text, x, baseline, style.colour);
   }

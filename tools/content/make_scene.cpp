@@ -87,7 +87,7 @@ MeshBuilder floorMesh() {
   MeshBuilder mesh("Kafle");
   const int segments = 36;
   const float radii[] = {8, 16, 26, 38, 52, 68, 86, 110};
-  const float tiles = 1.0f / 24.0f;  // texture repeats per unit
+  const float tiles = 1.0f / 40.0f;  // texture repeats per unit
   int centre = mesh.point({0, 0, 0}, 0, 0);
   std::vector<int> previous;
   for (float r : radii) {
@@ -139,16 +139,20 @@ MeshBuilder ringMesh(float radius) {
   return mesh;
 }
 
+// A sphere; `inward` turns its faces to the inside (a dome seen from within).
 MeshBuilder sphereMesh(const char* material, float radius, int segments, int steps,
-                       float repeatU) {
+                       float repeatU, bool inward = false) {
   MeshBuilder mesh(material);
   std::vector<ProfilePoint> profile;
   for (int k = 0; k <= steps; ++k) {
-    float a = kPi * float(k) / float(steps);
+    float a = kPi * float(inward ? steps - k : k) / float(steps);
     profile.push_back({k == 0 || k == steps ? 0.0f : radius * std::sin(a),
                        -radius * std::cos(a), 1});
   }
-  lathe(mesh, profile, segments, repeatU, 1.0f / (kPi * radius));
+  // v runs along the profile; inward it starts at the top and counts down,
+  // which the repeating texture reads as 1 at the top to 0 at the bottom.
+  float vScale = 1.0f / (kPi * radius);
+  lathe(mesh, profile, segments, repeatU, inward ? -vScale : vScale);
   return mesh;
 }
 
@@ -435,12 +439,13 @@ bool buildScene(SceneWriter& scene) {
   file->current_frame = 0;
 
   // Materials (lib3ds keeps them sorted by name).
-  lib3ds_file_insert_material(file, makeMaterial("Beton", textureOf("Beton"), {0.92f, 0.9f, 0.86f}, 0, false));
+  lib3ds_file_insert_material(file, makeMaterial("Beton", textureOf("Beton"), {0.72f, 0.7f, 0.68f}, 0, false));
   lib3ds_file_insert_material(file, makeMaterial("Drewno", textureOf("Drewno"), {1, 0.95f, 0.9f}, 0, false));
-  lib3ds_file_insert_material(file, makeMaterial("Kafle", textureOf("Kafle"), {1, 1, 1}, 0, false));
-  lib3ds_file_insert_material(file, makeMaterial("Marmur", textureOf("Marmur"), {1, 0.97f, 0.93f}, 0, false));
+  lib3ds_file_insert_material(file, makeMaterial("Kafle", textureOf("Kafle"), {0.85f, 0.85f, 0.85f}, 0, false));
+  lib3ds_file_insert_material(file, makeMaterial("Marmur", textureOf("Marmur"), {0.8f, 0.77f, 0.74f}, 0, false));
   lib3ds_file_insert_material(file, makeMaterial("Metal", textureOf("Metal"), {0.85f, 0.92f, 1}, 0, false));
   lib3ds_file_insert_material(file, makeMaterial("Neon", textureOf("Neon"), {1, 1, 1}, 0, true));
+  lib3ds_file_insert_material(file, makeMaterial("Niebo", textureOf("Niebo"), {0.55f, 0.55f, 0.6f}, 0, false));
   lib3ds_file_insert_material(file, makeMaterial("Szklo", textureOf("Szklo"), {0.9f, 1, 1}, 0.5f, false));
   lib3ds_file_insert_material(file, makeMaterial("Zloto", textureOf("Metal"), {1, 0.78f, 0.38f}, 0, false));
 
@@ -459,10 +464,12 @@ bool buildScene(SceneWriter& scene) {
       !scene.addMesh("Obrecz1", ringMesh(18.0f)) || !scene.addMesh("Obrecz2", ringMesh(23.0f)) ||
       !scene.addMesh("Kula1", sphereMesh("Zloto", 2.6f, 16, 10, 1.0f)) ||
       !scene.addMesh("Kula2", sphereMesh("Zloto", 2.2f, 16, 10, 1.0f)) ||
-      !scene.addMesh("Klatka", cageMesh(36.0f)))
+      !scene.addMesh("Klatka", cageMesh(36.0f)) ||
+      !scene.addMesh("Niebo", sphereMesh("Niebo", 400.0f, 32, 16, 2.0f, true)))
     return false;
 
   // The node tree.
+  scene.addObject("Niebo", LIB3DS_NO_PARENT, still({0, 0, 0}));
   int floor = scene.addObject("Podloga", LIB3DS_NO_PARENT, still({0, 0, 0}));
   for (int i = 0; i < 6; ++i) {
     float a = 2.0f * kPi * (float(i) + 0.5f) / 6.0f;

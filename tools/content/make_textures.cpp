@@ -192,6 +192,38 @@ Picture drawNeon() {
   return p;
 }
 
+// The sky dome, seen from inside: v runs from the bottom pole (0) to the top
+// (1). Dark violet ground below the horizon, a warm dusk band at it, deep
+// indigo above with soft clouds and a few stars.
+Picture drawSky() {
+  Picture p(kSide, kSide);
+  const Rgb ground{0.06f, 0.04f, 0.09f};
+  const Rgb dusk{0.85f, 0.42f, 0.25f};
+  const Rgb haze{0.42f, 0.25f, 0.42f};
+  const Rgb zenith{0.04f, 0.05f, 0.16f};
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      float v = 1.0f - (float(y) + 0.5f) / float(kSide);  // PNG rows run top down
+      float h = (v - 0.5f) * 2.0f;                         // -1 bottom, 0 horizon, 1 top
+      Rgb c;
+      if (h < 0.0f) {
+        c = mix(dusk, ground, smoothstep(0.0f, 0.08f, -h));
+      } else {
+        c = mix(dusk, haze, smoothstep(0.0f, 0.12f, h));
+        c = mix(c, zenith, smoothstep(0.08f, 0.6f, h));
+        float cloud = tiledFractal(x / 32.0f, y / 16.0f, kSide / 32, 4, 71);
+        float band = smoothstep(0.02f, 0.15f, h) * (1.0f - smoothstep(0.3f, 0.55f, h));
+        c = mix(c, Rgb{0.55f, 0.32f, 0.45f}, band * smoothstep(0.45f, 0.8f, cloud) * 0.7f);
+        if (h > 0.25f && hash01(x, y, 73) > 0.994f) {
+          float twinkle = 0.6f + 0.4f * hash01(x, y, 75);
+          c = mix(c, Rgb{1.0f, 0.95f, 0.85f}, twinkle);
+        }
+      }
+      p.at(x, y) = c;
+    }
+  return p;
+}
+
 // The frame overlay. It is multiplied over the finished picture, and of its
 // square only a band shows: nearly the whole width and the middle half of the
 // height, each texel about one screen pixel. Drawn in screen pixels of that
@@ -240,11 +272,22 @@ Picture drawFrame() {
   return p;
 }
 
+Picture drawTexture(const std::string& file) {
+  if (file == "kafle.png") return drawTiles();
+  if (file == "beton.png") return drawConcrete();
+  if (file == "metal.jpg") return drawMetal();
+  if (file == "drewno.jpg") return drawWood();
+  if (file == "marmur.jpg") return drawMarble();
+  if (file == "neon.jpg") return drawNeon();
+  if (file == "niebo.jpg") return drawSky();
+  return Picture(kSide, kSide, {1, 1, 1});
+}
+
 bool writeTexture(const std::string& dir, const MaterialTexture& texture) {
   std::string path = dir + "/" + texture.file;
   switch (texture.format) {
     case TextureFormat::PngTruecolour:
-      return writePngTruecolour(path, drawTiles());
+      return writePngTruecolour(path, drawTexture(texture.file));
     case TextureFormat::PngPalette: {
       std::vector<std::uint8_t> indices;
       std::vector<PaletteEntry> palette;
@@ -252,15 +295,15 @@ bool writeTexture(const std::string& dir, const MaterialTexture& texture) {
       return writePngPalette(path, kSide, kSide, indices, palette);
     }
     case TextureFormat::PngGrey:
-      return writePngGrey(path, drawConcrete());
+      return writePngGrey(path, drawTexture(texture.file));
     case TextureFormat::Jpeg420:
-      return writeJpeg(path, drawMetal(), JpegLayout::YCbCr420, 90, 0);
+      return writeJpeg(path, drawTexture(texture.file), JpegLayout::YCbCr420, 90, 0);
     case TextureFormat::Jpeg444:
-      return writeJpeg(path, drawWood(), JpegLayout::YCbCr444, 90, 0);
+      return writeJpeg(path, drawTexture(texture.file), JpegLayout::YCbCr444, 90, 0);
     case TextureFormat::JpegGrey:
-      return writeJpeg(path, drawMarble(), JpegLayout::Grey, 90, 0);
+      return writeJpeg(path, drawTexture(texture.file), JpegLayout::Grey, 90, 0);
     case TextureFormat::Jpeg420Restart:
-      return writeJpeg(path, drawNeon(), JpegLayout::YCbCr420, 90, 4);
+      return writeJpeg(path, drawTexture(texture.file), JpegLayout::YCbCr420, 90, 4);
   }
   return false;
 }
