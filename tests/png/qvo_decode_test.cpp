@@ -1,0 +1,80 @@
+// qvo decode, run as a program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "png_decoder.h"
+#include "png_fixtures.h"
+#include "temp_dir.h"
+
+namespace {
+
+struct ToolRun {
+  int exitCode;
+  std::string output;  // stdout and stderr together
+};
+
+ToolRun qvo(const std::string& arguments, const std::string& workDir) {
+  std::string command = "cd '" + workDir + "' && '" QVO_PATH "' " + arguments + " 2>&1";
+  ToolRun run{-1, ""};
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(QvoDecode, WritesTheRecordAsItLiesInMemory) {
+  PngSpec spec;
+  spec.width = 3;
+  spec.height = 2;
+  spec.colourType = 2;
+  spec.rows = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+  Bytes png = makePng(spec);
+  TempDir dir;
+  dir.write("Picture.PNG", png);
+  ToolRun run = qvo("decode Picture.PNG picture.rgba", dir.path());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  Bytes record = readFileBytes(dir.file("picture.rgba"));
+  // Width 3 and height 2 little-endian, then the bottom row first; the
+  // bottom row used the Sub filter.
+  Bytes expected = {3, 0, 0, 0, 2, 0, 0, 0,
+                    10, 11, 12, 0, 23, 25, 27, 0, 39, 42, 45, 0,
+                    1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0};
+  EXPECT_EQ(record, expected);
+
+  DecodedImage* image = decodePng(png.data(), png.size());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(std::memcmp(record.data(), image, record.size()), 0);
+  freePngImage(image);
+}
+
+TEST(QvoDecode, FailsWithAMessageAndNoFile) {
+  TempDir dir;
+  dir.write("broken.png", Bytes(kPngSignature.begin(), kPngSignature.end()));
+  dir.write("picture.gif", Bytes(100, 0));
+  struct Case {
+    const char* arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"decode broken.png out", "broken.png is not a PNG image"},
+      {"decode picture.gif out", "no decoder for this extension"},
+      {"decode missing.png out", "cannot read missing.png"},
+      {"decode broken.png", "usage"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = qvo(c.arguments, dir.path());
+    EXPECT_NE(run.exitCode, 0) << c.arguments;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_TRUE(readFileBytes(dir.file("out")).empty()) << c.arguments;
+  }
+}
+
+}  // namespace
