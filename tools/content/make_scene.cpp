@@ -297,14 +297,17 @@ void setTcb(Lib3dsTcb& tcb, int frame) {
   tcb.frame = frame;
 }
 
-// One key every kKeyStep frames from 0 to kLoopFrames when the value moves,
-// a single key when it does not.
+// A single key when the value does not move. Otherwise one key every
+// kKeyStep frames from 0 to kLoopFrames, plus one key on either side of the
+// loop: lib3ds takes a key's tangent from its neighbours, so with these extra
+// keys the curves leave frame 0 and reach frame kLoopFrames with the same
+// velocity, and the wrap from kLoopFrames back to 1 runs on without a jump.
 std::vector<int> keyFrames(const std::function<bool(float)>& same) {
   bool moves = false;
   for (int f = kKeyStep; f <= kLoopFrames && !moves; f += kKeyStep) moves = !same(float(f));
-  std::vector<int> frames{0};
-  if (moves)
-    for (int f = kKeyStep; f <= kLoopFrames; f += kKeyStep) frames.push_back(f);
+  if (!moves) return {0};
+  std::vector<int> frames;
+  for (int f = -kKeyStep; f <= kLoopFrames + kKeyStep; f += kKeyStep) frames.push_back(f);
   return frames;
 }
 

@@ -1,0 +1,14 @@
+// Shared by the content tests: the built archive and its entries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The archive the build packed.
+std::string builtArchivePath();
+
+// The bytes of an entry of the built archive; empty when it is missing.
+Bytes archiveEntry(const std::string& name);
