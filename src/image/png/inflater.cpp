@@ -62,7 +62,7 @@ std::uint8_t InputCursor::nextByteAtBoundary() {
   // cut by the end of input ends the input there.
   while (position == dataEnd && position < end) {
     if (end - position < 12) {
-      position = end;
+      position = dataEnd = end;
       break;
     }
     const std::uint8_t* header = data + position + 4;
