@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,8 @@ struct StorageCase {
   SampleStorage storage;
 };
 
+void PrintTo(const StorageCase& c, std::ostream* os) { *os << c.name; }
+
 class SampleStorageTest : public testing::TestWithParam<StorageCase> {};
 
 TEST_P(SampleStorageTest, EveryFrameComesBackAsStored) {
@@ -334,6 +337,8 @@ struct RefusalCase {
   const char* mo3Error;  // nullptr: MO3 holds it
   const char* xmError;   // nullptr: XM holds it
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusalTest : public testing::TestWithParam<RefusalCase> {};
 
