@@ -297,7 +297,8 @@ bool score(Module* m, std::string* error) {
   put(3, 48, kSnare, iSnare, 0, ". . . . x:44 . . . x:40 . x:46 . x:50 x:54 x:58 x:62");
   for (int r = 56; r < 64; ++r) m->patterns[3].at(r, kHats, m->channels) = Cell();
 
-  // Crashes open each main part.
+  // Crashes open the build (softly) and each main part.
+  put(1, 0, kCrash, iCrash, 26, "x");
   put(2, 0, kCrash, iCrash, 40, "x");
   put(3, 0, kCrash, iCrash, 40, "x");
 
