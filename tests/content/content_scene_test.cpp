@@ -110,6 +110,23 @@ TEST_F(ContentScene, MaterialsFitTheSlotTableAndIncludeGlassAndWire) {
   EXPECT_TRUE(twoSidedWire);
 }
 
+TEST(ContentArchive, HoldsEveryEntryTheDemoReads) {
+  for (const char* name : {"lightingII.vert", "lightingII.frag", "glow.vert", "glow.frag",
+                           "tamrik.3ds", "black.png", "greet.png", "ramka.png", "jingle.mo3"})
+    EXPECT_FALSE(archiveEntry(name).empty()) << name;
+}
+
+TEST_F(ContentScene, EveryTextureTheSceneNamesIsInTheArchive) {
+  for (Lib3dsMaterial* m = file->materials; m; m = m->next) {
+    std::string texture = m->texture1_map.name;
+    SCOPED_TRACE(std::string(m->name) + " names " + texture);
+    ASSERT_GE(texture.size(), 5u);
+    std::string extension = texture.substr(texture.size() - 4);
+    EXPECT_TRUE(extension == ".png" || extension == ".jpg");
+    EXPECT_FALSE(archiveEntry(texture).empty());
+  }
+}
+
 TEST_F(ContentScene, KeyframerHoldsTheLoopLength) { EXPECT_EQ(file->frames, kLoopFrames); }
 
 TEST_F(ContentScene, NodeTreeHasObjectsHierarchyAndDummy) {
