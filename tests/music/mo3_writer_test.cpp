@@ -40,8 +40,8 @@ music::Instrument instrument(const char* name, std::vector<std::int16_t> frames,
 }
 
 // Four channels, two 64-row patterns played 1, 0, 1, four instruments (8-
-// and 16-bit, looped and one-shot, every storage kind, an envelope with
-// sustain, auto-vibrato) and a cell for every effect the writers translate.
+// and 16-bit, looped and one-shot, every storage kind, envelopes with
+// sustain and with a loop, auto-vibrato) and a cell for every effect the writers translate.
 Module smallSong() {
   Module m;
   m.title = "writer test";
@@ -74,6 +74,9 @@ Module smallSong() {
   m.instruments.back().sample.loopStart = 100;
   m.instruments.back().sample.loopLength = 100;
   m.instruments.back().sample.volume = 40;
+  m.instruments.back().volumeEnvelope.points = {{0, 64}, {8, 16}, {16, 64}, {30, 0}};
+  m.instruments.back().volumeEnvelope.loopStart = 0;
+  m.instruments.back().volumeEnvelope.loopEnd = 2;
 
   auto note = [](int n, int ins, int vol = music::kNoVolume) {
     Cell c;

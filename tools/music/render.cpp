@@ -6,6 +6,10 @@ namespace music {
 
 bool renderModule(const std::vector<std::uint8_t>& file, int sampleRate, int loops, Rendered* out,
                   std::string* error) {
+  if (loops < 1) {
+    if (error) *error = "render: at least one loop";
+    return false;
+  }
   int code = 0;
   const char* message = nullptr;
   openmpt_module* mod = openmpt_module_create_from_memory2(file.data(), file.size(), nullptr, nullptr,
