@@ -159,14 +159,15 @@ void decodeBenchmark(benchmark::State& state, Peer peer, int index) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * kSide * kSide * 4);
 }
 
-// Keeps each run's time per iteration so the ratios can be printed.
+// Keeps each run's CPU time per iteration so the ratios can be printed
+// (CPU time, since the machine may be shared with other work).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
       if (!run.error_occurred && run.iterations > 0)
-        seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        seconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
   }
   std::map<std::string, double> seconds;
 };
@@ -179,8 +180,7 @@ int main(int argc, char** argv) {
     for (int p = 0; p < 3; ++p) {
       std::string name = std::string(peers[p]) + "/" + inputs()[std::size_t(i)].name;
       benchmark::RegisterBenchmark(name.c_str(), decodeBenchmark, Peer(p), i)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+          ->Unit(benchmark::kMillisecond);
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -2,6 +2,10 @@
 // component's samples, and the colour conversion of each finished MCU.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "image/jpeg/jpeg_state.h"
 
 namespace jpeg_detail {
@@ -22,8 +26,16 @@ constexpr float kHalfC5PlusC7 = 0.37533027f;
 
 // The 1-D transform yn = Σu (C(u)/2) xu cos((2n + 1)uπ/16), C(0) = 1/√2,
 // in the order of operations every pass uses, so that rows and columns round
-// alike. Inputs x[0..7] at `in` with step `inStep`, outputs likewise.
-inline void transform(const float* in, int inStep, float* out, int outStep, float bias) {
+// alike. Inputs x[0..7] at `in` with step `inStep`, outputs likewise, each
+// plus `bias`. Always inlined: the column pass runs it on eight columns side
+// by side, which the compiler turns into vector code.
+#if defined(__GNUC__)
+#define QV_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define QV_ALWAYS_INLINE inline
+#endif
+
+QV_ALWAYS_INLINE void transform(const float* in, int inStep, float* out, int outStep, float bias) {
   float x0 = in[0 * inStep], x1 = in[1 * inStep], x2 = in[2 * inStep], x3 = in[3 * inStep];
   float x4 = in[4 * inStep], x5 = in[5 * inStep], x6 = in[6 * inStep], x7 = in[7 * inStep];
 
@@ -65,8 +77,10 @@ inline void transform(const float* in, int inStep, float* out, int outStep, floa
 inline std::uint8_t clampToByte(float value) {
   // Clamping first and truncating after gives the same byte as truncating
   // toward zero and then clamping, without converting out-of-range floats.
-  value = value < 0.0f ? 0.0f : value;
-  value = value > 255.0f ? 255.0f : value;
+  // (Written as "greater ? value : limit" so that it maps onto the
+  // processor's max and min instructions.)
+  value = value > 0.0f ? value : 0.0f;
+  value = value < 255.0f ? value : 255.0f;
   return std::uint8_t(int(value));
 }
 
@@ -95,54 +109,148 @@ void reconstructBlock(JpegComponent& component, int h, int v, const std::int32_t
       transform(x, 1, out, 1, 0.0f);
     }
   }
-  // Columns, all eight side by side. The full flow on a column whose AC
-  // terms are zero gives exactly its DC term times c4/2, so no test is
-  // needed here. The level shift of 128 is added on the way out.
+  // Columns, all eight side by side, straight into the sample area with the
+  // level shift of 128. The full flow on a column whose AC terms are zero
+  // gives exactly its DC term times c4/2, so no test is needed here.
   float* samples = component.samples + 8 * v * 16 + 8 * h;
-  float column[8][8];
-  for (int x = 0; x < 8; ++x) transform(block + x, 8, column[x], 1, 128.0f);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) samples[y * 16 + x] = column[x][y];
+  for (int x = 0; x < 8; ++x) transform(block + x, 8, samples + x, 16, 128.0f);
 }
 
-void writeMcuPixels(DecodedImage* image, int componentCount, int x0, int x1, int y0, int y1) {
+namespace {
+
+// A pixel's four bytes R, G, B, 0 as one 32-bit word in memory order.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr int kRedShift = 24, kGreenShift = 16, kBlueShift = 8;
+#else
+constexpr int kRedShift = 0, kGreenShift = 8, kBlueShift = 16;
+#endif
+
+inline std::uint32_t packPixel(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return r << kRedShift | g << kGreenShift | b << kBlueShift;
+}
+
+// One row of kWidth pixels from luma and from chroma already spread to one
+// value per pixel (minus 128), packed into `row`.
+#if defined(__SSE2__)
+// Four pixels at a time; the same operations in the same order as the
+// scalar path below, so both give the same bytes.
+inline __m128i packVector(__m128 r, __m128 g, __m128 b) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 top = _mm_set1_ps(255.0f);
+  __m128i ri = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(r, zero), top));
+  __m128i gi = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(g, zero), top));
+  __m128i bi = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(b, zero), top));
+  return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(ri, kRedShift), _mm_slli_epi32(gi, kGreenShift)),
+                      _mm_slli_epi32(bi, kBlueShift));
+}
+
+template <int kWidth>
+void convertGreyRow(const float* luma, std::uint32_t* row) {
+  for (int c = 0; c < kWidth; c += 4) {
+    __m128 y = _mm_load_ps(luma + c);
+    _mm_store_si128(reinterpret_cast<__m128i*>(row + c), packVector(y, y, y));
+  }
+}
+
+template <int kWidth>
+void convertColourRow(const float* luma, const float* cb, const float* cr, std::uint32_t* row) {
+  const __m128 kCrToRed = _mm_set1_ps(1.402f);
+  const __m128 kCbToGreen = _mm_set1_ps(0.34414f);
+  const __m128 kCrToGreen = _mm_set1_ps(0.71414f);
+  const __m128 kCbToBlue = _mm_set1_ps(1.772f);
+  for (int c = 0; c < kWidth; c += 4) {
+    __m128 y = _mm_load_ps(luma + c);
+    __m128 b = _mm_load_ps(cb + c);
+    __m128 r = _mm_load_ps(cr + c);
+    __m128 red = _mm_add_ps(y, _mm_mul_ps(kCrToRed, r));
+    __m128 green = _mm_sub_ps(_mm_sub_ps(y, _mm_mul_ps(kCbToGreen, b)), _mm_mul_ps(kCrToGreen, r));
+    __m128 blue = _mm_add_ps(y, _mm_mul_ps(kCbToBlue, b));
+    _mm_store_si128(reinterpret_cast<__m128i*>(row + c), packVector(red, green, blue));
+  }
+}
+#else
+template <int kWidth>
+void convertGreyRow(const float* luma, std::uint32_t* row) {
+  for (int c = 0; c < kWidth; ++c) {
+    std::uint32_t g = clampToByte(luma[c]);
+    row[c] = packPixel(g, g, g);
+  }
+}
+
+template <int kWidth>
+void convertColourRow(const float* luma, const float* cb, const float* cr, std::uint32_t* row) {
+  for (int c = 0; c < kWidth; ++c) {
+    float y = luma[c];
+    std::uint32_t red = clampToByte(y + 1.402f * cr[c]);
+    std::uint32_t green = clampToByte(y - 0.34414f * cb[c] - 0.71414f * cr[c]);
+    std::uint32_t blue = clampToByte(y + 1.772f * cb[c]);
+    row[c] = packPixel(red, green, blue);
+  }
+}
+#endif
+
+// Chroma of one MCU row spread to one value per pixel, minus 128: a step of
+// 2 half samples uses each chroma sample once, a step of 1 uses it for two
+// pixels.
+template <int kWidth>
+void spreadChroma(const float* samples, int step, float* out) {
+#if defined(__SSE2__)
+  const __m128 kShift = _mm_set1_ps(128.0f);
+  if (step == 2) {
+    for (int c = 0; c < kWidth; c += 4) _mm_store_ps(out + c, _mm_sub_ps(_mm_load_ps(samples + c), kShift));
+  } else {
+    for (int c = 0; c < kWidth / 2; c += 4) {
+      __m128 v = _mm_sub_ps(_mm_load_ps(samples + c), kShift);
+      _mm_store_ps(out + 2 * c, _mm_unpacklo_ps(v, v));
+      _mm_store_ps(out + 2 * c + 4, _mm_unpackhi_ps(v, v));
+    }
+  }
+#else
+  for (int c = 0; c < kWidth; ++c) out[c] = samples[(c * step) >> 1] - 128.0f;
+#endif
+}
+
+// Converts whole MCU rows of kWidth pixels and stores the part inside the
+// picture.
+template <int kWidth>
+void writeRows(DecodedImage* image, int componentCount, int x0, int x1, int y0, int y1) {
   const JpegDecoderState& d = decoder;
-  const int width = d.width;
-  const int columns = x1 - x0;
+  const bool whole = x1 - x0 == kWidth;
+  const std::size_t bytes = std::size_t(x1 - x0) * 4;
   std::uint8_t* pixels = imagePixels(image);
   for (int y = y0; y < y1; ++y) {
     int r = y - y0;
-    // Rows are stored from the bottom of the picture up.
-    std::uint8_t* out = pixels + (std::size_t(d.height - 1 - y) * width + x0) * 4;
+    alignas(16) std::uint32_t row[kWidth];
     const float* luma = d.components[0].samples + r * 16;
     if (componentCount == 1) {
-      for (int c = 0; c < columns; ++c) {
-        std::uint8_t g = clampToByte(luma[c]);
-        out[4 * c + 0] = g;
-        out[4 * c + 1] = g;
-        out[4 * c + 2] = g;
-        out[4 * c + 3] = 0;
-      }
-      continue;
+      convertGreyRow<kWidth>(luma, row);
+    } else {
+      alignas(16) float cb[kWidth];
+      alignas(16) float cr[kWidth];
+      spreadChroma<kWidth>(d.components[1].samples + ((r * d.cbVerticalStep) >> 1) * 16,
+                           d.cbHorizontalStep, cb);
+      spreadChroma<kWidth>(d.components[2].samples + ((r * d.crVerticalStep) >> 1) * 16,
+                           d.crHorizontalStep, cr);
+      convertColourRow<kWidth>(luma, cb, cr, row);
     }
-    if (componentCount != 3) continue;
-    // Chroma rows spread to one value per pixel: a step of 2 half samples
-    // uses each chroma sample once, a step of 1 uses it for two pixels.
-    const float* cbRow = d.components[1].samples + ((r * d.cbVerticalStep) >> 1) * 16;
-    const float* crRow = d.components[2].samples + ((r * d.crVerticalStep) >> 1) * 16;
-    float cb[16];
-    float cr[16];
-    for (int c = 0; c < 16; ++c) {
-      cb[c] = cbRow[(c * d.cbHorizontalStep) >> 1] - 128.0f;
-      cr[c] = crRow[(c * d.crHorizontalStep) >> 1] - 128.0f;
+    // Rows are stored from the bottom of the picture up.
+    std::uint8_t* out = pixels + (std::size_t(d.height - 1 - y) * d.width + x0) * 4;
+    if (whole) {
+      std::memcpy(out, row, sizeof row);
+    } else {
+      std::memcpy(out, row, bytes);
     }
-    for (int c = 0; c < columns; ++c) {
-      float lum = luma[c];
-      out[4 * c + 0] = clampToByte(lum + 1.402f * cr[c]);
-      out[4 * c + 1] = clampToByte(lum - 0.34414f * cb[c] - 0.71414f * cr[c]);
-      out[4 * c + 2] = clampToByte(lum + 1.772f * cb[c]);
-      out[4 * c + 3] = 0;
-    }
+  }
+}
+
+}  // namespace
+
+void writeMcuPixels(DecodedImage* image, int componentCount, int x0, int x1, int y0, int y1) {
+  if (componentCount != 1 && componentCount != 3) return;
+  if (decoder.mcuWidth == 8) {
+    writeRows<8>(image, componentCount, x0, x1, y0, y1);
+  } else {
+    writeRows<16>(image, componentCount, x0, x1, y0, y1);
   }
 }
 
