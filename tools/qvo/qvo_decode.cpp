@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/decoded_image.h"
+#include "image/jpeg/jpeg_decoder.h"
 #include "image/png/png_decoder.h"
 #include "qvo_commands.h"
 
@@ -22,6 +23,7 @@ struct ImageDecoder {
 
 const ImageDecoder kDecoders[] = {
     {".png", "PNG", decodePng, freePngImage},
+    {".jpg", "JPEG", decodeJpeg, freeJpegImage},
 };
 
 std::string extensionOf(const std::string& path) {
