@@ -1,0 +1,32 @@
+// Music output: plays one tracker module from memory, looped, on the default
+// audio device.
+//
+// The steps mirror how the demo starts its music: initialise the output, load
+// the module from memory, start the output, then play the module from its
+// beginning. Every step reports failure by its result and may be ignored:
+// without a sound device the demo simply runs silently.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class MusicOutput {
+ public:
+  // Opens the default output device at `frequency` Hz, paused.
+  virtual bool init(unsigned frequency) = 0;
+  // Loads a module (MO3, XM, IT, S3M, MOD ...) from memory; the bytes are
+  // copied. `loop` repeats it forever. Returns a handle, 0 on failure.
+  virtual std::uint32_t load(const std::uint8_t* data, std::size_t size, bool loop) = 0;
+  // Starts the device's output (silence until something plays).
+  virtual bool start() = 0;
+  // Plays the loaded module; `restart` rewinds it to its beginning first.
+  virtual bool play(std::uint32_t handle, bool restart) = 0;
+
+ protected:
+  ~MusicOutput() = default;
+};
+
+// libopenmpt decoding into an SDL audio device.
+MusicOutput& systemMusicOutput();
+// Accepts everything and plays nothing (for programs that render offline).
+MusicOutput& silentMusicOutput();
