@@ -1,0 +1,220 @@
+// The platform layer: what the application shell needs from the system.
+//
+// The shell (window, GL context, message loop) was designed against Win32 and
+// WGL; this interface offers the same operations with the same meanings, so
+// the shell is written once and a backend maps them onto a real system (SDL2
+// here, see platform/sdl/) or onto a script (the tests). Messages carry the
+// Win32 numbers and word layouts; handles are opaque pointers that only the
+// backend that made them interprets.
+//
+// Results follow the Win32 calls they stand for: false, null or zero is a
+// failure. Everything here runs on the main thread.
+#pragma once
+
+#include <cstdint>
+
+// Opaque handle types. The tags are never defined: a backend casts its own
+// records to and from these pointers.
+struct PlatformModuleTag;
+struct PlatformWindowTag;
+struct PlatformDcTag;
+struct PlatformGlContextTag;
+using ModuleHandle = PlatformModuleTag*;
+using WindowHandle = PlatformWindowTag*;
+using DcHandle = PlatformDcTag*;
+using GlContextHandle = PlatformGlContextTag*;
+
+// Window messages (Win32 values).
+constexpr std::uint32_t kWmSize = 0x0005;
+constexpr std::uint32_t kWmActivate = 0x0006;
+constexpr std::uint32_t kWmClose = 0x0010;
+constexpr std::uint32_t kWmQuit = 0x0012;
+constexpr std::uint32_t kWmKeyDown = 0x0100;
+constexpr std::uint32_t kWmKeyUp = 0x0101;
+constexpr std::uint32_t kWmSysCommand = 0x0112;
+constexpr std::uint32_t kWmLButtonDown = 0x0201;
+
+// kWmActivate: low word of wParam is the state, high word non-zero when the
+// window is minimised.
+constexpr std::uintptr_t kWaInactive = 0;
+constexpr std::uintptr_t kWaActive = 1;
+// kWmSize: wParam is the kind of change, lParam the client size (low word
+// width, high word height).
+constexpr std::uintptr_t kSizeRestored = 0;
+constexpr std::uintptr_t kSizeMinimized = 1;
+// kWmSysCommand commands.
+constexpr std::uintptr_t kScScreenSave = 0xF140;
+constexpr std::uintptr_t kScMonitorPower = 0xF170;
+// Virtual-key codes (kWmKeyDown / kWmKeyUp wParam) are 1..254; a key with no
+// virtual-key code arrives as 0x100 + its scan code.
+constexpr std::uintptr_t kVkEscape = 27;
+
+constexpr std::uintptr_t lowWord(std::uintptr_t value) { return value & 0xFFFF; }
+constexpr std::uintptr_t highWord(std::uintptr_t value) { return (value >> 16) & 0xFFFF; }
+constexpr std::intptr_t makeLParam(unsigned low, unsigned high) {
+  return static_cast<std::intptr_t>((low & 0xFFFFu) | ((high & 0xFFFFu) << 16));
+}
+
+struct WindowMessage {
+  WindowHandle window = nullptr;  // null for messages to the thread (kWmQuit)
+  std::uint32_t message = 0;
+  std::uintptr_t wParam = 0;
+  std::intptr_t lParam = 0;
+};
+
+using WindowProcedure = std::intptr_t (*)(WindowHandle window, std::uint32_t message,
+                                          std::uintptr_t wParam, std::intptr_t lParam);
+
+// Class styles.
+constexpr std::uint32_t kCsVRedraw = 0x0001;
+constexpr std::uint32_t kCsHRedraw = 0x0002;
+constexpr std::uint32_t kCsOwnDc = 0x0020;
+
+// A window class. Windows of every class get the system arrow cursor and no
+// icon of their own.
+struct WindowClass {
+  std::uint32_t style = 0;
+  WindowProcedure procedure = nullptr;
+  ModuleHandle instance = nullptr;
+  const char* className = nullptr;
+};
+
+// Window styles and extended styles.
+constexpr std::uint32_t kWsPopup = 0x80000000u;
+constexpr std::uint32_t kWsClipSiblings = 0x04000000u;
+constexpr std::uint32_t kWsClipChildren = 0x02000000u;
+constexpr std::uint32_t kWsExWindowEdge = 0x00000100u;
+constexpr std::uint32_t kWsExAppWindow = 0x00040000u;
+
+struct WindowRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+struct WindowCreation {
+  std::uint32_t exStyle = 0;
+  const char* className = nullptr;
+  const char* title = nullptr;
+  std::uint32_t style = 0;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  ModuleHandle instance = nullptr;
+};
+
+// The pixel-format request, field for field the Win32 record (40 bytes).
+struct PixelFormatDescriptor {
+  std::uint16_t nSize;
+  std::uint16_t nVersion;
+  std::uint32_t dwFlags;
+  std::uint8_t iPixelType;
+  std::uint8_t cColorBits;
+  std::uint8_t cRedBits;
+  std::uint8_t cRedShift;
+  std::uint8_t cGreenBits;
+  std::uint8_t cGreenShift;
+  std::uint8_t cBlueBits;
+  std::uint8_t cBlueShift;
+  std::uint8_t cAlphaBits;
+  std::uint8_t cAlphaShift;
+  std::uint8_t cAccumBits;
+  std::uint8_t cAccumRedBits;
+  std::uint8_t cAccumGreenBits;
+  std::uint8_t cAccumBlueBits;
+  std::uint8_t cAccumAlphaBits;
+  std::uint8_t cDepthBits;
+  std::uint8_t cStencilBits;
+  std::uint8_t cAuxBuffers;
+  std::uint8_t iLayerType;
+  std::uint8_t bReserved;
+  std::uint32_t dwLayerMask;
+  std::uint32_t dwVisibleMask;
+  std::uint32_t dwDamageMask;
+};
+static_assert(sizeof(PixelFormatDescriptor) == 40, "the pixel-format record is 40 bytes");
+
+constexpr std::uint32_t kPfdDoubleBuffer = 0x00000001;
+constexpr std::uint32_t kPfdDrawToWindow = 0x00000004;
+constexpr std::uint32_t kPfdSupportOpenGl = 0x00000020;
+constexpr std::uint8_t kPfdTypeRgba = 0;
+constexpr std::uint8_t kPfdMainPlane = 0;
+
+// A full-screen display mode.
+struct DisplayMode {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+};
+
+// Message-box types (buttons | icon) and answers.
+constexpr std::uint32_t kMbOk = 0x00000000;
+constexpr std::uint32_t kMbYesNo = 0x00000004;
+constexpr std::uint32_t kMbIconError = 0x00000010;
+constexpr std::uint32_t kMbIconWarning = 0x00000030;
+constexpr std::uint32_t kMbIconInformation = 0x00000040;
+constexpr int kIdOk = 1;
+constexpr int kIdYes = 6;
+constexpr int kIdNo = 7;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The running program's module (GetModuleHandle with no name).
+  virtual ModuleHandle moduleHandle() = 0;
+  virtual bool registerWindowClass(const WindowClass& windowClass) = 0;
+  virtual bool unregisterWindowClass(const char* className, ModuleHandle instance) = 0;
+
+  // Switches the display to a full-screen mode (true when it took effect);
+  // restoreDisplayMode goes back to the mode the user had.
+  virtual bool changeDisplayMode(const DisplayMode& mode) = 0;
+  virtual void restoreDisplayMode() = 0;
+  virtual void showCursor(bool show) = 0;
+  virtual int screenWidth() = 0;
+  virtual int screenHeight() = 0;
+  // Grows a client rectangle to the window rectangle for these styles.
+  virtual void adjustWindowRect(WindowRect& rect, std::uint32_t style, std::uint32_t exStyle) = 0;
+
+  // Windows start hidden; showWindow shows one.
+  virtual WindowHandle createWindow(const WindowCreation& creation) = 0;
+  virtual bool destroyWindow(WindowHandle window) = 0;
+  virtual void showWindow(WindowHandle window) = 0;
+  virtual void setForegroundWindow(WindowHandle window) = 0;
+  virtual void setFocus(WindowHandle window) = 0;
+
+  // Device context and rendering context, with the WGL meanings: a format is
+  // chosen (1-based index, 0 when none fits) and set once per window before a
+  // context can be made; createContext does not make it current.
+  virtual DcHandle getDc(WindowHandle window) = 0;
+  virtual bool releaseDc(WindowHandle window, DcHandle dc) = 0;
+  virtual int choosePixelFormat(DcHandle dc, const PixelFormatDescriptor& request) = 0;
+  virtual bool setPixelFormat(DcHandle dc, int format, const PixelFormatDescriptor& request) = 0;
+  virtual GlContextHandle createContext(DcHandle dc) = 0;
+  // makeCurrent(nullptr, nullptr) releases the current context.
+  virtual bool makeCurrent(DcHandle dc, GlContextHandle context) = 0;
+  virtual bool deleteContext(GlContextHandle context) = 0;
+  virtual GlContextHandle currentContext() = 0;
+  virtual bool swapBuffers(DcHandle dc) = 0;
+
+  // Messages: peekMessage removes the next waiting message, if any, without
+  // waiting. The quit message comes once no other message is waiting.
+  virtual bool peekMessage(WindowMessage& message) = 0;
+  virtual void translateMessage(const WindowMessage& message) = 0;
+  // Calls the procedure of the message's window class and returns its result.
+  virtual std::intptr_t dispatchMessage(const WindowMessage& message) = 0;
+  virtual void postQuitMessage(int exitCode) = 0;
+  virtual std::intptr_t defWindowProc(WindowHandle window, std::uint32_t message,
+                                      std::uintptr_t wParam, std::intptr_t lParam) = 0;
+
+  // A modal message box with no owner window; the answer is kIdOk, kIdYes or
+  // kIdNo, 0 when the box could not be shown.
+  virtual int messageBox(const char* text, const char* caption, std::uint32_t type) = 0;
+};
+
+// The platform the program runs on: the system's backend unless a test has
+// put another one in place with setPlatform (nullptr goes back to it).
+Platform& platform();
+void setPlatform(Platform* replacement);

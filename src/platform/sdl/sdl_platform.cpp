@@ -1,0 +1,547 @@
+// The platform layer on SDL2.
+//
+// How the Win32 pieces map:
+//  - window class: a name and a procedure kept here; registering the first
+//    class starts SDL's video subsystem and checks that its driver shows real
+//    windows, unregistering the last one stops it.
+//  - window: a hidden borderless SDL window with OpenGL; the device context is
+//    the window itself.
+//  - pixel format: SDL fixes a window's visual when the window is made, and
+//    treats sizes as minimums. choosePixelFormat steps the request down
+//    (depth 32 → 24 → 16, then colour 32 → 24) and probes each candidate with
+//    a hidden 1 × 1 window until one is accepted; setPixelFormat remakes the
+//    window with the chosen attributes.
+//  - messages: SDL events become the Win32 messages the shell knows (focus and
+//    minimise → activation, close request → close, keys → virtual-key codes,
+//    size, left button); the quit message is kept here and delivered once no
+//    other message is waiting.
+//  - screen saver and monitor power-down: SDL keeps both off while its video
+//    subsystem runs (SDL_DisableScreenSaver).
+//  - display mode: a full-screen mode of exactly the requested size and depth,
+//    applied to the window when it is shown and dropped again (SDL puts the
+//    desktop mode back) by restoreDisplayMode.
+//  - message boxes: SDL message boxes with no parent window.
+#include "platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PixelAttributes {
+  int colorBits;
+  int depthBits;
+  int alphaBits;
+  int stencilBits;
+  bool doubleBuffer;
+};
+
+struct SdlWindow {
+  SDL_Window* sdl = nullptr;
+  std::string className;
+  std::string title;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<PixelAttributes> candidates;  // from the last choosePixelFormat
+  int pixelFormat = 0;                      // set once, 1-based
+};
+
+struct RegisteredClass {
+  std::string name;
+  WindowProcedure procedure;
+  ModuleHandle instance;
+};
+
+bool isWindowingDriver(const char* driver) {
+  static const char* const kDrivers[] = {"x11", "wayland", "windows", "cocoa"};
+  if (!driver) return false;
+  for (const char* name : kDrivers) {
+    if (std::strcmp(driver, name) == 0) return true;
+  }
+  return false;
+}
+
+// SDL key code → Win32 virtual-key code; keys without one become 0x100 + scan
+// code, which no virtual-key table indexes.
+std::uintptr_t virtualKey(const SDL_Keysym& key) {
+  const SDL_Keycode code = key.sym;
+  if (code >= SDLK_a && code <= SDLK_z) return 'A' + static_cast<std::uintptr_t>(code - SDLK_a);
+  if (code >= SDLK_0 && code <= SDLK_9) return '0' + static_cast<std::uintptr_t>(code - SDLK_0);
+  if (code >= SDLK_F1 && code <= SDLK_F12) return 0x70 + static_cast<std::uintptr_t>(code - SDLK_F1);
+  if (code >= SDLK_KP_1 && code <= SDLK_KP_9) return 0x61 + static_cast<std::uintptr_t>(code - SDLK_KP_1);
+  switch (code) {
+    case SDLK_ESCAPE: return kVkEscape;
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_RETURN: return 0x0D;
+    case SDLK_KP_ENTER: return 0x0D;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
+    case SDLK_LALT: case SDLK_RALT: return 0x12;
+    case SDLK_PAUSE: return 0x13;
+    case SDLK_CAPSLOCK: return 0x14;
+    case SDLK_SPACE: return 0x20;
+    case SDLK_PAGEUP: return 0x21;
+    case SDLK_PAGEDOWN: return 0x22;
+    case SDLK_END: return 0x23;
+    case SDLK_HOME: return 0x24;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    case SDLK_INSERT: return 0x2D;
+    case SDLK_DELETE: return 0x2E;
+    case SDLK_KP_0: return 0x60;
+    default: return 0x100 + static_cast<std::uintptr_t>(key.scancode);
+  }
+}
+
+class SdlPlatform final : public Platform {
+ public:
+  ModuleHandle moduleHandle() override {
+    static char module;  // any stable non-null address names the program
+    return reinterpret_cast<ModuleHandle>(&module);
+  }
+
+  bool registerWindowClass(const WindowClass& windowClass) override {
+    if (!windowClass.className || !windowClass.procedure) return false;
+    if (findClass(windowClass.className)) return false;
+    if (classes_.empty() && !startVideo()) return false;
+    classes_.push_back({windowClass.className, windowClass.procedure, windowClass.instance});
+    return true;
+  }
+
+  bool unregisterWindowClass(const char* className, ModuleHandle instance) override {
+    for (auto it = classes_.begin(); it != classes_.end(); ++it) {
+      if (it->name != className || it->instance != instance) continue;
+      for (const auto& window : windows_) {
+        if (window->className == it->name) return false;  // still in use
+      }
+      classes_.erase(it);
+      if (classes_.empty()) stopVideo();
+      return true;
+    }
+    return false;
+  }
+
+  bool changeDisplayMode(const DisplayMode& mode) override {
+    if (!videoRunning_) return false;
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+      SDL_DisplayMode offered;
+      if (SDL_GetDisplayMode(0, i, &offered) != 0) continue;
+      const int bits = static_cast<int>(SDL_BITSPERPIXEL(offered.format));
+      const int bytesBits = static_cast<int>(SDL_BYTESPERPIXEL(offered.format)) * 8;
+      if (offered.w == mode.width && offered.h == mode.height &&
+          (bits == mode.bitsPerPixel || bytesBits == mode.bitsPerPixel)) {
+        fullScreenMode_ = offered;
+        fullScreen_ = true;
+        for (auto& window : windows_) enterFullScreen(*window);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void restoreDisplayMode() override {
+    if (!fullScreen_) return;
+    fullScreen_ = false;
+    for (auto& window : windows_) SDL_SetWindowFullscreen(window->sdl, 0);
+  }
+
+  void showCursor(bool show) override {
+    if (videoRunning_) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  }
+
+  int screenWidth() override {
+    if (fullScreen_) return fullScreenMode_.w;
+    SDL_DisplayMode desktop;
+    if (!videoRunning_ || SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 0;
+    return desktop.w;
+  }
+
+  int screenHeight() override {
+    if (fullScreen_) return fullScreenMode_.h;
+    SDL_DisplayMode desktop;
+    if (!videoRunning_ || SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 0;
+    return desktop.h;
+  }
+
+  // SDL windows here are borderless: the window is its client area.
+  void adjustWindowRect(WindowRect&, std::uint32_t, std::uint32_t) override {}
+
+  WindowHandle createWindow(const WindowCreation& creation) override {
+    if (!videoRunning_ || !creation.className || !findClass(creation.className)) return nullptr;
+    auto window = std::make_unique<SdlWindow>();
+    window->className = creation.className;
+    window->title = creation.title ? creation.title : "";
+    window->x = creation.x;
+    window->y = creation.y;
+    window->width = creation.width;
+    window->height = creation.height;
+    SDL_GL_ResetAttributes();
+    window->sdl = makeSdlWindow(*window);
+    if (!window->sdl) return nullptr;
+    if (fullScreen_) enterFullScreen(*window);
+    windows_.push_back(std::move(window));
+    return reinterpret_cast<WindowHandle>(windows_.back().get());
+  }
+
+  bool destroyWindow(WindowHandle handle) override {
+    for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+      if (reinterpret_cast<WindowHandle>(it->get()) != handle) continue;
+      SDL_DestroyWindow((*it)->sdl);
+      windows_.erase(it);
+      return true;
+    }
+    return false;
+  }
+
+  void showWindow(WindowHandle handle) override {
+    if (SdlWindow* window = findWindow(handle)) SDL_ShowWindow(window->sdl);
+  }
+
+  void setForegroundWindow(WindowHandle handle) override {
+    if (SdlWindow* window = findWindow(handle)) SDL_RaiseWindow(window->sdl);
+  }
+
+  void setFocus(WindowHandle handle) override {
+    if (SdlWindow* window = findWindow(handle)) SDL_SetWindowInputFocus(window->sdl);
+  }
+
+  DcHandle getDc(WindowHandle handle) override {
+    return findWindow(handle) ? reinterpret_cast<DcHandle>(handle) : nullptr;
+  }
+
+  bool releaseDc(WindowHandle handle, DcHandle dc) override {
+    return findWindow(handle) && reinterpret_cast<DcHandle>(handle) == dc;
+  }
+
+  int choosePixelFormat(DcHandle dc, const PixelFormatDescriptor& request) override {
+    SdlWindow* window = windowOfDc(dc);
+    if (!window) return 0;
+    const std::uint32_t needed = kPfdDrawToWindow | kPfdSupportOpenGl;
+    if ((request.dwFlags & needed) != needed || request.iPixelType != kPfdTypeRgba) return 0;
+    window->candidates.clear();
+    for (int colorBits : {32, 24}) {
+      if (colorBits > request.cColorBits) continue;
+      for (int depthBits : {32, 24, 16}) {
+        if (depthBits > request.cDepthBits) continue;
+        PixelAttributes attributes{colorBits, depthBits, request.cAlphaBits, request.cStencilBits,
+                                   (request.dwFlags & kPfdDoubleBuffer) != 0};
+        window->candidates.push_back(attributes);
+        if (probe(attributes)) return static_cast<int>(window->candidates.size());
+      }
+    }
+    return 0;
+  }
+
+  bool setPixelFormat(DcHandle dc, int format, const PixelFormatDescriptor&) override {
+    SdlWindow* window = windowOfDc(dc);
+    if (!window || window->pixelFormat != 0) return false;
+    if (format < 1 || format > static_cast<int>(window->candidates.size())) return false;
+    applyAttributes(window->candidates[static_cast<std::size_t>(format - 1)]);
+    SDL_Window* remade = makeSdlWindow(*window);
+    if (!remade) return false;
+    SDL_DestroyWindow(window->sdl);
+    window->sdl = remade;
+    window->pixelFormat = format;
+    if (fullScreen_) enterFullScreen(*window);
+    return true;
+  }
+
+  GlContextHandle createContext(DcHandle dc) override {
+    SdlWindow* window = windowOfDc(dc);
+    if (!window || window->pixelFormat == 0) return nullptr;
+    // SDL makes a new context current; a WGL context is not, so put back
+    // whatever was current before.
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
+    if (!context) return nullptr;
+    SDL_GL_MakeCurrent(previous ? previousWindow : nullptr, previous);
+    contexts_.push_back(context);
+    return reinterpret_cast<GlContextHandle>(context);
+  }
+
+  bool makeCurrent(DcHandle dc, GlContextHandle handle) override {
+    if (!videoRunning_) return false;
+    if (!dc && !handle) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+    SdlWindow* window = windowOfDc(dc);
+    if (!window || !knownContext(handle)) return false;
+    return SDL_GL_MakeCurrent(window->sdl, reinterpret_cast<SDL_GLContext>(handle)) == 0;
+  }
+
+  bool deleteContext(GlContextHandle handle) override {
+    for (auto it = contexts_.begin(); it != contexts_.end(); ++it) {
+      if (reinterpret_cast<GlContextHandle>(*it) != handle) continue;
+      SDL_GL_DeleteContext(*it);
+      contexts_.erase(it);
+      return true;
+    }
+    return false;
+  }
+
+  GlContextHandle currentContext() override {
+    if (!videoRunning_) return nullptr;
+    return reinterpret_cast<GlContextHandle>(SDL_GL_GetCurrentContext());
+  }
+
+  bool swapBuffers(DcHandle dc) override {
+    SdlWindow* window = windowOfDc(dc);
+    if (!window) return false;
+    SDL_GL_SwapWindow(window->sdl);
+    return true;
+  }
+
+  bool peekMessage(WindowMessage& message) override {
+    if (pending_.empty() && videoRunning_) {
+      SDL_Event event;
+      while (pending_.empty() && SDL_PollEvent(&event)) translate(event);
+    }
+    if (!pending_.empty()) {
+      message = pending_.front();
+      pending_.pop_front();
+      return true;
+    }
+    if (quitPosted_) {
+      quitPosted_ = false;
+      message = WindowMessage{nullptr, kWmQuit, static_cast<std::uintptr_t>(quitCode_), 0};
+      return true;
+    }
+    return false;
+  }
+
+  // No character messages are used, so there is nothing to translate.
+  void translateMessage(const WindowMessage&) override {}
+
+  std::intptr_t dispatchMessage(const WindowMessage& message) override {
+    SdlWindow* window = findWindow(message.window);
+    if (!window) return 0;
+    const RegisteredClass* windowClass = findClass(window->className.c_str());
+    if (!windowClass) return 0;
+    return windowClass->procedure(message.window, message.message, message.wParam, message.lParam);
+  }
+
+  void postQuitMessage(int exitCode) override {
+    quitPosted_ = true;
+    quitCode_ = exitCode;
+  }
+
+  // SDL does for itself what the system's default handling would do.
+  std::intptr_t defWindowProc(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) override {
+    return 0;
+  }
+
+  int messageBox(const char* text, const char* caption, std::uint32_t type) override {
+    SDL_MessageBoxButtonData buttons[2];
+    int buttonCount = 0;
+    if ((type & 0x0F) == kMbYesNo) {
+      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kIdYes, "Yes"};
+      buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kIdNo, "No"};
+      buttonCount = 2;
+    } else {
+      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                    kIdOk, "OK"};
+      buttonCount = 1;
+    }
+    std::uint32_t flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    switch (type & 0xF0) {
+      case kMbIconError: flags |= SDL_MESSAGEBOX_ERROR; break;
+      case kMbIconWarning: flags |= SDL_MESSAGEBOX_WARNING; break;
+      default: flags |= SDL_MESSAGEBOX_INFORMATION; break;
+    }
+    SDL_MessageBoxData box{};
+    box.flags = flags;
+    box.window = nullptr;
+    box.title = caption ? caption : "";
+    box.message = text ? text : "";
+    box.numbuttons = buttonCount;
+    box.buttons = buttons;
+    int chosen = -1;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0) return 0;
+    if (buttonCount == 1) return kIdOk;  // closing a one-button box is its answer
+    return chosen == kIdYes || chosen == kIdNo ? chosen : 0;
+  }
+
+ private:
+  bool startVideo() {
+    // A signal should end the program as it would any other, not become a
+    // quit event nobody asked for.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!isWindowingDriver(SDL_GetCurrentVideoDriver())) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
+    SDL_DisableScreenSaver();
+    videoRunning_ = true;
+    return true;
+  }
+
+  void stopVideo() {
+    pending_.clear();
+    for (SDL_GLContext context : contexts_) SDL_GL_DeleteContext(context);
+    contexts_.clear();
+    fullScreen_ = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoRunning_ = false;
+  }
+
+  const RegisteredClass* findClass(const char* name) const {
+    for (const auto& registered : classes_) {
+      if (registered.name == name) return &registered;
+    }
+    return nullptr;
+  }
+
+  SdlWindow* findWindow(WindowHandle handle) const {
+    for (const auto& window : windows_) {
+      if (reinterpret_cast<WindowHandle>(window.get()) == handle) return window.get();
+    }
+    return nullptr;
+  }
+
+  SdlWindow* windowOfDc(DcHandle dc) const { return findWindow(reinterpret_cast<WindowHandle>(dc)); }
+
+  SdlWindow* windowOfSdl(std::uint32_t windowId) const {
+    for (const auto& window : windows_) {
+      if (SDL_GetWindowID(window->sdl) == windowId) return window.get();
+    }
+    return nullptr;
+  }
+
+  // Keys go to the window with the keyboard focus, or the only window there is.
+  SdlWindow* keyboardWindow(std::uint32_t windowId) const {
+    if (SdlWindow* window = windowOfSdl(windowId)) return window;
+    return windows_.size() == 1 ? windows_.front().get() : nullptr;
+  }
+
+  bool knownContext(GlContextHandle handle) const {
+    for (SDL_GLContext context : contexts_) {
+      if (reinterpret_cast<GlContextHandle>(context) == handle) return true;
+    }
+    return false;
+  }
+
+  static void applyAttributes(const PixelAttributes& attributes) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, attributes.doubleBuffer ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_BUFFER_SIZE, attributes.colorBits);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attributes.alphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attributes.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attributes.stencilBits);
+  }
+
+  // A candidate is accepted when the driver can make a window with it.
+  static bool probe(const PixelAttributes& attributes) {
+    applyAttributes(attributes);
+    SDL_Window* probeWindow = SDL_CreateWindow("", 0, 0, 1, 1,
+        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    if (!probeWindow) return false;
+    SDL_DestroyWindow(probeWindow);
+    return true;
+  }
+
+  static SDL_Window* makeSdlWindow(const SdlWindow& window) {
+    return SDL_CreateWindow(window.title.c_str(), window.x, window.y, window.width, window.height,
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+  }
+
+  void enterFullScreen(SdlWindow& window) {
+    SDL_SetWindowDisplayMode(window.sdl, &fullScreenMode_);
+    SDL_SetWindowFullscreen(window.sdl, SDL_WINDOW_FULLSCREEN);
+  }
+
+  void post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    pending_.push_back(WindowMessage{window, message, wParam, lParam});
+  }
+
+  void translate(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_WINDOWEVENT: {
+        SdlWindow* window = windowOfSdl(event.window.windowID);
+        if (!window) return;
+        const WindowHandle handle = reinterpret_cast<WindowHandle>(window);
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            post(handle, kWmActivate, kWaActive, 0);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            // In the background but visible: still active in the shell's sense.
+            post(handle, kWmActivate, kWaInactive, 0);
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            post(handle, kWmSize, kSizeMinimized, 0);
+            post(handle, kWmActivate, kWaInactive | (std::uintptr_t{1} << 16), 0);
+            break;
+          case SDL_WINDOWEVENT_RESTORED: {
+            int width = 0;
+            int height = 0;
+            SDL_GetWindowSize(window->sdl, &width, &height);
+            post(handle, kWmSize, kSizeRestored,
+                 makeLParam(static_cast<unsigned>(width), static_cast<unsigned>(height)));
+            post(handle, kWmActivate, kWaActive, 0);
+            break;
+          }
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            post(handle, kWmSize, kSizeRestored,
+                 makeLParam(static_cast<unsigned>(event.window.data1),
+                            static_cast<unsigned>(event.window.data2)));
+            break;
+          case SDL_WINDOWEVENT_CLOSE:
+            post(handle, kWmClose, 0, 0);
+            break;
+          default:
+            break;
+        }
+        return;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        SdlWindow* window = keyboardWindow(event.key.windowID);
+        post(reinterpret_cast<WindowHandle>(window), event.type == SDL_KEYDOWN ? kWmKeyDown : kWmKeyUp,
+             virtualKey(event.key.keysym), 0);
+        return;
+      }
+      case SDL_MOUSEBUTTONDOWN: {
+        if (event.button.button != SDL_BUTTON_LEFT) return;
+        SdlWindow* window = windowOfSdl(event.button.windowID);
+        post(reinterpret_cast<WindowHandle>(window), kWmLButtonDown, 0x0001,
+             makeLParam(static_cast<unsigned>(event.button.x), static_cast<unsigned>(event.button.y)));
+        return;
+      }
+      default:
+        // SDL_QUIT follows the close of the last window, already a close
+        // message; everything else has no counterpart the shell uses.
+        return;
+    }
+  }
+
+  std::vector<RegisteredClass> classes_;
+  std::vector<std::unique_ptr<SdlWindow>> windows_;
+  std::vector<SDL_GLContext> contexts_;
+  std::deque<WindowMessage> pending_;
+  bool videoRunning_ = false;
+  bool fullScreen_ = false;
+  SDL_DisplayMode fullScreenMode_{};
+  bool quitPosted_ = false;
+  int quitCode_ = 0;
+};
+
+}  // namespace
+
+Platform& sdlPlatform() {
+  static SdlPlatform instance;
+  return instance;
+}
