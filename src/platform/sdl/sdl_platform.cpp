@@ -290,7 +290,6 @@ class SdlPlatform final : public Platform {
   }
 
   GlContextHandle currentContext() override {
-    if (!videoRunning_) return nullptr;
     return reinterpret_cast<GlContextHandle>(SDL_GL_GetCurrentContext());
   }
 

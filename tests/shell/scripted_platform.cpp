@@ -1,0 +1,178 @@
+#include "scripted_platform.h"
+
+#include <algorithm>
+
+void ScriptedPlatform::queueMessage(std::uint32_t message, std::uintptr_t wParam,
+                                    std::intptr_t lParam) {
+  script_.push_back(Step{false, WindowMessage{window(), message, wParam, lParam}});
+}
+
+void ScriptedPlatform::queueEmptyPass() { script_.push_back(Step{true, WindowMessage{}}); }
+
+void ScriptedPlatform::failCall(const std::string& name, int occurrence) {
+  failures_[name].push_back(occurrence);
+}
+
+int ScriptedPlatform::count(const std::string& name) const {
+  return static_cast<int>(std::count(calls.begin(), calls.end(), name));
+}
+
+std::vector<std::string> ScriptedPlatform::callsAfter(const std::string& from,
+                                                      const std::vector<std::string>& keep) const {
+  std::vector<std::string> kept;
+  auto start = std::find(calls.begin(), calls.end(), from);
+  if (start == calls.end()) return kept;
+  for (auto it = start + 1; it != calls.end(); ++it) {
+    if (std::find(keep.begin(), keep.end(), *it) != keep.end()) kept.push_back(*it);
+  }
+  return kept;
+}
+
+bool ScriptedPlatform::call(const std::string& name) {
+  calls.push_back(name);
+  const int occurrence = ++seen_[name];
+  auto failing = failures_.find(name);
+  if (failing == failures_.end()) return true;
+  const std::vector<int>& which = failing->second;
+  return std::find(which.begin(), which.end(), occurrence) == which.end();
+}
+
+ModuleHandle ScriptedPlatform::moduleHandle() {
+  return reinterpret_cast<ModuleHandle>(&moduleObject_);
+}
+
+bool ScriptedPlatform::registerWindowClass(const WindowClass& windowClass) {
+  registeredClass = windowClass;
+  return call("registerWindowClass");
+}
+
+bool ScriptedPlatform::unregisterWindowClass(const char*, ModuleHandle) {
+  return call("unregisterWindowClass");
+}
+
+bool ScriptedPlatform::changeDisplayMode(const DisplayMode& mode) {
+  requestedMode = mode;
+  call("changeDisplayMode");
+  return displayModeAccepted;
+}
+
+void ScriptedPlatform::restoreDisplayMode() { call("restoreDisplayMode"); }
+
+void ScriptedPlatform::showCursor(bool show) { call(show ? "showCursor true" : "showCursor false"); }
+
+int ScriptedPlatform::screenWidth() { return screenSize[0]; }
+int ScriptedPlatform::screenHeight() { return screenSize[1]; }
+
+void ScriptedPlatform::adjustWindowRect(WindowRect&, std::uint32_t, std::uint32_t) {
+  call("adjustWindowRect");
+}
+
+WindowHandle ScriptedPlatform::createWindow(const WindowCreation& made) {
+  creation = made;
+  return call("createWindow") ? window() : nullptr;
+}
+
+bool ScriptedPlatform::destroyWindow(WindowHandle handle) {
+  return call("destroyWindow") && handle == window();
+}
+
+void ScriptedPlatform::showWindow(WindowHandle) { call("showWindow"); }
+void ScriptedPlatform::setForegroundWindow(WindowHandle) { call("setForegroundWindow"); }
+void ScriptedPlatform::setFocus(WindowHandle) { call("setFocus"); }
+
+DcHandle ScriptedPlatform::getDc(WindowHandle handle) {
+  return call("getDc") && handle == window() ? dc() : nullptr;
+}
+
+bool ScriptedPlatform::releaseDc(WindowHandle handle, DcHandle released) {
+  return call("releaseDc") && handle == window() && released == dc();
+}
+
+int ScriptedPlatform::choosePixelFormat(DcHandle chosenDc, const PixelFormatDescriptor& request) {
+  chosenRequest = request;
+  return call("choosePixelFormat") && chosenDc == dc() ? 7 : 0;
+}
+
+bool ScriptedPlatform::setPixelFormat(DcHandle setDc, int format,
+                                      const PixelFormatDescriptor& request) {
+  setRequest = request;
+  return call("setPixelFormat") && setDc == dc() && format == 7;
+}
+
+GlContextHandle ScriptedPlatform::createContext(DcHandle contextDc) {
+  return call("createContext") && contextDc == dc() ? context() : nullptr;
+}
+
+bool ScriptedPlatform::makeCurrent(DcHandle currentDc, GlContextHandle made) {
+  if (!currentDc && !made) {
+    if (!call("makeCurrent none")) return false;
+    current_ = false;
+    return true;
+  }
+  if (!call("makeCurrent") || currentDc != dc() || made != context()) return false;
+  current_ = true;
+  return true;
+}
+
+bool ScriptedPlatform::deleteContext(GlContextHandle deleted) {
+  return call("deleteContext") && deleted == context();
+}
+
+GlContextHandle ScriptedPlatform::currentContext() {
+  return call("currentContext") && current_ ? context() : nullptr;
+}
+
+bool ScriptedPlatform::swapBuffers(DcHandle swapped) {
+  swappedDcs.push_back(swapped);
+  return call("swapBuffers");
+}
+
+bool ScriptedPlatform::peekMessage(WindowMessage& message) {
+  // A posted quit is delivered once no other message is waiting.
+  if (quitPosted_ && (script_.empty() || script_.front().empty)) {
+    quitPosted_ = false;
+    if (!script_.empty()) script_.pop_front();
+    message = WindowMessage{nullptr, kWmQuit, static_cast<std::uintptr_t>(quitCode), 0};
+    return true;
+  }
+  if (script_.empty()) {
+    // The loop wants more than the test scripted: end it with a code no
+    // path of the shell returns, so the test sees it.
+    scriptRanOut = true;
+    message = WindowMessage{nullptr, kWmQuit, 99, 0};
+    return true;
+  }
+  Step step = script_.front();
+  script_.pop_front();
+  if (step.empty) return false;
+  message = step.message;
+  return true;
+}
+
+void ScriptedPlatform::translateMessage(const WindowMessage&) {}
+
+std::intptr_t ScriptedPlatform::dispatchMessage(const WindowMessage& message) {
+  call("dispatchMessage");
+  dispatched.push_back(message);
+  if (message.window != window() || !registeredClass.procedure) return 0;
+  return registeredClass.procedure(message.window, message.message, message.wParam,
+                                   message.lParam);
+}
+
+void ScriptedPlatform::postQuitMessage(int exitCode) {
+  call("postQuitMessage");
+  quitPosted_ = true;
+  quitCode = exitCode;
+}
+
+std::intptr_t ScriptedPlatform::defWindowProc(WindowHandle, std::uint32_t, std::uintptr_t,
+                                              std::intptr_t) {
+  call("defWindowProc");
+  return defaultResult;
+}
+
+int ScriptedPlatform::messageBox(const char* text, const char* caption, std::uint32_t type) {
+  call("messageBox");
+  boxes.push_back(ShownBox{text ? text : "", caption ? caption : "", type});
+  return boxAnswer;
+}

@@ -1,0 +1,108 @@
+// ScriptedPlatform: a platform backend that plays a script of messages,
+// fails the calls a test names, answers message boxes as told and records
+// every call in order. The shell runs on it without a display.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct ShownBox {
+  std::string text;
+  std::string caption;
+  std::uint32_t type;
+};
+
+class ScriptedPlatform final : public Platform {
+ public:
+  // The message script, consumed one step per peekMessage: a message, or a
+  // pass that finds the queue empty.
+  void queueMessage(std::uint32_t message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+  void queueEmptyPass();
+
+  // Makes the given occurrence (1-based) of a call fail; names as in calls.
+  void failCall(const std::string& name, int occurrence = 1);
+
+  // Every call in order: the platform's own by their names ("makeCurrent
+  // none" is the release form of makeCurrent, "dispatchMessage" the dispatch
+  // of any message), plus "setupDemo" and "renderFrame" from the demo.
+  std::vector<std::string> calls;
+  std::vector<ShownBox> boxes;
+  int boxAnswer = kIdYes;
+  int screenSize[2] = {1280, 1024};
+  bool displayModeAccepted = true;
+  std::intptr_t defaultResult = 0x5A5A;
+  bool scriptRanOut = false;  // the loop asked for more than the script held
+
+  // What the shell handed over.
+  WindowClass registeredClass;
+  WindowCreation creation;
+  DisplayMode requestedMode;
+  PixelFormatDescriptor chosenRequest{};
+  PixelFormatDescriptor setRequest{};
+  std::vector<WindowMessage> dispatched;
+  std::vector<DcHandle> swappedDcs;
+  int quitCode = -1;
+
+  void record(const std::string& name) { calls.push_back(name); }
+  int count(const std::string& name) const;
+  // The calls from `from` (exclusive) on, keeping only those named in `keep`.
+  std::vector<std::string> callsAfter(const std::string& from,
+                                      const std::vector<std::string>& keep) const;
+
+  WindowHandle window() { return reinterpret_cast<WindowHandle>(&windowObject_); }
+  DcHandle dc() { return reinterpret_cast<DcHandle>(&dcObject_); }
+  GlContextHandle context() { return reinterpret_cast<GlContextHandle>(&contextObject_); }
+
+  ModuleHandle moduleHandle() override;
+  bool registerWindowClass(const WindowClass& windowClass) override;
+  bool unregisterWindowClass(const char* className, ModuleHandle instance) override;
+  bool changeDisplayMode(const DisplayMode& mode) override;
+  void restoreDisplayMode() override;
+  void showCursor(bool show) override;
+  int screenWidth() override;
+  int screenHeight() override;
+  void adjustWindowRect(WindowRect& rect, std::uint32_t style, std::uint32_t exStyle) override;
+  WindowHandle createWindow(const WindowCreation& creation) override;
+  bool destroyWindow(WindowHandle window) override;
+  void showWindow(WindowHandle window) override;
+  void setForegroundWindow(WindowHandle window) override;
+  void setFocus(WindowHandle window) override;
+  DcHandle getDc(WindowHandle window) override;
+  bool releaseDc(WindowHandle window, DcHandle dc) override;
+  int choosePixelFormat(DcHandle dc, const PixelFormatDescriptor& request) override;
+  bool setPixelFormat(DcHandle dc, int format, const PixelFormatDescriptor& request) override;
+  GlContextHandle createContext(DcHandle dc) override;
+  bool makeCurrent(DcHandle dc, GlContextHandle context) override;
+  bool deleteContext(GlContextHandle context) override;
+  GlContextHandle currentContext() override;
+  bool swapBuffers(DcHandle dc) override;
+  bool peekMessage(WindowMessage& message) override;
+  void translateMessage(const WindowMessage& message) override;
+  std::intptr_t dispatchMessage(const WindowMessage& message) override;
+  void postQuitMessage(int exitCode) override;
+  std::intptr_t defWindowProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                              std::intptr_t lParam) override;
+  int messageBox(const char* text, const char* caption, std::uint32_t type) override;
+
+ private:
+  struct Step {
+    bool empty;
+    WindowMessage message;
+  };
+  // Records the call and says whether it succeeds.
+  bool call(const std::string& name);
+
+  std::deque<Step> script_;
+  std::map<std::string, std::vector<int>> failures_;
+  std::map<std::string, int> seen_;
+  bool quitPosted_ = false;
+  bool current_ = false;
+  char windowObject_ = 0;
+  char dcObject_ = 0;
+  char contextObject_ = 0;
+  char moduleObject_ = 0;
+};

@@ -1,0 +1,512 @@
+// The shell's logic on the scripted platform: the message loop, the window
+// procedure, and the open and close sequences with their failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/shell.h"
+#include "scripted_platform.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const Calls kReleases = {"restoreDisplayMode", "showCursor true", "makeCurrent none",
+                         "deleteContext",      "releaseDc",       "destroyWindow",
+                         "unregisterWindowClass"};
+
+class ShellTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fullScreenMode = false;
+    windowActive = true;
+    std::fill(std::begin(keyState), std::end(keyState), false);
+    quitRequested = false;
+    appInstance = nullptr;
+    mainWindow = nullptr;
+    windowDc = nullptr;
+    glContext = nullptr;
+    requestedPixelFormat = PixelFormatDescriptor{};
+    setPlatform(&scripted);
+  }
+  void TearDown() override { setPlatform(nullptr); }
+
+  // Script tokens: "empty", "close", "click", "act" (activated), "bg" (in
+  // the background, still visible), "min" (minimised), "down:N", "up:N",
+  // "size:WxH", "msg:N" (a message the procedure leaves to the default).
+  void play(const std::string& script) {
+    std::istringstream tokens(script);
+    std::string token;
+    while (tokens >> token) {
+      if (token == "empty") {
+        scripted.queueEmptyPass();
+      } else if (token == "close") {
+        scripted.queueMessage(kWmClose);
+      } else if (token == "click") {
+        scripted.queueMessage(kWmLButtonDown, 1, makeLParam(10, 20));
+      } else if (token == "act") {
+        scripted.queueMessage(kWmActivate, kWaActive);
+      } else if (token == "bg") {
+        scripted.queueMessage(kWmActivate, kWaInactive);
+      } else if (token == "min") {
+        scripted.queueMessage(kWmActivate, kWaInactive | (std::uintptr_t{1} << 16));
+      } else if (token.rfind("down:", 0) == 0) {
+        scripted.queueMessage(kWmKeyDown, std::stoul(token.substr(5), nullptr, 0));
+      } else if (token.rfind("up:", 0) == 0) {
+        scripted.queueMessage(kWmKeyUp, std::stoul(token.substr(3), nullptr, 0));
+      } else if (token.rfind("size:", 0) == 0) {
+        const std::string size = token.substr(5);
+        const auto x = size.find('x');
+        scripted.queueMessage(kWmSize, kSizeRestored,
+                              makeLParam(std::stoul(size.substr(0, x)), std::stoul(size.substr(x + 1))));
+      } else if (token.rfind("msg:", 0) == 0) {
+        scripted.queueMessage(static_cast<std::uint32_t>(std::stoul(token.substr(4), nullptr, 0)));
+      } else {
+        ADD_FAILURE() << "unknown script token " << token;
+      }
+    }
+  }
+
+  // The run in short: "setup", "d" per dispatched message, "F" per frame
+  // (renderFrame then a swap), "close" when closeWindow's last release ran.
+  std::string trace() const {
+    std::string out;
+    const Calls& calls = scripted.calls;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      std::string piece;
+      if (calls[i] == "setupDemo") piece = "setup";
+      if (calls[i] == "dispatchMessage") piece = "d";
+      if (calls[i] == "unregisterWindowClass" && scripted.count("createWindow") > 0) piece = "close";
+      if (calls[i] == "renderFrame") {
+        piece = i + 1 < calls.size() && calls[i + 1] == "swapBuffers" ? "F" : "renderFrame-without-swap";
+      }
+      if (calls[i] == "swapBuffers" && (i == 0 || calls[i - 1] != "renderFrame")) piece = "swap-without-frame";
+      if (piece.empty()) continue;
+      if (!out.empty()) out += ' ';
+      out += piece;
+    }
+    return out;
+  }
+
+  ScriptedPlatform scripted;
+};
+
+// ---------------------------------------------------------------------------
+// The message loop.
+
+struct LoopCase {
+  const char* name;
+  const char* script;
+  const char* trace;
+  int exitCode;
+};
+
+class MessageLoop : public ShellTest, public testing::WithParamInterface<LoopCase> {};
+
+TEST_P(MessageLoop, RunsTheScript) {
+  const LoopCase& c = GetParam();
+  play(c.script);
+  const int exitCode = quorvindalexMain();
+  EXPECT_FALSE(scripted.scriptRanOut) << "the loop went on past the script";
+  EXPECT_EQ(trace(), c.trace);
+  EXPECT_EQ(exitCode, c.exitCode);
+  EXPECT_TRUE(quitRequested);
+  // closeWindow ran exactly once, with every release.
+  EXPECT_EQ(scripted.count("makeCurrent none"), 1);
+  EXPECT_EQ(scripted.count("deleteContext"), 1);
+  EXPECT_EQ(scripted.count("releaseDc"), 1);
+  EXPECT_EQ(scripted.count("destroyWindow"), 1);
+  EXPECT_EQ(scripted.count("unregisterWindowClass"), 1);
+  EXPECT_TRUE(scripted.boxes.empty());
+  // Every frame is presented on the window's device context.
+  EXPECT_EQ(scripted.swappedDcs, std::vector<DcHandle>(scripted.swappedDcs.size(), scripted.dc()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, MessageLoop,
+    testing::Values(
+        LoopCase{"WaitingMessagesComeBeforeAnyFrame",
+                 "down:65 click size:640x480 msg:0x000F empty empty down:27 empty",
+                 "setup d d d d F F d close", 0},
+        LoopCase{"EscapeEndsWithZeroWhateverTheLastMessageCarried", "empty down:27 empty",
+                 "setup F d close", 0},
+        LoopCase{"EscapeWaitsForTheQueueToEmpty", "down:27 up:27 empty down:27 click empty",
+                 "setup d d F d d close", 0},
+        LoopCase{"HeldEscapeEndsAtTheFirstEmptyPass", "down:27 down:27 down:27 empty",
+                 "setup d d d close", 0},
+        LoopCase{"NoFrameAndNoEscapeTestWhileMinimised",
+                 "min down:27 empty empty empty act empty", "setup d d d close", 0},
+        LoopCase{"EscapeReleasedWhileMinimisedIsNotActedOn",
+                 "min down:27 empty up:27 act empty empty down:27 empty",
+                 "setup d d d d F F d close", 0},
+        LoopCase{"InTheBackgroundFramesGoOn", "bg empty empty down:27 empty",
+                 "setup d F F d close", 0},
+        LoopCase{"CloseEndsWithZero", "empty empty close empty", "setup F F d close", 0},
+        LoopCase{"CloseWhileMinimisedEndsWithZero", "min close empty", "setup d d close", 0},
+        LoopCase{"MessagesWaitingAfterCloseAreHandledFirst", "close down:65 click empty",
+                 "setup d d d close", 0},
+        LoopCase{"KeyCodesOutsideTheTableAreIgnored", "down:283 down:0x10000001B empty down:27 empty",
+                 "setup d d F d close", 0}),
+    [](const testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, SetUpRunsOnceAfterTheWindowIsReadyAndBeforeAnyMessage) {
+  play("down:27 empty");
+  quorvindalexMain();
+  const auto setup = std::find(scripted.calls.begin(), scripted.calls.end(), "setupDemo");
+  ASSERT_NE(setup, scripted.calls.end());
+  EXPECT_EQ(scripted.count("setupDemo"), 1);
+  // After the render state check that ends openWindow, before the first dispatch.
+  EXPECT_EQ(*(setup - 1), "currentContext");
+  EXPECT_LT(setup - scripted.calls.begin(),
+            std::find(scripted.calls.begin(), scripted.calls.end(), "dispatchMessage") -
+                scripted.calls.begin());
+}
+
+// ---------------------------------------------------------------------------
+// The window procedure.
+
+struct ProcedureCase {
+  const char* name;
+  std::uint32_t message;
+  std::uintptr_t wParam;
+  std::intptr_t lParam;
+  bool toDefault;     // left to the default handling, whose result comes back
+  int activeAfter;    // -1: windowActive untouched
+  int keyIndex;       // -1: no key entry changes
+  bool keyAfter;
+  bool postsQuit;
+};
+
+class WindowProcedureMessages : public ShellTest,
+                                public testing::WithParamInterface<ProcedureCase> {};
+
+TEST_P(WindowProcedureMessages, ActsAndAnswers) {
+  const ProcedureCase& c = GetParam();
+  for (bool activeBefore : {false, true}) {
+    windowActive = activeBefore;
+    std::fill(std::begin(keyState), std::end(keyState), false);
+    if (c.keyIndex >= 0) keyState[c.keyIndex] = !c.keyAfter;
+    scripted.calls.clear();
+
+    const std::intptr_t result = windowProcedure(scripted.window(), c.message, c.wParam, c.lParam);
+
+    EXPECT_EQ(result, c.toDefault ? scripted.defaultResult : 0);
+    EXPECT_EQ(scripted.count("defWindowProc"), c.toDefault ? 1 : 0);
+    EXPECT_EQ(windowActive, c.activeAfter < 0 ? activeBefore : c.activeAfter == 1);
+    for (int key = 0; key < 256; ++key) {
+      const bool expected = key == c.keyIndex ? c.keyAfter : false;
+      EXPECT_EQ(keyState[key], expected) << "key " << key;
+    }
+    EXPECT_EQ(scripted.count("postQuitMessage"), c.postsQuit ? 1 : 0);
+    if (c.postsQuit) {
+      EXPECT_EQ(scripted.quitCode, 0);
+    }
+  }
+}
+
+const std::uintptr_t kMinimised = std::uintptr_t{1} << 16;
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, WindowProcedureMessages,
+    testing::Values(
+        ProcedureCase{"Activated", kWmActivate, kWaActive, 0, false, 1, -1, false, false},
+        ProcedureCase{"DeactivatedButVisible", kWmActivate, kWaInactive, 0, false, 1, -1, false, false},
+        ProcedureCase{"Minimised", kWmActivate, kWaInactive | kMinimised, 0, false, 0, -1, false, false},
+        ProcedureCase{"ActivatedWhileMinimised", kWmActivate, kWaActive | kMinimised, 0, false, 0, -1,
+                      false, false},
+        ProcedureCase{"ScreenSaverSwallowed", kWmSysCommand, kScScreenSave, 0, false, -1, -1, false,
+                      false},
+        ProcedureCase{"MonitorPowerSwallowed", kWmSysCommand, kScMonitorPower, 2, false, -1, -1, false,
+                      false},
+        ProcedureCase{"ScreenSaverWithLowBitsSetGoesToDefault", kWmSysCommand, kScScreenSave | 1, 0,
+                      true, -1, -1, false, false},
+        ProcedureCase{"OtherSystemCommandGoesToDefault", kWmSysCommand, 0xF060, 0, true, -1, -1, false,
+                      false},
+        ProcedureCase{"ClosePostsQuitZero", kWmClose, 0, 0, false, -1, -1, false, true},
+        ProcedureCase{"KeyDown", kWmKeyDown, 65, 0, false, -1, 65, true, false},
+        ProcedureCase{"KeyUp", kWmKeyUp, 27, 0, false, -1, 27, false, false},
+        ProcedureCase{"KeyDownLastEntry", kWmKeyDown, 255, 0, false, -1, 255, true, false},
+        ProcedureCase{"KeyDownPastTheTable", kWmKeyDown, 256 + 27, 0, false, -1, -1, false, false},
+        ProcedureCase{"KeyUpPastTheTable", kWmKeyUp, ~std::uintptr_t{0}, 0, false, -1, -1, false, false},
+        ProcedureCase{"LeftButtonSwallowed", kWmLButtonDown, 1, makeLParam(5, 6), false, -1, -1, false,
+                      false},
+        ProcedureCase{"SizeHandled", kWmSize, kSizeRestored, makeLParam(640, 0), false, -1, -1, false,
+                      false},
+        ProcedureCase{"PaintGoesToDefault", 0x000F, 0, 0, true, -1, -1, false, false},
+        ProcedureCase{"QuitGoesToDefault", kWmQuit, 0, 0, true, -1, -1, false, false}),
+    [](const testing::TestParamInfo<ProcedureCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// openWindow.
+
+TEST_F(ShellTest, OpenWindowMakesTheWindowAndContextInOrder) {
+  ASSERT_TRUE(openWindow(kWindowTitle, 512, 256, 32, false));
+  const Calls expected = {"registerWindowClass", "adjustWindowRect", "createWindow", "getDc",
+                          "choosePixelFormat",   "setPixelFormat",   "createContext", "makeCurrent",
+                          "showWindow",          "setForegroundWindow", "setFocus",   "currentContext"};
+  EXPECT_EQ(scripted.calls, expected);
+  EXPECT_TRUE(scripted.boxes.empty());
+  EXPECT_EQ(mainWindow, scripted.window());
+  EXPECT_EQ(windowDc, scripted.dc());
+  EXPECT_EQ(glContext, scripted.context());
+  EXPECT_FALSE(fullScreenMode);
+
+  const WindowClass& wc = scripted.registeredClass;
+  EXPECT_STREQ(wc.className, "OpenGL");
+  EXPECT_EQ(wc.style, kCsHRedraw | kCsVRedraw | kCsOwnDc);
+  EXPECT_EQ(wc.procedure, &windowProcedure);
+  EXPECT_EQ(wc.instance, scripted.moduleHandle());
+
+  const WindowCreation& made = scripted.creation;
+  EXPECT_STREQ(made.title, ".: Quorvindalex [kelvantorium] :.");
+  EXPECT_STREQ(made.className, "OpenGL");
+  EXPECT_EQ(made.exStyle, kWsExAppWindow | kWsExWindowEdge);
+  EXPECT_EQ(made.style, kWsPopup | kWsClipSiblings | kWsClipChildren);
+  EXPECT_EQ(made.width, 512);
+  EXPECT_EQ(made.height, 256);
+  EXPECT_EQ(made.instance, scripted.moduleHandle());
+
+  const PixelFormatDescriptor& pfd = scripted.chosenRequest;
+  EXPECT_EQ(pfd.nSize, 40);
+  EXPECT_EQ(pfd.nVersion, 1);
+  EXPECT_EQ(pfd.dwFlags, kPfdDrawToWindow | kPfdSupportOpenGl | kPfdDoubleBuffer);
+  EXPECT_EQ(pfd.iPixelType, kPfdTypeRgba);
+  EXPECT_EQ(pfd.cColorBits, 32);
+  EXPECT_EQ(pfd.cDepthBits, 32);
+  EXPECT_EQ(pfd.iLayerType, kPfdMainPlane);
+  // Every other field is zero: no alpha, accumulation, stencil or aux buffers.
+  PixelFormatDescriptor others = pfd;
+  others.nSize = 0;
+  others.nVersion = 0;
+  others.dwFlags = 0;
+  others.cColorBits = 0;
+  others.cDepthBits = 0;
+  const PixelFormatDescriptor zero{};
+  EXPECT_EQ(std::memcmp(&others, &zero, sizeof zero), 0);
+  EXPECT_EQ(std::memcmp(&scripted.setRequest, &pfd, sizeof pfd), 0);
+}
+
+struct PlacementCase {
+  int screenWidth;
+  int screenHeight;
+  int width;
+  int height;
+  int x;
+  int y;
+};
+
+class WindowPlacement : public ShellTest, public testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(WindowPlacement, UsesFixedOffsetsFromTheScreenCentre) {
+  const PlacementCase& c = GetParam();
+  scripted.screenSize[0] = c.screenWidth;
+  scripted.screenSize[1] = c.screenHeight;
+  ASSERT_TRUE(openWindow(kWindowTitle, c.width, c.height, 32, false));
+  EXPECT_EQ(scripted.creation.x, c.x);
+  EXPECT_EQ(scripted.creation.y, c.y);
+  EXPECT_EQ(scripted.creation.width, c.width);
+  EXPECT_EQ(scripted.creation.height, c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, WindowPlacement,
+                         testing::Values(PlacementCase{1280, 1024, 512, 256, 384, 384},
+                                         PlacementCase{1025, 769, 512, 256, 256, 256},
+                                         // Smaller than the window: placed off the edge as computed.
+                                         PlacementCase{300, 201, 512, 256, -106, -28},
+                                         // The offsets do not follow the requested size.
+                                         PlacementCase{1280, 1024, 800, 600, 384, 384}));
+
+TEST_F(ShellTest, ALaterOpenReusesTheFirstPixelFormatRequest) {
+  ASSERT_TRUE(openWindow(kWindowTitle, 512, 256, 24, false));
+  closeWindow();
+  ASSERT_TRUE(openWindow(kWindowTitle, 512, 256, 16, false));
+  EXPECT_EQ(scripted.chosenRequest.cColorBits, 24);
+  EXPECT_EQ(requestedPixelFormat.cColorBits, 24);
+}
+
+struct OpenFailureCase {
+  const char* name;
+  const char* failing;
+  const char* text;
+  const char* caption;
+  Calls released;  // the releases made after the failure, before the box
+};
+
+class OpenFailure : public ShellTest, public testing::WithParamInterface<OpenFailureCase> {};
+
+TEST_P(OpenFailure, ReportsReleasesAndEndsWithOne) {
+  const OpenFailureCase& c = GetParam();
+  scripted.failCall(c.failing);
+  play("down:27 empty");
+
+  EXPECT_EQ(quorvindalexMain(), 1);
+
+  ASSERT_EQ(scripted.boxes.size(), 1u);
+  EXPECT_EQ(scripted.boxes[0].text, c.text);
+  EXPECT_EQ(scripted.boxes[0].caption, c.caption);
+  EXPECT_EQ(scripted.boxes[0].type, kMbOk | kMbIconWarning);
+  Calls afterFailure = kReleases;
+  afterFailure.push_back("messageBox");
+  Calls expected = c.released;
+  expected.push_back("messageBox");
+  EXPECT_EQ(scripted.callsAfter(c.failing, afterFailure), expected);
+  EXPECT_EQ(scripted.calls.back(), "messageBox");
+  // Only the render state comes after the window is shown; nothing is set
+  // up, dispatched or drawn.
+  EXPECT_EQ(scripted.count("showWindow"), std::string(c.failing) == "currentContext" ? 1 : 0);
+  EXPECT_EQ(scripted.count("setupDemo"), 0);
+  EXPECT_EQ(scripted.count("dispatchMessage"), 0);
+  EXPECT_EQ(scripted.count("renderFrame"), 0);
+  EXPECT_EQ(scripted.count("swapBuffers"), 0);
+}
+
+const Calls kAfterWindow = {"destroyWindow", "unregisterWindowClass"};
+const Calls kAfterDc = {"releaseDc", "destroyWindow", "unregisterWindowClass"};
+const Calls kAfterContext = {"makeCurrent none", "deleteContext", "releaseDc", "destroyWindow",
+                             "unregisterWindowClass"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, OpenFailure,
+    testing::Values(
+        OpenFailureCase{"ClassRegistration", "registerWindowClass",
+                        "Failed To Register The Window Class.", "ERROR", {}},
+        OpenFailureCase{"WindowCreation", "createWindow", "Blad utworzenia okna.", "Buond",
+                        {"unregisterWindowClass"}},
+        OpenFailureCase{"DeviceContext", "getDc", "#1", "ERROR", kAfterWindow},
+        OpenFailureCase{"ChoosePixelFormat", "choosePixelFormat", "#2", "ERROR", kAfterDc},
+        OpenFailureCase{"SetPixelFormat", "setPixelFormat", "#3", "ERROR", kAfterDc},
+        OpenFailureCase{"CreateContext", "createContext", "#4", "ERROR", kAfterDc},
+        OpenFailureCase{"MakeCurrent", "makeCurrent", "#5", "ERROR", kAfterContext},
+        OpenFailureCase{"RenderState", "currentContext", "Blad inicjalizacji.", "Buond", kAfterContext}),
+    [](const testing::TestParamInfo<OpenFailureCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// closeWindow.
+
+struct ReleaseFailureCase {
+  const char* failing;
+  const char* text;
+};
+
+class ReleaseFailure : public ShellTest, public testing::WithParamInterface<ReleaseFailureCase> {};
+
+TEST_P(ReleaseFailure, IsReportedAndTheNextReleaseStillRuns) {
+  const ReleaseFailureCase& c = GetParam();
+  scripted.failCall(c.failing);
+  play("down:27 empty");
+
+  EXPECT_EQ(quorvindalexMain(), 0);
+
+  const Calls releases = {"makeCurrent none", "deleteContext", "releaseDc", "destroyWindow",
+                          "unregisterWindowClass"};
+  Calls expected;
+  for (const std::string& release : releases) {
+    expected.push_back(release);
+    if (release == c.failing) expected.push_back("messageBox");
+  }
+  Calls watched = releases;
+  watched.push_back("messageBox");
+  EXPECT_EQ(scripted.callsAfter("setupDemo", watched), expected);
+  ASSERT_EQ(scripted.boxes.size(), 1u);
+  EXPECT_EQ(scripted.boxes[0].text, c.text);
+  EXPECT_EQ(scripted.boxes[0].caption, "SHUTDOWN ERROR");
+  EXPECT_EQ(scripted.boxes[0].type, kMbOk | kMbIconInformation);
+  EXPECT_EQ(glContext, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, ReleaseFailure,
+    testing::Values(ReleaseFailureCase{"makeCurrent none", "Release Of DC And RC Failed."},
+                    ReleaseFailureCase{"deleteContext", "Release Rendering Context Failed."},
+                    ReleaseFailureCase{"releaseDc", "Release Device Context Failed."},
+                    ReleaseFailureCase{"destroyWindow", "Could Not Release hWnd."},
+                    ReleaseFailureCase{"unregisterWindowClass", "Could Not Unregister Class."}));
+
+TEST_F(ShellTest, EveryReleaseFailingGivesFiveReportsInOrder) {
+  for (const char* release :
+       {"makeCurrent none", "deleteContext", "releaseDc", "destroyWindow", "unregisterWindowClass"}) {
+    scripted.failCall(release);
+  }
+  play("close empty");
+  EXPECT_EQ(quorvindalexMain(), 0);
+  std::vector<std::string> texts;
+  for (const ShownBox& box : scripted.boxes) texts.push_back(box.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Release Of DC And RC Failed.",
+                                             "Release Rendering Context Failed.",
+                                             "Release Device Context Failed.",
+                                             "Could Not Release hWnd.",
+                                             "Could Not Unregister Class."}));
+}
+
+// ---------------------------------------------------------------------------
+// The full-screen path, present but not taken by the program.
+
+TEST_F(ShellTest, FullScreenAcceptedHidesTheCursorAndRestoresOnClose) {
+  fullScreenMode = true;
+  play("down:27 empty");
+  EXPECT_EQ(quorvindalexMain(), 0);
+  EXPECT_EQ(scripted.requestedMode.width, 512);
+  EXPECT_EQ(scripted.requestedMode.height, 256);
+  EXPECT_EQ(scripted.requestedMode.bitsPerPixel, 32);
+  EXPECT_EQ(scripted.creation.exStyle, kWsExAppWindow);
+  EXPECT_TRUE(fullScreenMode);
+  EXPECT_EQ(scripted.callsAfter("changeDisplayMode", {"showCursor false", "createWindow"}),
+            (Calls{"showCursor false", "createWindow"}));
+  // closeWindow puts the display and the cursor back before releasing.
+  EXPECT_EQ(scripted.callsAfter("setupDemo", kReleases), kReleases);
+  EXPECT_TRUE(scripted.boxes.empty());
+}
+
+TEST_F(ShellTest, FullScreenRefusedAndYesGoesOnInAWindow) {
+  fullScreenMode = true;
+  scripted.displayModeAccepted = false;
+  scripted.boxAnswer = kIdYes;
+  play("empty down:27 empty");
+  EXPECT_EQ(quorvindalexMain(), 0);
+  ASSERT_EQ(scripted.boxes.size(), 1u);
+  EXPECT_EQ(scripted.boxes[0].text, "Nie ma fulskrina. W oknie?");
+  EXPECT_EQ(scripted.boxes[0].caption, "");
+  EXPECT_EQ(scripted.boxes[0].type, kMbYesNo | kMbIconWarning);
+  EXPECT_FALSE(fullScreenMode);
+  EXPECT_EQ(scripted.creation.exStyle, kWsExAppWindow | kWsExWindowEdge);
+  EXPECT_EQ(scripted.count("showCursor false"), 0);
+  EXPECT_EQ(scripted.count("restoreDisplayMode"), 0);
+  EXPECT_EQ(scripted.count("showCursor true"), 0);
+  EXPECT_EQ(scripted.count("swapBuffers"), 1);
+}
+
+class FullScreenDeclined : public ShellTest, public testing::WithParamInterface<int> {};
+
+TEST_P(FullScreenDeclined, SaysGoodbyeAndEndsWithOne) {
+  fullScreenMode = true;
+  scripted.displayModeAccepted = false;
+  scripted.boxAnswer = GetParam();
+  play("down:27 empty");
+  EXPECT_EQ(quorvindalexMain(), 1);
+  ASSERT_EQ(scripted.boxes.size(), 2u);
+  EXPECT_EQ(scripted.boxes[0].text, "Nie ma fulskrina. W oknie?");
+  EXPECT_EQ(scripted.boxes[1].text, "To ja znikam.");
+  EXPECT_EQ(scripted.boxes[1].caption, "");
+  EXPECT_EQ(scripted.boxes[1].type, kMbOk | kMbIconError);
+  // Nothing was made after the class, and nothing is released.
+  EXPECT_EQ(scripted.count("createWindow"), 0);
+  for (const std::string& release : kReleases) EXPECT_EQ(scripted.count(release), 0) << release;
+  EXPECT_EQ(scripted.count("setupDemo"), 0);
+}
+
+// No, and a box that could not be shown at all (answer 0).
+INSTANTIATE_TEST_SUITE_P(Shell, FullScreenDeclined, testing::Values(kIdNo, 0));
+
+TEST_F(ShellTest, TheProgramStartsWindowedAndNeverAsksForFullScreen) {
+  play("close empty");
+  EXPECT_EQ(quorvindalexMain(), 0);
+  EXPECT_EQ(scripted.count("changeDisplayMode"), 0);
+  EXPECT_EQ(scripted.count("restoreDisplayMode"), 0);
+  EXPECT_FALSE(fullScreenMode);
+}
+
+}  // namespace
