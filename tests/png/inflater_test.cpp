@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <ostream>
 #include <string>
 
 #include "inflater.h"
@@ -90,6 +91,8 @@ const ZlibCase kZlibCases[] = {
     {"MixedLevel9", 9, Z_DEFAULT_STRATEGY, mixed},
     {"MixedFixed", 9, Z_FIXED, mixed},
 };
+
+void PrintTo(const ZlibCase& c, std::ostream* os) { *os << c.name; }
 
 class InflateLikeZlib : public testing::TestWithParam<ZlibCase> {};
 
@@ -309,6 +312,8 @@ const BadStream kBadStreams[] = {
     {"OversubscribedCode", oversubscribedCodeLengthCode, 16, kBadCode},
     {"UncoveredCodeEntry", uncoveredCodeLength, 16, kBadCode},
 };
+
+void PrintTo(const BadStream& c, std::ostream* os) { *os << c.name; }
 
 class InflateRefuses : public testing::TestWithParam<BadStream> {};
 

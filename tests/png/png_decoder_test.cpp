@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "inflater.h"
@@ -113,6 +114,8 @@ std::vector<PixelCase> pixelCases() {
   }
   return cases;
 }
+
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodePixels : public testing::TestWithParam<PixelCase> {};
 
@@ -403,6 +406,8 @@ std::vector<BadFile> badFiles() {
   }
   return cases;
 }
+
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 class DecodeRefuses : public testing::TestWithParam<BadFile> {};
 
