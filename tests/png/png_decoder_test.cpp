@@ -416,6 +416,7 @@ TEST_P(DecodeRefuses, WithoutAnImage) {
   EXPECT_FALSE(decode(GetParam().file, &image));
   EXPECT_TRUE(failures.contains(GetParam().failure))
       << "first failure " << (failures.count ? failures.codes[0] : 0);
+  EXPECT_EQ(tablePoolState().tablesAllocated, 0);  // work memory released on every path
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DecodeRefuses, testing::ValuesIn(badFiles()),
