@@ -1,11 +1,18 @@
 // The demo: everything the window shows and plays.
 //
 // setupDemo runs once after the window and its GL context exist: it checks
-// the graphics capabilities, loads all content from the archive "tamrik.qvo"
-// in the working directory, starts the music and the animation clock.
-// renderFrame draws one complete picture into the back buffer; the caller
-// presents it.
+// the graphics capabilities (and ends the process with exit code 2 after a
+// message box when they are missing), loads all content from the archive
+// "tamrik.qvo" in the working directory, starts the music and the 20 ms
+// animation clock. renderFrame draws one complete picture into the back
+// buffer; the caller presents it.
 #pragma once
 
 void setupDemo();
 void renderFrame();
+
+// The layers of a frame, drawn by renderFrame after its clear.
+void composeFrame();
+// A textured quad of the given size centred on the origin in the z = 0 plane,
+// counter-clockwise seen from +z, texture (0, 0) at its lower-left corner.
+void drawQuad(float height, float width, unsigned int texture);

@@ -1,0 +1,115 @@
+// One frame, in layers: the scene through the lighting program, a copy of
+// that picture drawn back through the glow program, the scrolling greetings
+// strip, and the frame overlay multiplied over everything.
+#include <GL/glew.h>
+
+#include "demo/demo.h"
+#include "demo/demo_clock.h"
+#include "demo/demo_objects.h"
+#include "scene/scene.h"
+#include "shader/shader_program.h"
+
+namespace {
+
+// The float nearest -1/280: the strip moves by 1/280 of its texture per unit
+// of scroll time, 1/56 of its height per second.
+constexpr float kScrollFactor = -0.0035714286f;
+
+}  // namespace
+
+void drawQuad(float height, float width, unsigned int texture) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glBegin(GL_QUADS);
+  glTexCoord2f(1, 0);
+  glVertex3f(width / 2, -height / 2, 0);
+  glTexCoord2f(1, 1);
+  glVertex3f(width / 2, height / 2, 0);
+  glTexCoord2f(0, 1);
+  glVertex3f(-width / 2, height / 2, 0);
+  glTexCoord2f(0, 0);
+  glVertex3f(-width / 2, -height / 2, 0);
+  glEnd();
+}
+
+void renderFrame() {
+  glClearColor(1.0f, 0.9f, 0.7f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  composeFrame();
+}
+
+namespace {
+
+void scenePass() {
+  glPushMatrix();
+  if (lightingProgram) {
+    lightingProgram->bind();
+    lightingProgram->setUniform("LightPosition", 3, 0.0, 0.0, 0.0);
+    lightingProgram->setUniform("DiffuseWarm", 1, 0.45);
+    lightingProgram->setUniform("DiffuseCool", 1, 1.45);
+    lightingProgram->setUniform("CoolColor", 3, 0.5, 0.5, 0.5);
+    lightingProgram->setUniform("WarmColor", 3, 0.0, 0.0, 0.0);
+    lightingProgram->setUniform("SurfaceColor", 3, 0.0, 0.0, 0.0);
+  }
+  if (scene) scene->draw(demoClock.currentFrame.load(std::memory_order_relaxed));
+  if (lightingProgram) lightingProgram->unbind();
+  glPopMatrix();
+}
+
+void glowPass() {
+  glPushMatrix();
+  glTranslatef(-1.3f, 0.0f, -2.0f);
+  if (glowProgram) {
+    glowProgram->bind();
+    glowProgram->setUniform("ile", 1, 0.002);
+  }
+  drawQuad(2.5f, 5.5f, sceneCopyTexture);
+  if (glowProgram) glowProgram->unbind();
+  glPopMatrix();
+}
+
+void greetingsStrip() {
+  glPushMatrix();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glTranslatef(5.6f, -23.0f, -10.0f);
+  glMatrixMode(GL_TEXTURE);
+  glPushMatrix();
+  float offset = demoClock.scrollTime.load(std::memory_order_relaxed) * kScrollFactor;
+  glTranslatef(0.0f, offset, 0.0f);
+  drawQuad(60.0f, 11.0f, greetingsTexture);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
+
+void frameOverlay() {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_DST_COLOR, GL_ZERO);  // overlay colour × picture colour
+  glColor4f(1, 1, 1, 1);
+  glPushMatrix();
+  glTranslatef(0.0f, 0.0f, -5.1f);
+  drawQuad(11.9f, 11.9f, frameOverlayTexture);
+  glPopMatrix();
+  glDisable(GL_BLEND);
+}
+
+}  // namespace
+
+void composeFrame() {
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_TEXTURE_2D);
+  glLoadIdentity();
+  scenePass();
+
+  // The lower-left 512 × 256 pixels become the copy texture, whatever the
+  // window's size.
+  glBindTexture(GL_TEXTURE_2D, sceneCopyTexture);
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, 512, 256, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  glColor4f(1, 1, 1, 1);
+  glDisable(GL_LIGHTING);
+  glowPass();
+  greetingsStrip();
+  frameOverlay();
+}

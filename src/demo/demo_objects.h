@@ -1,0 +1,39 @@
+// The demo's long-lived objects and the state its set-up makes.
+//
+// The five objects are created by static initialisation in this order and
+// never destroyed: archive, scene, lightingProgram, glowProgram,
+// textureLoader. A pointer is null only when its object could not be
+// allocated; the demo then goes on without it.
+#pragma once
+
+#include <cstdint>
+
+class Archive;
+class Scene;
+class ShaderProgram;
+class TextureLoader;
+class ClockSource;
+class MusicOutput;
+
+extern Archive* archive;
+extern Scene* scene;
+extern ShaderProgram* lightingProgram;
+extern ShaderProgram* glowProgram;
+extern TextureLoader* textureLoader;
+
+// Texture names made by the set-up.
+extern unsigned int sceneCopyTexture;
+extern unsigned int greetingsTexture;
+extern unsigned int frameOverlayTexture;
+
+// The music as extracted (never released), its player handle, and the clock's
+// timer identifier.
+extern std::uint8_t* musicData;
+extern std::uint32_t musicHandle;
+extern unsigned clockTimer;
+
+// The clock and music output the set-up starts. By default the system clock
+// (a 20 ms timer thread) and the system music output; a program that renders
+// offline passes a clock it ticks itself and a silent output. Call before
+// setupDemo.
+void useDemoServices(ClockSource& clock, MusicOutput& music);

@@ -1,0 +1,75 @@
+// The one-time set-up: capability check, content from the archive, music and
+// clock.
+#include <GL/glew.h>
+
+#include <cstdlib>
+
+#include "archive/archive.h"
+#include "demo/demo.h"
+#include "demo/demo_clock.h"
+#include "demo/demo_objects.h"
+#include "image/texture_loader.h"
+#include "platform/music_output.h"
+#include "platform/periodic_timer.h"
+#include "platform/platform.h"
+#include "scene/scene.h"
+#include "shader/shader_program.h"
+
+namespace {
+
+ClockSource* demoClockSource = nullptr;
+MusicOutput* demoMusicOutput = nullptr;
+
+// Exit code after the capability message: the program could not run.
+constexpr int kExitMissingCapability = 2;
+
+void loadLayerTexture(const char* name, unsigned int* texture, int wrapMode) {
+  glGenTextures(1, texture);
+  if (textureLoader && archive) textureLoader->load(name, archive, *texture, wrapMode, false, 0, 0, 0);
+}
+
+}  // namespace
+
+void useDemoServices(ClockSource& clock, MusicOutput& music) {
+  demoClockSource = &clock;
+  demoMusicOutput = &music;
+}
+
+void setupDemo() {
+  ClockSource& clock = demoClockSource ? *demoClockSource : systemClock();
+  MusicOutput& music = demoMusicOutput ? *demoMusicOutput : systemMusicOutput();
+
+  glewInit();
+  if (!GLEW_ARB_vertex_program || !glewGetExtension("GL_ARB_fragment_program")) {
+    platform().messageBox("No support for ARB vertex'n'fragment program!\nI can't work this way!",
+                          ".: We Are Sorry, We Are Kelvantorium :.", kMbIconInformation);
+    std::exit(kExitMissingCapability);
+  }
+
+  if (archive) archive->open("tamrik.qvo");
+  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+
+  if (archive && lightingProgram)
+    lightingProgram->buildFromArchive("lightingII.vert", "lightingII.frag", archive);
+  if (archive && glowProgram) glowProgram->buildFromArchive("glow.vert", "glow.frag", archive);
+  if (archive && scene) {
+    scene->load("tamrik.3ds", archive);
+    demoClock.frameLimit.store(scene->frameCount, std::memory_order_relaxed);
+  }
+
+  loadLayerTexture("black.png", &sceneCopyTexture, GL_CLAMP_TO_EDGE);
+  loadLayerTexture("greet.png", &greetingsTexture, GL_REPEAT);
+  loadLayerTexture("ramka.png", &frameOverlayTexture, GL_REPEAT);
+
+  music.init(44100);
+  std::uint32_t musicSize = 0;
+  if (archive) {
+    musicData = archive->extract("jingle.mo3");
+    if (musicData) musicSize = archive->entrySize("jingle.mo3");
+  }
+  musicHandle = music.load(musicData, musicSize, true);
+  music.start();
+  clockTimer = clock.startPeriodic(20, 10, onClockTick, 0);
+  music.play(musicHandle, true);
+}
