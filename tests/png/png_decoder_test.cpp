@@ -424,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DecodeRefuses, testing::ValuesIn(badFiles()),
 
 TEST(DecodePng, OversizedHeadersAllocateNothingBig) {
   // Sides above 16384, more than 2^26 pixels, products that overflow 32 bits:
-  // refused with nothing larger than a code table allocated.
+  // refused with nothing allocated at all.
   const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
       {16385, 1}, {1, 16385}, {8193, 8193}, {16384, 4097}, {0x10000, 0x10000}, {0xFFFFFFFF, 0xFFFFFFFF}};
   for (auto size : sizes) {
@@ -432,7 +432,7 @@ TEST(DecodePng, OversizedHeadersAllocateNothingBig) {
     RgbaImage image;
     EXPECT_FALSE(decode(headerFile(size.first, size.second, 8, 6), &image));
     EXPECT_TRUE(failures.contains(kUnsupportedHeader));
-    EXPECT_LE(largestWorkAllocation(), 1024u) << size.first << "x" << size.second;
+    EXPECT_EQ(largestWorkAllocation(), 0u) << size.first << "x" << size.second;
   }
   // The largest accepted picture is 2^26 pixels.
   resetLargestWorkAllocation();

@@ -2,9 +2,10 @@
 // the chunk walk.
 //
 // One decode at a time: the cursor, the failure list and the table pool are
-// static. The decoder drives it in this order: resetTables (before anything
-// is read), cursor.startImageData when the first image-data chunk begins,
-// inflateImageData once, releaseTables once at the end, whatever happened.
+// static. The decoder drives it in this order: cursor.start at the first
+// byte of the file; at the first image-data chunk resetTables,
+// cursor.startImageData and inflateImageData once; releaseTables once at the
+// end of the decode, whatever happened.
 #pragma once
 
 #include <cstddef>

@@ -143,6 +143,9 @@ DecodedImage* readImageData(std::uint32_t length) {
   std::uint64_t rowBytes = (std::uint64_t(state.width) * state.channels * state.bitDepth + 7) / 8;
   std::uint64_t stride = rowBytes + 1;
   std::uint64_t dataSize = stride * state.height;
+  // The code tables are built only now, so a file refused earlier has
+  // allocated nothing at all.
+  if (!resetTables()) return nullptr;
   state.rowBuffer = static_cast<std::uint8_t*>(allocateWorkMemory(dataSize));
   if (!state.rowBuffer) {
     failures.add(kOutOfMemory);
@@ -188,7 +191,6 @@ DecodedImage* decode(const std::uint8_t* bytes, std::size_t count) {
   failures.clear();
   cursor.start(bytes, count);
   resetState();
-  if (!resetTables()) return nullptr;
 
   for (std::uint8_t expected : kSignature) {
     if (cursor.nextByte() != expected) {
