@@ -369,6 +369,39 @@ TEST(JpegHuffman, CoefficientPositions) {
   }
 }
 
+// Past the end of a scan every bit is zero. Tables whose all-zero codes are
+// a DC size of 5 and an AC term make every block from there on a full
+// block with a growing DC; the result must be the one that real zero bytes
+// give.
+TEST(JpegScan, BitsPastTheEndReadAsZeros) {
+  MiniJpeg j;
+  j.width = 40;
+  j.height = 24;
+  j.components = 3;
+  j.sampling[0][0] = j.sampling[0][1] = 2;
+  j.blocks = {{12, {{0, 3}}}, {-40, {{4, 9}}}};
+  j.build();
+  jpegtest::HuffmanSpec dc = jpegtest::dcSpec();
+  std::swap(dc.symbols[0], dc.symbols[5]);
+  jpegtest::HuffmanSpec ac = jpegtest::acSpec();
+  std::swap(ac.symbols[0], ac.symbols[2]);  // the all-zero code: run 0, size 1
+  // Only the first few bytes of the scan were written with the standard
+  // tables; with these tables they are simply other data.
+  j.dhtDc = jpegtest::dhtSegment(0x00, dc);
+  j.dhtAc = jpegtest::dhtSegment(0x10, ac);
+  j.scan.resize(3);
+  j.eoi.clear();
+  ImageHolder cut(decodeExact(j.bytes()));
+  ASSERT_TRUE(cut);
+  MiniJpeg padded = j;
+  padded.scan.resize(3 + 200000, 0x00);
+  ImageHolder zeros(decodeExact(padded.bytes()));
+  ASSERT_TRUE(zeros);
+  EXPECT_EQ(imageBytes(cut.image), imageBytes(zeros.image));
+  // The picture is not flat: the DC keeps growing block after block.
+  EXPECT_NE(pixelAt(cut.image, 0, 0)[0], pixelAt(cut.image, 39, 23)[0]);
+}
+
 // Headers outside what this decoder reads, each edited into a valid file.
 TEST(JpegHeaders, UnsupportedValuesAreRefused) {
   MiniJpeg colour;

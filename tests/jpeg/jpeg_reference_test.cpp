@@ -411,6 +411,15 @@ TEST(JpegTruncation, EveryPrefix) {
       EXPECT_EQ(image.image->width, c.options.width);
       EXPECT_EQ(image.image->height, c.options.height);
       // Without EOI the scan data is whole: the picture is the same.
+      // The bits past the end read as zeros: the same as real zero bytes.
+      if (length >= scanData && lastRestart == 0 && length % 7 == 0) {
+        Bytes padded = prefix;
+        padded.resize(prefix.size() + 16384, 0x00);
+        ImageHolder fromZeros(decodeExact(padded));
+        ASSERT_TRUE(fromZeros);
+        EXPECT_EQ(jpegtest::imageBytes(image.image), jpegtest::imageBytes(fromZeros.image))
+            << "prefix of " << length << " bytes";
+      }
       if (length >= file.size() - 2) {
         EXPECT_EQ(jpegtest::imageBytes(image.image), jpegtest::imageBytes(full.image));
       }

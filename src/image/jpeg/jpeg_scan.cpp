@@ -78,7 +78,38 @@ inline std::int32_t wrapMultiply(std::int32_t a, std::int32_t b) {
   return std::int32_t(std::uint32_t(a) * std::uint32_t(b));
 }
 
-bool decodeBlock(BitReader& r, JpegComponent& c, int h, int v) {
+// Once the data has run out and the bit buffer holds only zeros, every
+// block of a component decodes to the same DC difference and AC terms. The
+// first such block is kept and replayed for the rest, so that a short file
+// that claims a large picture costs the reconstruction only, not millions
+// of symbol decodes of zero bits.
+struct ZeroBitsBlock {
+  bool known;
+  bool anyAc;
+  std::int32_t dcDiff;
+  alignas(16) std::int32_t coefficients[64];
+};
+
+void reconstruct(JpegComponent& c, int h, int v, std::int32_t dc, bool anyAc,
+                 std::int32_t* coefficients) {
+  if (!anyAc) {
+    reconstructDcOnlyBlock(c, h, v, dc);
+  } else {
+    coefficients[0] = dc;
+    reconstructBlock(c, h, v, coefficients);
+  }
+}
+
+bool decodeBlock(BitReader& r, JpegComponent& c, int h, int v, ZeroBitsBlock& zeroBits) {
+  const std::int32_t* quant = c.quantTable;
+  const bool fromZeroBits = r.position >= r.end && r.buffer == 0;
+  if (fromZeroBits && zeroBits.known) {
+    c.dcPredictor = wrapAdd(c.dcPredictor, zeroBits.dcDiff);
+    reconstruct(c, h, v, wrapMultiply(c.dcPredictor, quant[0]), zeroBits.anyAc,
+                zeroBits.coefficients);
+    return true;
+  }
+
   int s = decodeSymbol(r, c.dcTableSlot);
   if (s < 0 || s > 16) {
     recordError(JpegErrorEntropyData);
@@ -86,7 +117,6 @@ bool decodeBlock(BitReader& r, JpegComponent& c, int h, int v) {
   }
   std::int32_t diff = s > 0 ? receiveExtend(r, s) : 0;
   c.dcPredictor = wrapAdd(c.dcPredictor, diff);
-  const std::int32_t* quant = c.quantTable;
   std::int32_t dc = wrapMultiply(c.dcPredictor, quant[0]);
 
   alignas(16) std::int32_t coefficients[64];
@@ -119,22 +149,23 @@ bool decodeBlock(BitReader& r, JpegComponent& c, int h, int v) {
     }
     ++k;
   }
-  if (!anyAc) {
-    reconstructDcOnlyBlock(c, h, v, dc);
-  } else {
-    coefficients[0] = dc;
-    reconstructBlock(c, h, v, coefficients);
+  if (fromZeroBits) {
+    zeroBits.known = true;
+    zeroBits.anyAc = anyAc;
+    zeroBits.dcDiff = diff;
+    if (anyAc) std::memcpy(zeroBits.coefficients, coefficients, sizeof coefficients);
   }
+  reconstruct(c, h, v, dc, anyAc, coefficients);
   return true;
 }
 
-bool decodeMcu(BitReader& r) {
+bool decodeMcu(BitReader& r, ZeroBitsBlock* zeroBits) {
   JpegDecoderState& d = decoder;
   for (int i = 0; i < d.componentCount; ++i) {
     JpegComponent& c = d.components[i];
     for (int v = 0; v < c.vSampling; ++v)
       for (int h = 0; h < c.hSampling; ++h)
-        if (!decodeBlock(r, c, h, v)) return false;
+        if (!decodeBlock(r, c, h, v, zeroBits[i])) return false;
   }
   return true;
 }
@@ -172,6 +203,9 @@ bool decodeScan(DecodedImage* image) {
   r.end = d.end;
   startBitReader(r);
 
+  ZeroBitsBlock zeroBits[3];
+  for (ZeroBitsBlock& z : zeroBits) z.known = false;
+
   bool ok = true;
   int counter = 0;
   int y0 = 0;
@@ -180,7 +214,7 @@ bool decodeScan(DecodedImage* image) {
     int x0 = 0;
     for (int column = 0; column < d.mcusPerRow; ++column) {
       int x1 = x0 + d.mcuWidth < d.width ? x0 + d.mcuWidth : d.width;
-      if (!decodeMcu(r)) {
+      if (!decodeMcu(r, zeroBits)) {
         ok = false;
         break;
       }
