@@ -74,16 +74,6 @@ QV_ALWAYS_INLINE void transform(const float* in, int inStep, float* out, int out
   out[4 * outStep] = (even3 - odd3) + bias;
 }
 
-inline std::uint8_t clampToByte(float value) {
-  // Clamping first and truncating after gives the same byte as truncating
-  // toward zero and then clamping, without converting out-of-range floats.
-  // (Written as "greater ? value : limit" so that it maps onto the
-  // processor's max and min instructions.)
-  value = value > 0.0f ? value : 0.0f;
-  value = value < 255.0f ? value : 255.0f;
-  return std::uint8_t(int(value));
-}
-
 }  // namespace
 
 void reconstructDcOnlyBlock(JpegComponent& component, int h, int v, std::int32_t dc) {
@@ -125,10 +115,6 @@ constexpr int kRedShift = 24, kGreenShift = 16, kBlueShift = 8;
 constexpr int kRedShift = 0, kGreenShift = 8, kBlueShift = 16;
 #endif
 
-inline std::uint32_t packPixel(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  return r << kRedShift | g << kGreenShift | b << kBlueShift;
-}
-
 // One row of kWidth pixels from luma and from chroma already spread to one
 // value per pixel (minus 128), packed into `row`.
 #if defined(__SSE2__)
@@ -169,6 +155,18 @@ void convertColourRow(const float* luma, const float* cb, const float* cr, std::
   }
 }
 #else
+inline std::uint8_t clampToByte(float value) {
+  // Clamping first and truncating after gives the same byte as truncating
+  // toward zero and then clamping, without converting out-of-range floats.
+  value = value > 0.0f ? value : 0.0f;
+  value = value < 255.0f ? value : 255.0f;
+  return std::uint8_t(int(value));
+}
+
+inline std::uint32_t packPixel(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return r << kRedShift | g << kGreenShift | b << kBlueShift;
+}
+
 template <int kWidth>
 void convertGreyRow(const float* luma, std::uint32_t* row) {
   for (int c = 0; c < kWidth; ++c) {
