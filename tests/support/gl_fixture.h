@@ -12,8 +12,7 @@
 #include <vector>
 
 class GlTest : public testing::Test {
- protected:
-  void SetUp() override;
+ public:
 
   // Resets the state tests commonly touch: viewport to the window, identity
   // matrices, no program, texture unit 0 with nothing bound.
@@ -24,4 +23,7 @@ class GlTest : public testing::Test {
 
   static int windowWidth() { return 512; }
   static int windowHeight() { return 256; }
+
+ protected:
+  void SetUp() override;
 };
