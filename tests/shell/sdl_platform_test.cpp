@@ -1,0 +1,308 @@
+// The SDL backend on a real display (Xvfb): classes, the pixel-format
+// chooser, contexts, event translation, the quit message, display modes and
+// the refusal of drivers that show no window.
+#include <GL/glew.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/sdl/sdl_platform.h"
+
+namespace {
+
+std::vector<WindowMessage> procedureSaw;
+
+std::intptr_t recordingProcedure(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                 std::intptr_t lParam) {
+  procedureSaw.push_back(WindowMessage{window, message, wParam, lParam});
+  return 42;
+}
+
+PixelFormatDescriptor request32() {
+  PixelFormatDescriptor pfd{};
+  pfd.nSize = sizeof pfd;
+  pfd.nVersion = 1;
+  pfd.dwFlags = kPfdDrawToWindow | kPfdSupportOpenGl | kPfdDoubleBuffer;
+  pfd.iPixelType = kPfdTypeRgba;
+  pfd.cColorBits = 32;
+  pfd.cDepthBits = 32;
+  return pfd;
+}
+
+class SdlPlatformTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    procedureSaw.clear();
+    WindowClass wc;
+    wc.procedure = recordingProcedure;
+    wc.instance = system.moduleHandle();
+    wc.className = "Test";
+    ASSERT_TRUE(system.registerWindowClass(wc))
+        << "no windowing video driver: run under xvfb-run -a";
+    registered = true;
+  }
+
+  void TearDown() override {
+    if (context) {
+      system.makeCurrent(nullptr, nullptr);
+      system.deleteContext(context);
+    }
+    if (window) system.destroyWindow(window);
+    if (registered) {
+      EXPECT_TRUE(system.unregisterWindowClass("Test", system.moduleHandle()));
+    }
+  }
+
+  // A hidden window with a context made and current, as the shell makes it.
+  void makeWindowWithContext() {
+    makeWindow();
+    dc = system.getDc(window);
+    ASSERT_NE(dc, nullptr);
+    const PixelFormatDescriptor pfd = request32();
+    const int format = system.choosePixelFormat(dc, pfd);
+    ASSERT_GT(format, 0);
+    ASSERT_TRUE(system.setPixelFormat(dc, format, pfd));
+    context = system.createContext(dc);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(system.makeCurrent(dc, context));
+  }
+
+  void makeWindow() {
+    WindowCreation creation;
+    creation.className = "Test";
+    creation.title = "sdl platform test";
+    creation.style = kWsPopup;
+    creation.x = 10;
+    creation.y = 20;
+    creation.width = 64;
+    creation.height = 32;
+    creation.instance = system.moduleHandle();
+    window = system.createWindow(creation);
+    ASSERT_NE(window, nullptr);
+  }
+
+  void drain() {
+    WindowMessage message;
+    while (system.peekMessage(message)) {
+    }
+  }
+
+  Platform& system = sdlPlatform();
+  bool registered = false;
+  WindowHandle window = nullptr;
+  DcHandle dc = nullptr;
+  GlContextHandle context = nullptr;
+};
+
+TEST_F(SdlPlatformTest, AClassIsRegisteredOnceAndOnlyUnregisteredWhenUnused) {
+  WindowClass again;
+  again.procedure = recordingProcedure;
+  again.instance = system.moduleHandle();
+  again.className = "Test";
+  EXPECT_FALSE(system.registerWindowClass(again));
+  EXPECT_FALSE(system.unregisterWindowClass("Other", system.moduleHandle()));
+  makeWindow();
+  EXPECT_FALSE(system.unregisterWindowClass("Test", system.moduleHandle()));
+  WindowCreation unknown;
+  unknown.className = "Other";
+  unknown.width = 8;
+  unknown.height = 8;
+  EXPECT_EQ(system.createWindow(unknown), nullptr);
+}
+
+TEST_F(SdlPlatformTest, ChoosesAFormatForTheProgramsRequestAndMakesAWorkingContext) {
+  makeWindowWithContext();
+  // 32 depth bits are asked for; the chooser steps down to what the driver has.
+  GLint depthBits = 0;
+  GLint redBits = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+  glGetIntegerv(GL_RED_BITS, &redBits);
+  EXPECT_GE(depthBits, 16);
+  EXPECT_EQ(redBits, 8);
+  GLboolean doubleBuffered = GL_FALSE;
+  glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+  EXPECT_TRUE(doubleBuffered);
+  EXPECT_EQ(system.currentContext(), context);
+  EXPECT_TRUE(system.swapBuffers(dc));
+  // A format is set once per window.
+  EXPECT_FALSE(system.setPixelFormat(dc, 1, request32()));
+  EXPECT_TRUE(system.makeCurrent(nullptr, nullptr));
+  EXPECT_EQ(system.currentContext(), nullptr);
+  EXPECT_TRUE(system.releaseDc(window, dc));
+}
+
+TEST_F(SdlPlatformTest, AContextNeedsAFormatAndIsNotCurrentUntilMadeSo) {
+  makeWindow();
+  dc = system.getDc(window);
+  EXPECT_EQ(system.createContext(dc), nullptr);
+  PixelFormatDescriptor notForGl = request32();
+  notForGl.dwFlags = kPfdDrawToWindow | kPfdDoubleBuffer;
+  EXPECT_EQ(system.choosePixelFormat(dc, notForGl), 0);
+  const int format = system.choosePixelFormat(dc, request32());
+  ASSERT_GT(format, 0);
+  EXPECT_FALSE(system.setPixelFormat(dc, 99, request32()));
+  ASSERT_TRUE(system.setPixelFormat(dc, format, request32()));
+  context = system.createContext(dc);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(system.currentContext(), nullptr);
+  int notAContext = 0;
+  EXPECT_FALSE(system.makeCurrent(dc, reinterpret_cast<GlContextHandle>(&notAContext)));
+  EXPECT_TRUE(system.deleteContext(context));
+  EXPECT_FALSE(system.deleteContext(context));
+  context = nullptr;
+}
+
+struct EventCase {
+  const char* name;
+  SDL_Event event;
+  std::vector<WindowMessage> expected;  // window filled in by the test
+};
+
+SDL_Event keyEvent(std::uint32_t type, SDL_Keycode key, SDL_Scancode scancode) {
+  SDL_Event event{};
+  event.type = type;
+  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = key;
+  event.key.keysym.scancode = scancode;
+  return event;
+}
+
+SDL_Event windowEvent(std::uint8_t which, int data1 = 0, int data2 = 0) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = which;
+  event.window.data1 = data1;
+  event.window.data2 = data2;
+  return event;
+}
+
+SDL_Event buttonEvent(std::uint8_t button, int x, int y) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = button;
+  event.button.state = SDL_PRESSED;
+  event.button.x = x;
+  event.button.y = y;
+  return event;
+}
+
+TEST_F(SdlPlatformTest, TranslatesEventsIntoWindowMessages) {
+  makeWindowWithContext();
+  const std::uint32_t id = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+  const std::uintptr_t minimised = std::uintptr_t{1} << 16;
+  const std::vector<EventCase> cases = {
+      {"escape down", keyEvent(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), {{nullptr, kWmKeyDown, 27, 0}}},
+      {"escape up", keyEvent(SDL_KEYUP, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), {{nullptr, kWmKeyUp, 27, 0}}},
+      {"letter", keyEvent(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q), {{nullptr, kWmKeyDown, 'Q', 0}}},
+      {"digit", keyEvent(SDL_KEYDOWN, SDLK_7, SDL_SCANCODE_7), {{nullptr, kWmKeyDown, '7', 0}}},
+      {"function key", keyEvent(SDL_KEYDOWN, SDLK_F5, SDL_SCANCODE_F5), {{nullptr, kWmKeyDown, 0x74, 0}}},
+      {"arrow", keyEvent(SDL_KEYUP, SDLK_LEFT, SDL_SCANCODE_LEFT), {{nullptr, kWmKeyUp, 0x25, 0}}},
+      {"key without a virtual-key code",
+       keyEvent(SDL_KEYDOWN, SDLK_APPLICATION, SDL_SCANCODE_APPLICATION),
+       {{nullptr, kWmKeyDown, 0x100 + SDL_SCANCODE_APPLICATION, 0}}},
+      {"close", windowEvent(SDL_WINDOWEVENT_CLOSE), {{nullptr, kWmClose, 0, 0}}},
+      {"focus gained", windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), {{nullptr, kWmActivate, kWaActive, 0}}},
+      {"focus lost", windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), {{nullptr, kWmActivate, kWaInactive, 0}}},
+      {"minimised",
+       windowEvent(SDL_WINDOWEVENT_MINIMIZED),
+       {{nullptr, kWmSize, kSizeMinimized, 0}, {nullptr, kWmActivate, kWaInactive | minimised, 0}}},
+      {"restored",
+       windowEvent(SDL_WINDOWEVENT_RESTORED),
+       {{nullptr, kWmSize, kSizeRestored, makeLParam(64, 32)}, {nullptr, kWmActivate, kWaActive, 0}}},
+      {"size", windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480),
+       {{nullptr, kWmSize, kSizeRestored, makeLParam(640, 480)}}},
+      {"left button", buttonEvent(SDL_BUTTON_LEFT, 10, 20),
+       {{nullptr, kWmLButtonDown, 1, makeLParam(10, 20)}}},
+      {"right button", buttonEvent(SDL_BUTTON_RIGHT, 10, 20), {}},
+      {"exposed", windowEvent(SDL_WINDOWEVENT_EXPOSED), {}},
+  };
+  for (const EventCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    drain();
+    SDL_Event event = c.event;
+    event.window.windowID = id;  // the same field in key, button and window events
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) event.key.windowID = id;
+    if (event.type == SDL_MOUSEBUTTONDOWN) event.button.windowID = id;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    std::vector<WindowMessage> got;
+    WindowMessage message;
+    while (system.peekMessage(message)) got.push_back(message);
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].window, window);
+      EXPECT_EQ(got[i].message, c.expected[i].message);
+      EXPECT_EQ(got[i].wParam, c.expected[i].wParam);
+      EXPECT_EQ(got[i].lParam, c.expected[i].lParam);
+    }
+  }
+}
+
+TEST_F(SdlPlatformTest, DispatchCallsTheClassProcedure) {
+  makeWindow();
+  const WindowMessage message{window, kWmKeyDown, 27, 5};
+  EXPECT_EQ(system.dispatchMessage(message), 42);
+  ASSERT_EQ(procedureSaw.size(), 1u);
+  EXPECT_EQ(procedureSaw[0].window, window);
+  EXPECT_EQ(procedureSaw[0].message, kWmKeyDown);
+  EXPECT_EQ(procedureSaw[0].wParam, 27u);
+  EXPECT_EQ(procedureSaw[0].lParam, 5);
+  // Thread messages have no window and no procedure.
+  EXPECT_EQ(system.dispatchMessage(WindowMessage{nullptr, kWmQuit, 0, 0}), 0);
+  EXPECT_EQ(procedureSaw.size(), 1u);
+}
+
+TEST_F(SdlPlatformTest, QuitComesOnceTheQueueIsEmpty) {
+  makeWindow();
+  drain();
+  system.postQuitMessage(5);
+  SDL_Event key = keyEvent(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A);
+  ASSERT_EQ(SDL_PushEvent(&key), 1);
+  WindowMessage message;
+  ASSERT_TRUE(system.peekMessage(message));
+  EXPECT_EQ(message.message, kWmKeyDown);
+  ASSERT_TRUE(system.peekMessage(message));
+  EXPECT_EQ(message.message, kWmQuit);
+  EXPECT_EQ(message.wParam, 5u);
+  EXPECT_EQ(message.window, nullptr);
+  EXPECT_FALSE(system.peekMessage(message));
+}
+
+TEST_F(SdlPlatformTest, FullScreenNeedsAnExactModeAndIsUndoneOnRestore) {
+  const int desktopWidth = system.screenWidth();
+  const int desktopHeight = system.screenHeight();
+  ASSERT_GT(desktopWidth, 512);
+  EXPECT_FALSE(system.changeDisplayMode(DisplayMode{512, 256, 32}));
+  EXPECT_FALSE(system.changeDisplayMode(DisplayMode{desktopWidth, desktopHeight, 8}));
+  ASSERT_TRUE(system.changeDisplayMode(DisplayMode{desktopWidth, desktopHeight, 32}));
+  EXPECT_EQ(system.screenWidth(), desktopWidth);
+  makeWindowWithContext();
+  system.showWindow(window);
+  SDL_Window* sdlWindow = SDL_GL_GetCurrentWindow();
+  EXPECT_TRUE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN);
+  system.restoreDisplayMode();
+  EXPECT_FALSE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_EQ(system.screenWidth(), desktopWidth);
+  EXPECT_EQ(system.screenHeight(), desktopHeight);
+}
+
+TEST(SdlPlatformDrivers, ADriverThatShowsNoWindowIsRefused) {
+  Platform& system = sdlPlatform();
+  WindowClass wc;
+  wc.procedure = recordingProcedure;
+  wc.instance = system.moduleHandle();
+  wc.className = "Test";
+  for (const char* driver : {"offscreen", "dummy"}) {
+    SCOPED_TRACE(driver);
+    ASSERT_EQ(setenv("SDL_VIDEODRIVER", driver, 1), 0);
+    EXPECT_FALSE(system.registerWindowClass(wc));
+    EXPECT_EQ(system.screenWidth(), 0);
+    EXPECT_EQ(system.createWindow(WindowCreation{}), nullptr);
+  }
+  unsetenv("SDL_VIDEODRIVER");
+  ASSERT_TRUE(system.registerWindowClass(wc));
+  EXPECT_TRUE(system.unregisterWindowClass("Test", system.moduleHandle()));
+}
+
+}  // namespace
