@@ -100,33 +100,48 @@ void reconstruct(JpegComponent& c, int h, int v, std::int32_t dc, bool anyAc,
   }
 }
 
-bool decodeBlock(BitReader& r, JpegComponent& c, int h, int v, ZeroBitsBlock& zeroBits) {
+// The entropy-coded part of one block: the DC difference, and the AC terms
+// dequantised into `coefficients` in natural order (cleared only when a term
+// is not zero; `anyAc` tells). Works on a copy of the reader, which the
+// compiler keeps in registers: stores of coefficients might otherwise alias
+// its fields.
+bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, bool& anyAc,
+               std::int32_t* coefficients) {
+  BitReader r = reader;
+  const HuffmanLookupTable* tables = decoder.tables;
   const std::int32_t* quant = c.quantTable;
-  const bool fromZeroBits = r.position >= r.end && r.buffer == 0;
-  if (fromZeroBits && zeroBits.known) {
-    c.dcPredictor = wrapAdd(c.dcPredictor, zeroBits.dcDiff);
-    reconstruct(c, h, v, wrapMultiply(c.dcPredictor, quant[0]), zeroBits.anyAc,
-                zeroBits.coefficients);
-    return true;
-  }
 
   int s = decodeSymbol(r, c.dcTableSlot);
   if (s < 0 || s > 16) {
     recordError(JpegErrorEntropyData);
     return false;
   }
-  std::int32_t diff = s > 0 ? receiveExtend(r, s) : 0;
-  c.dcPredictor = wrapAdd(c.dcPredictor, diff);
-  std::int32_t dc = wrapMultiply(c.dcPredictor, quant[0]);
+  diff = s > 0 ? receiveExtend(r, s) : 0;
 
-  alignas(16) std::int32_t coefficients[64];
-  bool anyAc = false;
+  anyAc = false;
   int k = 1;
   while (k < 64) {
-    int symbol = decodeSymbol(r, c.acTableSlot);
-    if (symbol < 0) {
-      recordError(JpegErrorEntropyData);
-      return false;
+    HuffmanEntry e = tables[c.acTableSlot].entries[r.buffer >> 24];
+    int symbol;
+    std::int32_t value = 0;
+    if (e.length != kSubtableMark && e.length != 0) {
+      // A code of up to 8 bits and a magnitude of up to 15 fit together in
+      // the 25 bits the buffer holds: one refill for both.
+      symbol = e.value;
+      int size = symbol & 15;
+      if (size > 0) {
+        value = std::int32_t((r.buffer << e.length) >> (32 - size));
+        if (value < (1 << (size - 1))) value -= (1 << size) - 1;
+      }
+      consumeBits(r, e.length + size);
+    } else {
+      symbol = decodeSymbol(r, c.acTableSlot);
+      if (symbol < 0) {
+        recordError(JpegErrorEntropyData);
+        return false;
+      }
+      int size = symbol & 15;
+      if (size > 0) value = receiveExtend(r, size);
     }
     if (symbol == 0x00) break;  // EOB
     if (symbol == 0xF0) {       // ZRL: sixteen zeros
@@ -138,24 +153,41 @@ bool decodeBlock(BitReader& r, JpegComponent& c, int h, int v, ZeroBitsBlock& ze
       recordError(JpegErrorEntropyData);
       return false;
     }
-    int size = symbol & 15;
-    std::int32_t value = size > 0 ? receiveExtend(r, size) : 0;
     if (value != 0) {
       if (!anyAc) {
-        std::memset(coefficients, 0, sizeof coefficients);
+        std::memset(coefficients, 0, 64 * sizeof(std::int32_t));
         anyAc = true;
       }
       coefficients[kZigzagOrder[k]] = wrapMultiply(value, quant[k]);
     }
     ++k;
   }
+  reader = r;
+  return true;
+}
+
+bool decodeBlock(BitReader& r, JpegComponent& c, int h, int v, ZeroBitsBlock& zeroBits) {
+  const std::int32_t* quant = c.quantTable;
+  const bool fromZeroBits = r.position >= r.end && r.buffer == 0;
+  if (fromZeroBits && zeroBits.known) {
+    c.dcPredictor = wrapAdd(c.dcPredictor, zeroBits.dcDiff);
+    reconstruct(c, h, v, wrapMultiply(c.dcPredictor, quant[0]), zeroBits.anyAc,
+                zeroBits.coefficients);
+    return true;
+  }
+
+  std::int32_t diff;
+  bool anyAc;
+  alignas(16) std::int32_t coefficients[64];
+  if (!readBlock(r, c, diff, anyAc, coefficients)) return false;
+  c.dcPredictor = wrapAdd(c.dcPredictor, diff);
   if (fromZeroBits) {
     zeroBits.known = true;
     zeroBits.anyAc = anyAc;
     zeroBits.dcDiff = diff;
     if (anyAc) std::memcpy(zeroBits.coefficients, coefficients, sizeof coefficients);
   }
-  reconstruct(c, h, v, dc, anyAc, coefficients);
+  reconstruct(c, h, v, wrapMultiply(c.dcPredictor, quant[0]), anyAc, coefficients);
   return true;
 }
 
