@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SeekCase{"before_the_start", 10, -11, LIB3DS_SEEK_CUR, 0, 10, true},
                     SeekCase{"past_the_end_from_end", 10, 1, LIB3DS_SEEK_END, 0, 10, true},
                     SeekCase{"huge_offset", 10, 0x7fffffffL, LIB3DS_SEEK_CUR, 0, 10, true},
-                    SeekCase{"unknown_origin", 10, 2, 7, 0, 10, false}),
+                    SeekCase{"unknown_origin", 10, 2, 3, 0, 10, false}),
     [](const testing::TestParamInfo<SeekCase>& info) { return std::string(info.param.name); });
 
 struct ReadCase {
