@@ -345,26 +345,22 @@ TEST(JpegHuffman, CoefficientPositions) {
   struct Case {
     const char* name;
     BlockSpec block;
+    Bytes scan;  // when not empty, in place of the encoded block
     bool decodes;
   };
   const Case cases[] = {
-      {"last coefficient at 63, no EOB", {0, {{62, 5}}}, true},
-      {"ZRL runs to 63", {0, {{15, 1}, {15, 1}, {15, 1}, {14, 1}}}, true},
-      {"run past 63", {0, {{15, 1}, {15, 1}, {15, 1}, {15, 1}}}, false},
-      {"DC size 17", {0, {}}, false},
+      {"last coefficient at 63, no EOB", {0, {{62, 5}}}, {}, true},
+      {"ZRL runs to 63", {0, {{15, 1}, {15, 1}, {15, 1}, {14, 1}}}, {}, true},
+      {"run past 63", {0, {{15, 1}, {15, 1}, {15, 1}, {15, 1}}}, {}, false},
+      // DC symbol 17 has the 5-bit code 10001: the data begins with it.
+      {"DC size 17", {0, {}}, {0x8F, 0xFF, 0x00, 0xFF, 0x00}, false},
   };
   for (const Case& c : cases) {
     MiniJpeg j;
     j.blocks = {c.block};
     j.build();
-    Bytes file = j.bytes();
-    if (std::string(c.name) == "DC size 17") {
-      // Symbol 17 has the 5-bit code 10001: the data begins with it.
-      MiniJpeg k = j;
-      k.scan = {0x8F, 0xFF, 0x00, 0xFF, 0x00};
-      file = k.bytes();
-    }
-    ImageHolder image(decodeExact(file));
+    if (!c.scan.empty()) j.scan = c.scan;
+    ImageHolder image(decodeExact(j.bytes()));
     EXPECT_EQ(bool(image), c.decodes) << c.name;
   }
 }
