@@ -350,7 +350,8 @@ TEST(JpegHuffman, CoefficientPositions) {
   };
   const Case cases[] = {
       {"last coefficient at 63, no EOB", {0, {{62, 5}}}, {}, true},
-      {"ZRL runs to 63", {0, {{15, 1}, {15, 1}, {15, 1}, {14, 1}}}, {}, true},
+      {"runs of 15 up to 63", {0, {{15, 1}, {15, 1}, {15, 1}, {14, 1}}}, {}, true},
+      {"ZRL codes, then a term at 63", {0, {{20, 1}, {41, -2}}}, {}, true},
       {"run past 63", {0, {{15, 1}, {15, 1}, {15, 1}, {15, 1}}}, {}, false},
       // DC symbol 17 has the 5-bit code 10001: the data begins with it.
       {"DC size 17", {0, {}}, {0x8F, 0xFF, 0x00, 0xFF, 0x00}, false},
