@@ -151,10 +151,11 @@ class ProgramTest : public testing::Test {
   }
   void TearDown() override { closeXDisplay(display_); }
 
-  // The program's main window, found by xdotool from its process and title.
+  // The program's main window, found by xdotool from its process and title
+  // once it is shown (the program makes it hidden, then shows it).
   std::string programWindow(Program& program) {
     const std::string search =
-        "xdotool search --pid " + std::to_string(program.pid()) + " --name 'Quorvindalex' 2>/dev/null";
+        "xdotool search --onlyvisible --pid " + std::to_string(program.pid()) + " --name 'Quorvindalex' 2>/dev/null";
     return program.waitForWindow([&] { return firstLine(run(search)); });
   }
 

@@ -287,22 +287,27 @@ TEST_F(SdlPlatformTest, FullScreenNeedsAnExactModeAndIsUndoneOnRestore) {
   EXPECT_EQ(system.screenHeight(), desktopHeight);
 }
 
-TEST(SdlPlatformDrivers, ADriverThatShowsNoWindowIsRefused) {
+// Once started, SDL's video stays up for the process, so each driver is
+// tried in a fresh copy of this program.
+bool registersWithDriver(const char* driver) {
+  if (setenv("SDL_VIDEODRIVER", driver, 1) != 0) return false;
   Platform& system = sdlPlatform();
   WindowClass wc;
   wc.procedure = recordingProcedure;
   wc.instance = system.moduleHandle();
   wc.className = "Test";
-  for (const char* driver : {"offscreen", "dummy"}) {
-    SCOPED_TRACE(driver);
-    ASSERT_EQ(setenv("SDL_VIDEODRIVER", driver, 1), 0);
-    EXPECT_FALSE(system.registerWindowClass(wc));
-    EXPECT_EQ(system.screenWidth(), 0);
-    EXPECT_EQ(system.createWindow(WindowCreation{}), nullptr);
+  const bool registered = system.registerWindowClass(wc);
+  if (!registered && (system.screenWidth() != 0 || system.createWindow(WindowCreation{}))) {
+    std::_Exit(3);  // refused, yet half working
   }
-  unsetenv("SDL_VIDEODRIVER");
-  ASSERT_TRUE(system.registerWindowClass(wc));
-  EXPECT_TRUE(system.unregisterWindowClass("Test", system.moduleHandle()));
+  return registered;
+}
+
+TEST(SdlPlatformDrivers, ADriverThatShowsNoWindowIsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(registersWithDriver("offscreen") ? 1 : 0), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(registersWithDriver("dummy") ? 1 : 0), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(registersWithDriver("x11") ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

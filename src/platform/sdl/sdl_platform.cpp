@@ -3,7 +3,9 @@
 // How the Win32 pieces map:
 //  - window class: a name and a procedure kept here; registering the first
 //    class starts SDL's video subsystem and checks that its driver shows real
-//    windows, unregistering the last one stops it.
+//    windows. The video subsystem then stays up until the process ends, as a
+//    program's connection to the window system does: stopping it would unload
+//    the GL driver while memory it handed out is still held.
 //  - window: a hidden borderless SDL window with OpenGL; the device context is
 //    the window itself.
 //  - pixel format: SDL fixes a window's visual when the window is made, and
@@ -22,6 +24,7 @@
 //    desktop mode back) by restoreDisplayMode.
 //  - message boxes: SDL message boxes with no parent window.
 #include "platform/sdl/sdl_platform.h"
+#include "platform/backend.h"
 
 #include <SDL.h>
 
@@ -113,7 +116,7 @@ class SdlPlatform final : public Platform {
   bool registerWindowClass(const WindowClass& windowClass) override {
     if (!windowClass.className || !windowClass.procedure) return false;
     if (findClass(windowClass.className)) return false;
-    if (classes_.empty() && !startVideo()) return false;
+    if (!videoRunning_ && !startVideo()) return false;
     classes_.push_back({windowClass.className, windowClass.procedure, windowClass.instance});
     return true;
   }
@@ -125,7 +128,6 @@ class SdlPlatform final : public Platform {
         if (window->className == it->name) return false;  // still in use
       }
       classes_.erase(it);
-      if (classes_.empty()) stopVideo();
       return true;
     }
     return false;
@@ -385,15 +387,6 @@ class SdlPlatform final : public Platform {
     return true;
   }
 
-  void stopVideo() {
-    pending_.clear();
-    for (SDL_GLContext context : contexts_) SDL_GL_DeleteContext(context);
-    contexts_.clear();
-    fullScreen_ = false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    videoRunning_ = false;
-  }
-
   const RegisteredClass* findClass(const char* name) const {
     for (const auto& registered : classes_) {
       if (registered.name == name) return &registered;
@@ -544,3 +537,5 @@ Platform& sdlPlatform() {
   static SdlPlatform instance;
   return instance;
 }
+
+Platform& systemPlatform() { return sdlPlatform(); }
