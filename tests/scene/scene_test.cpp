@@ -486,6 +486,24 @@ TEST_F(SceneTest, WireMaterialsDrawOutlinesAndTheNextNodeIsFilled) {
   EXPECT_EQ(mode[0], GL_FILL);
 }
 
+TEST_F(SceneTest, EverySlotWithTheFaceTextureNameBindsAndTheLastOneStays) {
+  SceneBuilder b;
+  b.addMaterial("m1", "same.png");
+  b.addMaterial("m2", "SAME.PNG");
+  b.addSquare("box", {0, 0, 0}, 1, "m1");
+  b.addObjectNode("box", 0, {{0, {0, 0, 0}}});
+  b.addCamera(kCameraAt, kLookAt, 1);
+  auto loaded = loadScene(b.bytes(), {{"same.png", solidPng(0, 255, 0)}});
+  Scene& s = loaded->scene;
+  ASSERT_NE(s.materialSlots[0].texture, s.materialSlots[1].texture);
+
+  glBindTexture(GL_TEXTURE_2D, 0);
+  drawFresh(&s, 0);
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(GLuint(bound), s.materialSlots[1].texture);
+}
+
 // Faces without a usable material and meshes without texture coordinates.
 TEST_F(SceneTest, FacesWithAnUnknownMaterialAreWhiteAndUntextured) {
   SceneBuilder b;
