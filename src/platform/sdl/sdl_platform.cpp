@@ -455,6 +455,10 @@ class SdlPlatform final : public Platform {
     SDL_SetWindowFullscreen(window.sdl, SDL_WINDOW_FULLSCREEN);
   }
 
+  static std::uintptr_t minimisedWord(const SdlWindow& window) {
+    return (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_MINIMIZED) ? std::uintptr_t{1} << 16 : 0;
+  }
+
   void post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
     pending_.push_back(WindowMessage{window, message, wParam, lParam});
   }
@@ -466,12 +470,14 @@ class SdlPlatform final : public Platform {
         if (!window) return;
         const WindowHandle handle = reinterpret_cast<WindowHandle>(window);
         switch (event.window.event) {
+          // Activation carries whether the window is minimised in its high
+          // word, whichever order focus and minimise events come in.
           case SDL_WINDOWEVENT_FOCUS_GAINED:
-            post(handle, kWmActivate, kWaActive, 0);
+            post(handle, kWmActivate, kWaActive | minimisedWord(*window), 0);
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             // In the background but visible: still active in the shell's sense.
-            post(handle, kWmActivate, kWaInactive, 0);
+            post(handle, kWmActivate, kWaInactive | minimisedWord(*window), 0);
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
             post(handle, kWmSize, kSizeMinimized, 0);
