@@ -353,13 +353,19 @@ class Validator {
   bool checkTrack(const Chunk& c, std::uint64_t* keyTotal) {
     TrackKind kind = trackKind(c.id);
     if (c.end - c.begin < 14) return false;
+    std::uint16_t trackFlags = word(c.begin);
     std::int32_t count = std::int32_t(dword(c.begin + 10));
     if (count <= 0) return true;
     *keyTotal += std::uint64_t(count);
     if (*keyTotal > kMaxKeysPerNode) return false;
     std::size_t at = c.begin + 14;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
     for (std::int32_t k = 0; k < count; ++k) {
       if (c.end - at < 6) return false;
+      std::int32_t frame = std::int32_t(dword(at));
+      if (k == 0 || frame < first) first = frame;
+      if (k == 0 || frame > last) last = frame;
       std::uint16_t flags = word(at + 4);
       at += 6;
       std::size_t extra = 0;
@@ -381,6 +387,10 @@ class Validator {
       at += extra;
       if (kind == TrackKind::morph && !stringFits(at, c.end, 11, &at)) return false;
     }
+    // A repeating track past its last key wraps the frame by the span of its
+    // keys; with every key on one frame that span is 0 and lib3ds follows a
+    // null key.
+    if ((trackFlags & LIB3DS_REPEAT) && count > 1 && first == last) return false;
     return true;
   }
 
@@ -406,7 +416,7 @@ class Validator {
 
   bool checkNode(const Chunk& c, int depth, NodeRecord* node) {
     int headers = 0;
-    int morphTracks = 0;
+    bool trackSeen[LIB3DS_HIDE_TRACK_TAG - LIB3DS_POS_TRACK_TAG + 1] = {};
     std::uint64_t keys = 0;
     for (std::size_t at = c.begin; at < c.end;) {
       Chunk child;
@@ -420,8 +430,11 @@ class Validator {
         node->parent = word(next + 4);
         ++headers;
       } else if (trackKind(child.id) != TrackKind::none) {
-        // lib3ds appends a second morph track through an unset pointer.
-        if (child.id == LIB3DS_MORPH_TRACK_TAG && ++morphTracks > 1) return false;
+        // lib3ds adds a second track of a kind to the first: a morph track
+        // through an unset pointer, the others as keys that can share a frame.
+        bool& seen = trackSeen[child.id - LIB3DS_POS_TRACK_TAG];
+        if (seen) return false;
+        seen = true;
         if (!checkTrack(child, &keys)) return false;
       } else if (!checkChunk(child, depth + 1)) {
         return false;

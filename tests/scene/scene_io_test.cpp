@@ -274,6 +274,22 @@ const ForgedCase kForgedCases[] = {
     {"parent_that_is_no_node",
      [] { return nodesWith([](SceneBuilder* b) { b->addObjectNode("a", 1, {{0, {0, 0, 0}}}, 9); }); },
      true},
+    {"repeating_track_with_all_keys_on_one_frame",
+     [] {
+       return nodesWith([](SceneBuilder* b) {
+         Lib3dsNode* node = b->addObjectNode("a", 1, {{4, {0, 0, 0}}, {4, {1, 0, 0}}});
+         node->data.object.pos_track.flags = LIB3DS_REPEAT;
+       });
+     },
+     false},
+    {"repeating_track",
+     [] {
+       return nodesWith([](SceneBuilder* b) {
+         Lib3dsNode* node = b->addObjectNode("a", 1, {{4, {0, 0, 0}}, {9, {1, 0, 0}}});
+         node->data.object.pos_track.flags = LIB3DS_REPEAT;
+       });
+     },
+     true},
     {"two_nodes_with_one_id",
      [] {
        return nodesWith([](SceneBuilder* b) {
