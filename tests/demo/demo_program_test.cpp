@@ -1,0 +1,168 @@
+// The real program with the real archive under Xvfb, its sound on SDL's disk
+// audio driver: the picture appears and moves, the music is heard and
+// changes, and Escape or a close request ends it with 0. Without an archive
+// it still starts, runs and ends cleanly.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_runner.h"
+#include "temp_dir.h"
+#include "x_display.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Placement {
+  int x = 0, y = 0;
+};
+
+class DemoProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    display = holdMotifHintsAtom();
+    ASSERT_NE(display, nullptr) << "needs an X display: run under xvfb-run -a";
+  }
+  void TearDown() override { closeXDisplay(display); }
+
+  void copyArchive() {
+    std::filesystem::copy_file(QV_BINARY_DIR "/tamrik.qvo", folder.file("tamrik.qvo"));
+  }
+
+  std::string waitForDemoWindow(Program& program) {
+    return program.waitForWindow([&] { return visibleWindowOf(program.pid(), "Quorvindalex"); });
+  }
+
+  Placement placementOf(const std::string& window) {
+    std::string info = runCommand("xwininfo -id " + window);
+    return {xwininfoValue(info, "Absolute upper-left X"), xwininfoValue(info, "Absolute upper-left Y")};
+  }
+
+  Bytes grab(const Placement& at) { return grabScreen(display, at.x, at.y, 512, 256); }
+
+  // Escape, held until the program has seen it on a pass with an empty queue.
+  int pressEscape(Program& program, const std::string& window) {
+    runCommand("xdotool windowfocus --sync " + window);
+    runCommand("xdotool keydown Escape");
+    int code = program.waitForExit();
+    runCommand("xdotool keyup Escape");
+    return code;
+  }
+
+  TempDir folder;
+  void* display = nullptr;
+};
+
+bool uniform(const Bytes& rgb) {
+  for (std::size_t i = 3; i < rgb.size(); ++i)
+    if (rgb[i] != rgb[i % 3]) return false;
+  return true;
+}
+
+double shareOfChangedPixels(const Bytes& a, const Bytes& b) {
+  std::size_t changed = 0, pixels = a.size() / 3;
+  for (std::size_t p = 0; p < pixels; ++p)
+    if (std::abs(int(a[3 * p]) - b[3 * p]) + std::abs(int(a[3 * p + 1]) - b[3 * p + 1]) +
+            std::abs(int(a[3 * p + 2]) - b[3 * p + 2]) > 24)
+      ++changed;
+  return pixels ? double(changed) / double(pixels) : 0.0;
+}
+
+// Loudness of 100 ms blocks of the disk driver's output (32-bit float stereo
+// at 44100 Hz).
+std::vector<double> blockLoudness(const std::string& path) {
+  Bytes raw = readFileBytes(path);
+  std::vector<double> blocks;
+  const std::size_t frame = 2 * sizeof(float), block = 4410;
+  std::size_t frames = raw.size() / frame;
+  for (std::size_t start = 0; start + block <= frames; start += block) {
+    double sum = 0;
+    for (std::size_t i = 0; i < 2 * block; ++i) {
+      float v;
+      std::memcpy(&v, &raw[start * frame + i * sizeof(float)], sizeof v);
+      sum += double(v) * v;
+    }
+    blocks.push_back(std::sqrt(sum / double(2 * block)));
+  }
+  return blocks;
+}
+
+TEST_F(DemoProgramTest, PlaysAMovingPictureAndMusicAndEscapeEndsItWithZero) {
+  copyArchive();
+  std::string audio = folder.file("audio.raw");
+  Program program(QUORVINDALEX_PATH, folder.path(),
+                  {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audio.c_str()}});
+  std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  Placement at = placementOf(window);
+
+  // The first frames: a picture, not an empty window.
+  Bytes first;
+  std::string found = program.waitForWindow([&]() -> std::string {
+    first = grab(at);
+    return !first.empty() && !uniform(first) ? "drawn" : "";
+  });
+  ASSERT_EQ(found, "drawn") << program.log();
+
+  // Over a few seconds the scene moves and the strip scrolls.
+  double changed = 0;
+  auto deadline = Clock::now() + kProgramPatience;
+  while (changed < 0.05 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    changed = shareOfChangedPixels(first, grab(at));
+  }
+  EXPECT_GE(changed, 0.05) << "the picture did not change";
+
+  // Let the music play a little longer, then leave.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+
+  std::vector<double> loudness = blockLoudness(audio);
+  ASSERT_GE(loudness.size(), 20u) << "less than two seconds of sound were written";
+  double loudest = 0, quietest = 1e9;
+  for (std::size_t i = 5; i < loudness.size(); ++i) {
+    loudest = std::max(loudest, loudness[i]);
+    quietest = std::min(quietest, loudness[i]);
+  }
+  EXPECT_GT(loudest, 0.02) << "the recorded sound is silent";
+  EXPECT_GT(loudest - quietest, 0.005) << "the recorded sound does not change";
+
+  std::string log = program.log();
+  EXPECT_NE(log.find("Ladowanie pliku jingle.mo3 do pamieci zakonczone sukcesem."), std::string::npos);
+  EXPECT_EQ(log.find("nie zostal odnaleziony"), std::string::npos) << log;
+}
+
+TEST_F(DemoProgramTest, ACloseRequestEndsItWithZero) {
+  copyArchive();
+  Program program(QUORVINDALEX_PATH, folder.path(), {});
+  std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  ASSERT_EQ(std::system((std::string(SEND_CLOSE_PATH) + " " + window).c_str()), 0);
+  EXPECT_EQ(program.waitForExit(), 0) << program.log();
+}
+
+TEST_F(DemoProgramTest, WithoutTheArchiveItStillRunsAndEndsCleanly) {
+  Program program(QUORVINDALEX_PATH, folder.path(), {});
+  std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(program.running()) << program.log();
+  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+  std::string log = program.log();
+  EXPECT_NE(log.find("Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Plik jingle.mo3 nie zostal odnaleziony w archiwum."), std::string::npos);
+}
+
+}  // namespace
