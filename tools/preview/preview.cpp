@@ -5,6 +5,7 @@
 //   contact_sheet.png        the same frames through the demo's layers: the
 //                            glow quad of the copied picture, the greetings
 //                            strip and the multiplied frame overlay
+//   still.png, still_scene.png  the first of them at full size
 // Sixteen stills, 512 × 256 each, four to a row, at frames 1, 97, ..., 1441
 // (every 96 frames). Needs a display (xvfb-run -a preview ...).
 #include <GL/glew.h>
@@ -118,7 +119,8 @@ void layers(Content& c, float scrollTime) {
   glDisable(GL_BLEND);
 }
 
-// Copies the back buffer into the sheet at still `index`.
+// Copies the back buffer into the sheet at still `index` (a 512 × 256 picture
+// takes index 0).
 void grab(Picture& sheet, int index) {
   std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -175,6 +177,7 @@ int main(int argc, char** argv) {
   glGenTextures(1, &c.overlay);
   loader.load("ramka.png", &c.archive, c.overlay, GL_REPEAT, false, 0, 0, 0);
 
+  Picture still(kWidth, kHeight), stillScene(kWidth, kHeight);
   Picture sceneSheet(kWidth * kColumns, kHeight * (kStills / kColumns));
   Picture frameSheet(kWidth * kColumns, kHeight * (kStills / kColumns));
   for (int i = 0; i < kStills; ++i) {
@@ -183,13 +186,17 @@ int main(int argc, char** argv) {
     scenePass(c, frame);
     scenePass(c, frame);
     grab(sceneSheet, i);
+    if (i == 0) grab(stillScene, 0);
     scenePass(c, frame);
     layers(c, frame * 0.1f);
     grab(frameSheet, i);
+    if (i == 0) grab(still, 0);
   }
   std::string dir = argv[2];
   bool written = writePngTruecolour(dir + "/contact_sheet_scene.png", sceneSheet) &&
-                 writePngTruecolour(dir + "/contact_sheet.png", frameSheet);
+                 writePngTruecolour(dir + "/contact_sheet.png", frameSheet) &&
+                 writePngTruecolour(dir + "/still.png", still) &&
+                 writePngTruecolour(dir + "/still_scene.png", stillScene);
   SDL_GL_DeleteContext(context);
   SDL_DestroyWindow(window);
   SDL_Quit();
