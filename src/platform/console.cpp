@@ -4,10 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-void consoleWrite(const char* bytes, std::size_t count) {
-  if (count > 0) std::fwrite(bytes, 1, count, stdout);
-  std::fflush(stdout);
-}
+// consoleWrite comes from the system's backend: console_stdio.cpp, or
+// win32/win32_console.cpp on Windows.
 
 void consolePrint(const char* format, ...) {
   char small[512];

@@ -1,7 +1,7 @@
 #include "platform/platform.h"
 
-// The one place that picks the system's backend.
-#include "platform/sdl/sdl_platform.h"
+// The build links the system's backend (see CMakeLists.txt).
+#include "platform/backend.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ Platform* replacementPlatform = nullptr;
 
 Platform& platform() {
   if (replacementPlatform) return *replacementPlatform;
-  return sdlPlatform();
+  return systemPlatform();
 }
 
 void setPlatform(Platform* replacement) { replacementPlatform = replacement; }

@@ -94,24 +94,9 @@ class SdlMusicOutput final : public MusicOutput {
   std::uint32_t loadedModules = 0;
 };
 
-class SilentMusicOutput final : public MusicOutput {
- public:
-  bool init(unsigned) override { return true; }
-  std::uint32_t load(const std::uint8_t* data, std::size_t size, bool) override {
-    return data && size ? 1 : 0;
-  }
-  bool start() override { return true; }
-  bool play(std::uint32_t handle, bool) override { return handle != 0; }
-};
-
 }  // namespace
 
 MusicOutput& systemMusicOutput() {
   static SdlMusicOutput output;
-  return output;
-}
-
-MusicOutput& silentMusicOutput() {
-  static SilentMusicOutput output;
   return output;
 }

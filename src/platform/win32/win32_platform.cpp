@@ -1,0 +1,224 @@
+// The platform layer on Win32 and WGL: every operation is the system call it
+// is named after, with the same arguments and results.
+//
+// Handles are the system's own (HINSTANCE, HWND, HDC, HGLRC) cast to the
+// interface's opaque types. Messages and their numbers are Win32's, so they
+// pass through unchanged. Two things need a bridge:
+//  - window procedures: the interface's procedure type is not a CALLBACK, so
+//    every registered class gets one system procedure that looks the class up
+//    by its atom and calls the procedure registered with it;
+//  - messages: the interface carries window, number, wParam and lParam; the
+//    last message peeked is kept whole (time, cursor position) so that
+//    translate and dispatch see exactly what the system delivered.
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == sizeof(PixelFormatDescriptor),
+              "the interface's pixel-format record is the system's");
+
+namespace {
+
+template <typename To, typename From>
+To handle(From from) {
+  return reinterpret_cast<To>(from);
+}
+
+class Win32Platform final : public Platform {
+ public:
+  ModuleHandle moduleHandle() override { return handle<ModuleHandle>(GetModuleHandleA(nullptr)); }
+
+  bool registerWindowClass(const WindowClass& windowClass) override {
+    ClassSlot* slot = freeSlot();
+    if (!slot || !windowClass.procedure || !windowClass.className) return false;
+    HINSTANCE instance = handle<HINSTANCE>(windowClass.instance);
+    WNDCLASSA record;
+    std::memset(&record, 0, sizeof record);
+    record.style = windowClass.style;
+    record.lpfnWndProc = &Win32Platform::systemProcedure;
+    record.cbClsExtra = 0;
+    record.cbWndExtra = 0;
+    record.hInstance = instance;
+    // The program carries no icon resource, so this finds none.
+    record.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(32512));
+    record.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    record.hbrBackground = nullptr;
+    record.lpszMenuName = nullptr;
+    record.lpszClassName = windowClass.className;
+    if (std::strlen(windowClass.className) >= sizeof slot->name) return false;
+    const ATOM atom = RegisterClassA(&record);
+    if (atom == 0) return false;
+    // Nothing is sent to the class's procedure before a window of it exists.
+    slot->atom = atom;
+    slot->procedure = windowClass.procedure;
+    std::strcpy(slot->name, windowClass.className);
+    return true;
+  }
+
+  bool unregisterWindowClass(const char* className, ModuleHandle instance) override {
+    if (!UnregisterClassA(className, handle<HINSTANCE>(instance))) return false;
+    // Class names are compared without regard to case, as the system does.
+    for (ClassSlot& slot : classes) {
+      if (slot.atom != 0 && lstrcmpiA(slot.name, className) == 0) slot = ClassSlot();
+    }
+    return true;
+  }
+
+  bool changeDisplayMode(const DisplayMode& mode) override {
+    DEVMODEA request;
+    std::memset(&request, 0, sizeof request);
+    request.dmSize = sizeof request;
+    request.dmPelsWidth = static_cast<DWORD>(mode.width);
+    request.dmPelsHeight = static_cast<DWORD>(mode.height);
+    request.dmBitsPerPel = static_cast<DWORD>(mode.bitsPerPixel);
+    request.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    return ChangeDisplaySettingsA(&request, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
+  }
+
+  void restoreDisplayMode() override { ChangeDisplaySettingsA(nullptr, 0); }
+  void showCursor(bool show) override { ShowCursor(show ? TRUE : FALSE); }
+  int screenWidth() override { return GetSystemMetrics(SM_CXSCREEN); }
+  int screenHeight() override { return GetSystemMetrics(SM_CYSCREEN); }
+
+  void adjustWindowRect(WindowRect& rect, std::uint32_t style, std::uint32_t exStyle) override {
+    RECT system = {rect.left, rect.top, rect.right, rect.bottom};
+    if (!AdjustWindowRectEx(&system, style, FALSE, exStyle)) return;
+    rect.left = system.left;
+    rect.top = system.top;
+    rect.right = system.right;
+    rect.bottom = system.bottom;
+  }
+
+  WindowHandle createWindow(const WindowCreation& creation) override {
+    HWND window = CreateWindowExA(creation.exStyle, creation.className, creation.title, creation.style,
+                                  creation.x, creation.y, creation.width, creation.height, nullptr,
+                                  nullptr, handle<HINSTANCE>(creation.instance), nullptr);
+    return handle<WindowHandle>(window);
+  }
+
+  bool destroyWindow(WindowHandle window) override {
+    return DestroyWindow(handle<HWND>(window)) != FALSE;
+  }
+  void showWindow(WindowHandle window) override { ShowWindow(handle<HWND>(window), SW_SHOW); }
+  void setForegroundWindow(WindowHandle window) override {
+    SetForegroundWindow(handle<HWND>(window));
+  }
+  void setFocus(WindowHandle window) override { SetFocus(handle<HWND>(window)); }
+
+  DcHandle getDc(WindowHandle window) override { return handle<DcHandle>(GetDC(handle<HWND>(window))); }
+  bool releaseDc(WindowHandle window, DcHandle dc) override {
+    return ReleaseDC(handle<HWND>(window), handle<HDC>(dc)) != 0;
+  }
+
+  int choosePixelFormat(DcHandle dc, const PixelFormatDescriptor& request) override {
+    PIXELFORMATDESCRIPTOR record;
+    std::memcpy(&record, &request, sizeof record);
+    return ChoosePixelFormat(handle<HDC>(dc), &record);
+  }
+
+  bool setPixelFormat(DcHandle dc, int format, const PixelFormatDescriptor& request) override {
+    PIXELFORMATDESCRIPTOR record;
+    std::memcpy(&record, &request, sizeof record);
+    return SetPixelFormat(handle<HDC>(dc), format, &record) != FALSE;
+  }
+
+  GlContextHandle createContext(DcHandle dc) override {
+    return handle<GlContextHandle>(wglCreateContext(handle<HDC>(dc)));
+  }
+  bool makeCurrent(DcHandle dc, GlContextHandle context) override {
+    return wglMakeCurrent(handle<HDC>(dc), handle<HGLRC>(context)) != FALSE;
+  }
+  bool deleteContext(GlContextHandle context) override {
+    return wglDeleteContext(handle<HGLRC>(context)) != FALSE;
+  }
+  GlContextHandle currentContext() override { return handle<GlContextHandle>(wglGetCurrentContext()); }
+  bool swapBuffers(DcHandle dc) override { return SwapBuffers(handle<HDC>(dc)) != FALSE; }
+
+  bool peekMessage(WindowMessage& message) override {
+    if (!PeekMessageA(&lastPeeked, nullptr, 0, 0, PM_REMOVE)) return false;
+    message.window = handle<WindowHandle>(lastPeeked.hwnd);
+    message.message = lastPeeked.message;
+    message.wParam = lastPeeked.wParam;
+    message.lParam = lastPeeked.lParam;
+    return true;
+  }
+
+  void translateMessage(const WindowMessage& message) override {
+    const MSG record = systemMessage(message);
+    TranslateMessage(&record);
+  }
+
+  std::intptr_t dispatchMessage(const WindowMessage& message) override {
+    const MSG record = systemMessage(message);
+    return DispatchMessageA(&record);
+  }
+
+  void postQuitMessage(int exitCode) override { PostQuitMessage(exitCode); }
+
+  std::intptr_t defWindowProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                              std::intptr_t lParam) override {
+    return DefWindowProcA(handle<HWND>(window), message, wParam, lParam);
+  }
+
+  int messageBox(const char* text, const char* caption, std::uint32_t type) override {
+    return MessageBoxA(nullptr, text, caption, type);
+  }
+
+ private:
+  struct ClassSlot {
+    ATOM atom = 0;
+    WindowProcedure procedure = nullptr;
+    char name[64] = {};
+  };
+
+  ClassSlot* freeSlot() {
+    for (ClassSlot& slot : classes) {
+      if (slot.atom == 0) return &slot;
+    }
+    return nullptr;
+  }
+
+  // The message as the system gave it when it is the one last peeked;
+  // otherwise a record made from the interface's fields.
+  MSG systemMessage(const WindowMessage& message) const {
+    if (handle<WindowHandle>(lastPeeked.hwnd) == message.window && lastPeeked.message == message.message &&
+        lastPeeked.wParam == message.wParam && lastPeeked.lParam == message.lParam) {
+      return lastPeeked;
+    }
+    MSG record;
+    std::memset(&record, 0, sizeof record);
+    record.hwnd = handle<HWND>(message.window);
+    record.message = message.message;
+    record.wParam = message.wParam;
+    record.lParam = message.lParam;
+    return record;
+  }
+
+  static LRESULT CALLBACK systemProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  ClassSlot classes[8];
+  MSG lastPeeked = {};
+};
+
+Win32Platform& win32PlatformInstance() {
+  static Win32Platform instance;
+  return instance;
+}
+
+LRESULT CALLBACK Win32Platform::systemProcedure(HWND window, UINT message, WPARAM wParam,
+                                                LPARAM lParam) {
+  const ATOM atom = static_cast<ATOM>(GetClassWord(window, GCW_ATOM));
+  for (const ClassSlot& slot : win32PlatformInstance().classes) {
+    if (slot.atom != 0 && slot.atom == atom) {
+      return slot.procedure(handle<WindowHandle>(window), message, wParam, lParam);
+    }
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+Platform& systemPlatform() { return win32PlatformInstance(); }
