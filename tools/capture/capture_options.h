@@ -1,0 +1,41 @@
+// The capture program's command line.
+//
+//   quorvindalex-capture [-o PATH] [-n FRAMES] [-s SCALE] [--png] [--still N]...
+//                        [--xvfb] [-h]
+//
+// Parsing never touches the file system; it only checks the arguments' form.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CaptureOptions {
+  // mp4 file, or with `png` the folder that receives the frames and the WAV.
+  std::string output;
+  // Frames to capture; 0 means one full loop of the scene's animation.
+  long frames = 0;
+  // Integer enlargement, nearest neighbour: the output is 512·scale × 256·scale.
+  int scale = 1;
+  // Numbered PNG frames and a WAV instead of an mp4.
+  bool png = false;
+  // Frames also saved as PNG stills beside the mp4 (1-based frame numbers).
+  std::vector<long> stills;
+  // Always run on a private Xvfb display, even when a display is available.
+  bool ownDisplay = false;
+  bool help = false;
+};
+
+constexpr int kMaxCaptureScale = 8;
+// 24 hours at 50 frames per second.
+constexpr long kMaxCaptureFrames = 24L * 3600 * 50;
+
+extern const char* const kCaptureUsage;
+
+// Fills *options from argv[1..argc-1]. False with a one-line reason in *error
+// when an argument is unknown, lacks its value or has a value out of range.
+bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
+                         std::string* error);
+
+// The output path used when none is given: "quorvindalex.mp4", or the folder
+// "quorvindalex-frames" in PNG mode.
+std::string defaultCaptureOutput(bool png);

@@ -1,0 +1,52 @@
+// A capture of the demo: its own set-up and frame composition driven by a
+// clock ticked here, read back frame by frame, with the music rendered
+// offline beside it, written as an mp4 through ffmpeg or as PNG frames and a
+// WAV.
+//
+// Frame n is the n-th renderFrame call, made right after the n-th clock tick,
+// so it shows what the demo shows 20·n ms after its clock starts; each frame
+// carries exactly 882 stereo samples at 44100 Hz.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+
+#include "capture_options.h"
+
+constexpr int kCaptureWidth = 512;
+constexpr int kCaptureHeight = 256;
+
+struct CaptureStats {
+  long frames = 0;
+  int width = 0;   // of the written pictures
+  int height = 0;
+  // Seconds spent in each stage by the capturing thread. Encoding is the time
+  // spent handing data to the encoder (waiting for ffmpeg to take it, or
+  // writing PNG and WAV files) plus waiting for it to finish.
+  double renderSeconds = 0;
+  double readBackSeconds = 0;
+  double audioSeconds = 0;
+  double encodeSeconds = 0;
+  double totalSeconds = 0;  // from the first tick to the finished output
+  // FNV-1a (64-bit) of the raw streams: every 512 × 256 RGB frame, top row
+  // first, and every sample as little-endian 16-bit values.
+  std::uint64_t videoHash = 0;
+  std::uint64_t audioHash = 0;
+  std::string displayName;  // the display rendered on
+};
+
+// Set from a signal handler to stop a running capture; it then removes what
+// it was writing and fails.
+extern volatile std::sig_atomic_t captureInterrupted;
+
+// Runs a whole capture in this process, from the working directory holding
+// "tamrik.qvo". Once per process: the demo's set-up cannot run twice. Shows a
+// progress line on stderr when `progress` is set. False with a reason in
+// *error; nothing is then left under the output's name.
+bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stats,
+                std::string* error);
+
+// The still's file name for frame n beside an mp4: "NAME-frame00042.png" for
+// "NAME.mp4".
+std::string stillPath(const std::string& mp4Path, long frame);

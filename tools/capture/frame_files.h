@@ -1,0 +1,43 @@
+// The files a capture leaves besides the mp4: PNG pictures and a WAV.
+//
+// Every file is written under a temporary name in its folder and renamed
+// when complete, so a file under its final name is always whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// An 8-bit RGB PNG of width × height pixels, top row first.
+bool writeRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height,
+                 std::string* error);
+
+// A 16-bit stereo PCM WAV written as the samples come.
+class WavWriter {
+ public:
+  WavWriter() = default;
+  ~WavWriter();  // an unfinished file is removed
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+
+  bool open(const std::string& path, int sampleRate, std::string* error);
+  bool write(const std::int16_t* samples, std::size_t frames, std::string* error);
+  // Completes the header and gives the file its final name.
+  bool finish(std::string* error);
+
+ private:
+  void discard();
+
+  std::FILE* file = nullptr;
+  std::string finalPath;
+  std::string partPath;
+  std::uint64_t dataBytes = 0;
+  int sampleRateValue = 44100;
+};
+
+// The temporary name a file is written under before it is renamed to path.
+std::string partialName(const std::string& path);
+
+// Enlarges an RGB picture `scale` times by repeating pixels.
+void enlargeNearest(const std::uint8_t* rgb, int width, int height, int scale, std::uint8_t* out);
