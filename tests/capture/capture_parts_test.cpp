@@ -1,0 +1,235 @@
+// The capture program's parts that need no display: its command line, the
+// offline music against libopenmpt, the files it writes.
+#include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "capture_options.h"
+#include "capture_session.h"
+#include "frame_files.h"
+#include "offline_music.h"
+#include "temp_dir.h"
+
+namespace {
+
+// ---- command line ----
+
+struct OptionCase {
+  const char* name;
+  std::vector<const char*> args;
+  bool accepted;
+  const char* output;  // expected output path when accepted
+  long frames;
+  int scale;
+  bool png;
+  std::vector<long> stills;
+  const char* errorPart;  // a piece of the message when refused
+};
+
+class CaptureOptionsTest : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(CaptureOptionsTest, ParsesOrRefuses) {
+  const OptionCase& c = GetParam();
+  std::vector<const char*> argv = {"quorvindalex-capture"};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  CaptureOptions options;
+  options.frames = -7;  // must be overwritten on success, kept on failure
+  std::string error;
+  const bool ok = parseCaptureOptions(int(argv.size()), argv.data(), &options, &error);
+  ASSERT_EQ(ok, c.accepted) << error;
+  if (!ok) {
+    EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    EXPECT_EQ(options.frames, -7);
+    return;
+  }
+  EXPECT_EQ(options.output, c.output);
+  EXPECT_EQ(options.frames, c.frames);
+  EXPECT_EQ(options.scale, c.scale);
+  EXPECT_EQ(options.png, c.png);
+  EXPECT_EQ(options.stills, c.stills);
+}
+
+const OptionCase kOptionCases[] = {
+    {"defaults", {}, true, "quorvindalex.mp4", 0, 1, false, {}, ""},
+    {"png_default_folder", {"--png"}, true, "quorvindalex-frames", 0, 1, true, {}, ""},
+    {"everything", {"-o", "a.mp4", "-n", "24", "-s", "3", "--still", "2", "--still", "24"}, true,
+     "a.mp4", 24, 3, false, {2, 24}, ""},
+    {"long_names", {"--output", "dir", "--frames", "1536", "--scale", "8", "--png"}, true, "dir", 1536,
+     8, true, {}, ""},
+    {"largest_length", {"-n", "4320000"}, true, "quorvindalex.mp4", 4320000, 1, false, {}, ""},
+    {"zero_frames", {"-n", "0"}, false, "", 0, 0, false, {}, "frame count"},
+    {"too_many_frames", {"-n", "4320001"}, false, "", 0, 0, false, {}, "frame count"},
+    {"huge_number", {"-n", "99999999999999999999999"}, false, "", 0, 0, false, {}, "frame count"},
+    {"signed_frames", {"-n", "+5"}, false, "", 0, 0, false, {}, "frame count"},
+    {"scale_zero", {"-s", "0"}, false, "", 0, 0, false, {}, "factor"},
+    {"scale_too_big", {"-s", "9"}, false, "", 0, 0, false, {}, "factor"},
+    {"scale_fraction", {"-s", "1.5"}, false, "", 0, 0, false, {}, "factor"},
+    {"missing_value", {"-o"}, false, "", 0, 0, false, {}, "needs a value"},
+    {"empty_output", {"-o", ""}, false, "", 0, 0, false, {}, "non-empty"},
+    {"unknown", {"--fps", "60"}, false, "", 0, 0, false, {}, "unknown argument \"--fps\""},
+    {"still_zero", {"--still", "0"}, false, "", 0, 0, false, {}, "--still"},
+    {"still_with_png", {"--png", "--still", "3"}, false, "", 0, 0, false, {}, "--png"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureOptionsTest, testing::ValuesIn(kOptionCases),
+                         [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+
+TEST(StillPath, ReplacesTheExtensionOnlyInTheFileName) {
+  EXPECT_EQ(stillPath("out/demo.mp4", 42), "out/demo-frame00042.png");
+  EXPECT_EQ(stillPath("demo", 7), "demo-frame00007.png");
+  EXPECT_EQ(stillPath("my.dir/demo", 123456), "my.dir/demo-frame123456.png");
+  EXPECT_EQ(stillPath("dir/.hidden", 1), "dir/.hidden-frame00001.png");
+}
+
+// ---- pictures and sound files ----
+
+TEST(EnlargeNearest, RepeatsEveryPixelIntoASquare) {
+  // 2 × 2 pixels, top row first: red, green / blue, white.
+  const std::vector<std::uint8_t> in = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  std::vector<std::uint8_t> out(in.size() * 9, 7);
+  enlargeNearest(in.data(), 2, 2, 3, out.data());
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      const std::size_t source = std::size_t((y / 3) * 2 + x / 3) * 3;
+      const std::size_t target = std::size_t(y * 6 + x) * 3;
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(out[target + std::size_t(c)], in[source + std::size_t(c)]) << x << "," << y;
+      }
+    }
+  }
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+         std::uint32_t(b[at + 3]) << 24;
+}
+
+TEST(WavWriter, AppearsUnderItsNameOnlyWhenFinished) {
+  TempDir dir;
+  const std::string path = dir.file("audio.wav");
+  std::string error;
+  {
+    WavWriter wav;
+    ASSERT_TRUE(wav.open(path, 44100, &error)) << error;
+    const std::int16_t samples[4] = {1, -1, 32767, -32768};
+    ASSERT_TRUE(wav.write(samples, 2, &error)) << error;
+    EXPECT_FALSE(std::fopen(path.c_str(), "rb"));
+    // Dropped unfinished: neither name is left.
+  }
+  EXPECT_FALSE(std::fopen(path.c_str(), "rb"));
+  EXPECT_FALSE(std::fopen(partialName(path).c_str(), "rb"));
+
+  WavWriter wav;
+  ASSERT_TRUE(wav.open(path, 44100, &error)) << error;
+  const std::int16_t samples[6] = {1, -1, 32767, -32768, 0x1234, 0};
+  ASSERT_TRUE(wav.write(samples, 2, &error)) << error;
+  ASSERT_TRUE(wav.write(samples + 4, 1, &error)) << error;
+  ASSERT_TRUE(wav.finish(&error)) << error;
+  const std::vector<std::uint8_t> bytes = readFileBytes(path);
+  ASSERT_EQ(bytes.size(), 44u + 12u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+  EXPECT_EQ(le32(bytes, 4), 36u + 12u);
+  EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(le32(bytes, 24), 44100u);
+  EXPECT_EQ(le32(bytes, 28), 44100u * 4);
+  EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+  EXPECT_EQ(le32(bytes, 40), 12u);
+  const std::vector<std::uint8_t> data(bytes.begin() + 44, bytes.end());
+  EXPECT_EQ(data, (std::vector<std::uint8_t>{1, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x80, 0x34, 0x12, 0, 0}));
+  EXPECT_FALSE(std::fopen(partialName(path).c_str(), "rb"));
+}
+
+TEST(WavWriter, ReportsAFolderItCannotWriteIn) {
+  WavWriter wav;
+  std::string error;
+  EXPECT_FALSE(wav.open("/nonexistent-folder-of-capture-tests/audio.wav", 44100, &error));
+  EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+}
+
+// ---- the music ----
+
+std::vector<std::uint8_t> builtMusic() {
+  Archive archive;
+  std::vector<std::uint8_t> bytes;
+  if (!archive.open(QV_BINARY_DIR "/tamrik.qvo")) return bytes;
+  std::uint8_t* data = archive.extract("jingle.mo3");
+  if (!data) return bytes;
+  bytes.assign(data, data + archive.entrySize("jingle.mo3"));
+  std::free(data);
+  return bytes;
+}
+
+// libopenmpt on its own, as the demo's player sets it up (endless repeat,
+// from the start) with dither off, asked for everything in one read.
+std::vector<std::int16_t> directRender(const std::vector<std::uint8_t>& module, std::size_t frames) {
+  std::vector<std::int16_t> out(frames * 2, 0);
+  openmpt_module* m = openmpt_module_create_from_memory2(module.data(), module.size(), nullptr, nullptr,
+                                                         nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (!m) return {};
+  openmpt_module_set_repeat_count(m, -1);
+  openmpt_module_ctl_set_integer(m, "dither", 0);
+  std::size_t done = 0;
+  while (done < frames) {
+    const std::size_t got =
+        openmpt_module_read_interleaved_stereo(m, 44100, frames - done, out.data() + 2 * done);
+    if (got == 0) break;
+    done += got;
+  }
+  openmpt_module_destroy(m);
+  out.resize(done * 2);
+  return out;
+}
+
+std::vector<std::int16_t> renderByVideoFrames(const std::vector<std::uint8_t>& module, long videoFrames) {
+  OfflineMusic music;
+  if (!music.open(module.data(), module.size())) return {};
+  std::vector<std::int16_t> out(std::size_t(videoFrames) * kSamplesPerVideoFrame * 2);
+  for (long n = 0; n < videoFrames; ++n) {
+    const std::size_t got =
+        music.render(out.data() + std::size_t(n) * kSamplesPerVideoFrame * 2, kSamplesPerVideoFrame);
+    if (got != kSamplesPerVideoFrame) return {};
+  }
+  return out;
+}
+
+std::size_t firstDifference(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return i;
+  }
+  return n;
+}
+
+TEST(OfflineMusic, FrameByFrameEqualsOneDirectRenderAcrossTheLoop) {
+  const std::vector<std::uint8_t> module = builtMusic();
+  ASSERT_FALSE(module.empty()) << "no jingle.mo3 in " QV_BINARY_DIR "/tamrik.qvo";
+  // A loop and a half: the song wraps round once, as in the demo.
+  const long videoFrames = 1536 + 768;
+  const std::vector<std::int16_t> captured = renderByVideoFrames(module, videoFrames);
+  ASSERT_EQ(captured.size(), std::size_t(videoFrames) * 882 * 2);
+  const std::vector<std::int16_t> direct = directRender(module, std::size_t(videoFrames) * 882);
+  ASSERT_EQ(direct.size(), captured.size());
+  EXPECT_EQ(firstDifference(captured, direct), captured.size());
+  // The song is not silent where the loop comes round again.
+  const std::size_t wrap = std::size_t(1536) * 882 * 2;
+  int loud = 0;
+  for (std::size_t i = wrap; i < wrap + 44100 * 2; ++i) loud += captured[i] > 1000 || captured[i] < -1000;
+  EXPECT_GT(loud, 100);
+}
+
+TEST(OfflineMusic, RefusedBytesGiveSilence) {
+  OfflineMusic music;
+  const std::uint8_t junk[64] = {'n', 'o', 't', ' ', 'm', 'u', 's', 'i', 'c'};
+  EXPECT_FALSE(music.open(junk, sizeof junk));
+  EXPECT_FALSE(music.open(nullptr, 0));
+  std::vector<std::int16_t> out(882 * 2, 123);
+  EXPECT_EQ(music.render(out.data(), 882), 0u);
+  for (std::int16_t s : out) ASSERT_EQ(s, 0);
+}
+
+}  // namespace

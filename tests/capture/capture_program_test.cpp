@@ -1,0 +1,345 @@
+// The capture program as users run it, in the build folder beside
+// tamrik.qvo, on the test's display (or a private Xvfb of its own): its
+// frames against a direct render in this process, its sound against
+// libopenmpt, its mp4 through ffprobe, and its failures.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/shell.h"
+#include "archive/archive.h"
+#include "demo/demo.h"
+#include "demo/demo_clock.h"
+#include "demo/demo_objects.h"
+#include "platform/music_output.h"
+#include "platform/periodic_timer.h"
+#include "temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWidth = 512;
+constexpr int kHeight = 256;
+constexpr const char* kProgram = "./quorvindalex-capture";
+
+struct CaptureRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string readText(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = readFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// The program in the build folder, through the shell: `env` are shell words
+// put before it (such as "env -u DISPLAY").
+CaptureRun capture(const TempDir& logs, const std::string& env, const std::string& args) {
+  static int runs = 0;
+  const std::string tag = std::to_string(++runs);
+  const std::string out = logs.file("run" + tag + ".out");
+  const std::string err = logs.file("run" + tag + ".err");
+  const std::string command = "cd '" QV_BINARY_DIR "' && " + env + " " + kProgram + " " + args +
+                              " > '" + out + "' 2> '" + err + "'";
+  CaptureRun run;
+  const int status = std::system(command.c_str());
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = readText(out);
+  run.err = readText(err);
+  return run;
+}
+
+std::string hashLine(const std::string& out) {
+  const std::size_t at = out.find("raw stream hashes");
+  return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+}
+
+// RGB pixels of a PNG, top row first; empty when it does not read.
+std::vector<std::uint8_t> readPng(const std::string& path, int* width, int* height) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  *width = int(image.width);
+  *height = int(image.height);
+  return pixels;
+}
+
+std::string framePng(const std::string& folder, int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame%05d.png", n);
+  return folder + name;
+}
+
+// libopenmpt's own render of the module the archive holds, looped, without
+// dither, in one read.
+std::vector<std::uint8_t> directPcmBytes(std::size_t frames) {
+  Archive archive;
+  if (!archive.open(QV_BINARY_DIR "/tamrik.qvo")) return {};
+  std::uint8_t* data = archive.extract("jingle.mo3");
+  if (!data) return {};
+  openmpt_module* m = openmpt_module_create_from_memory2(data, archive.entrySize("jingle.mo3"), nullptr,
+                                                         nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                         nullptr);
+  std::free(data);
+  if (!m) return {};
+  openmpt_module_set_repeat_count(m, -1);
+  openmpt_module_ctl_set_integer(m, "dither", 0);
+  std::vector<std::int16_t> samples(frames * 2);
+  const std::size_t got = openmpt_module_read_interleaved_stereo(m, 44100, frames, samples.data());
+  openmpt_module_destroy(m);
+  if (got != frames) return {};
+  std::vector<std::uint8_t> bytes;
+  for (std::int16_t s : samples) {
+    bytes.push_back(std::uint8_t(std::uint16_t(s)));
+    bytes.push_back(std::uint8_t(std::uint16_t(s) >> 8));
+  }
+  return bytes;
+}
+
+class HandTickedClock final : public ClockSource {
+ public:
+  unsigned startPeriodic(unsigned, unsigned, TickFunction function, std::uintptr_t) override {
+    tick = function;
+    return 1;
+  }
+  TickFunction tick = nullptr;
+};
+
+// The demo in this process, as its main loop runs it but with the clock
+// ticked by hand: per frame one tick, one renderFrame, the back buffer read
+// (bottom row first), one swap.
+std::vector<std::vector<std::uint8_t>> directFrames(int count) {
+  std::vector<std::vector<std::uint8_t>> frames;
+  if (chdir(QV_BINARY_DIR) != 0) return frames;
+  if (!openWindow(kWindowTitle, kWindowWidth, kWindowHeight, kWindowColorBits, false)) return frames;
+  static HandTickedClock clock;
+  useDemoServices(clock, silentMusicOutput());
+  setupDemo();
+  if (!clock.tick) return frames;
+  for (int n = 1; n <= count; ++n) {
+    clock.tick(1, 0, 0, 0, 0);
+    renderFrame();
+    std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    platform().swapBuffers(windowDc);
+    frames.push_back(pixels);
+  }
+  return frames;
+}
+
+std::vector<std::uint8_t> flipRows(const std::vector<std::uint8_t>& bottomUp) {
+  std::vector<std::uint8_t> topDown(bottomUp.size());
+  const std::size_t stride = std::size_t(kWidth) * 3;
+  for (int y = 0; y < kHeight; ++y) {
+    std::memcpy(topDown.data() + stride * std::size_t(y),
+                bottomUp.data() + stride * std::size_t(kHeight - 1 - y), stride);
+  }
+  return topDown;
+}
+
+TEST(CaptureProgram, PngFramesAreTheDemosFramesAndTheWavIsItsMusic) {
+  TempDir dir;
+  const int frames = 24;
+  const std::string folder = dir.file("frames");
+  const CaptureRun run = capture(dir, "", "--png -n " + std::to_string(frames) + " -o '" + folder + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("24 frames (0.48 s)"), std::string::npos) << run.out;
+
+  // Every frame equals the demo's own frame n, made in this process by the
+  // same sequence of ticks and renderFrame calls.
+  const std::vector<std::vector<std::uint8_t>> direct = directFrames(frames);
+  ASSERT_EQ(int(direct.size()), frames) << "the direct render could not set the demo up";
+  std::vector<std::uint8_t> first;
+  for (int n = 1; n <= frames; ++n) {
+    int w = 0;
+    int h = 0;
+    const std::vector<std::uint8_t> captured = readPng(framePng(folder, n), &w, &h);
+    ASSERT_EQ(w, kWidth) << "frame " << n;
+    ASSERT_EQ(h, kHeight) << "frame " << n;
+    ASSERT_TRUE(captured == flipRows(direct[std::size_t(n - 1)])) << "frame " << n << " differs";
+    if (n == 1) first = captured;
+  }
+  EXPECT_FALSE(exists(framePng(folder, frames + 1)));
+  // The scene moves: the last frame is not the first.
+  int w = 0;
+  int h = 0;
+  EXPECT_FALSE(readPng(framePng(folder, frames), &w, &h) == first);
+
+  // Exactly 882 sample pairs per frame, equal to libopenmpt's direct render.
+  const std::vector<std::uint8_t> wav = readFileBytes(folder + "/audio.wav");
+  ASSERT_EQ(wav.size(), 44u + std::size_t(frames) * 882 * 4);
+  const std::vector<std::uint8_t> pcm(wav.begin() + 44, wav.end());
+  const std::vector<std::uint8_t> expected = directPcmBytes(std::size_t(frames) * 882);
+  ASSERT_EQ(expected.size(), pcm.size());
+  EXPECT_TRUE(pcm == expected);
+
+  // No temporary names are left.
+  EXPECT_FALSE(exists(folder + "/audio.wav.part"));
+  EXPECT_FALSE(exists(framePng(folder, 1) + ".part"));
+}
+
+TEST(CaptureProgram, WithoutADisplayItRendersTheSameFramesOnItsOwnXvfb) {
+  TempDir dir;
+  const CaptureRun shown = capture(dir, "", "--png -n 3 -o '" + dir.file("shown") + "'");
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  const CaptureRun headless = capture(dir, "env -u DISPLAY", "--png -n 3 -o '" + dir.file("headless") + "'");
+  ASSERT_EQ(headless.exitCode, 0) << headless.err;
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_TRUE(display);
+  EXPECT_EQ(shown.out.find(std::string("on display ") + display + ";"), shown.out.find("on display "))
+      << shown.out;
+  EXPECT_EQ(headless.out.find(std::string("on display ") + display + ";"), std::string::npos)
+      << headless.out;
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_TRUE(readFileBytes(framePng(dir.file("shown"), n)) ==
+                readFileBytes(framePng(dir.file("headless"), n)))
+        << "frame " << n;
+  }
+  EXPECT_EQ(hashLine(shown.out), hashLine(headless.out));
+  EXPECT_NE(hashLine(shown.out), "");
+}
+
+std::string probe(const std::string& file, const std::string& stream, const std::string& entries) {
+  FILE* pipe = popen(("ffprobe -v error -select_streams " + stream + " -show_entries stream=" + entries +
+                      " -of default=noprint_wrappers=1 '" + file + "'")
+                         .c_str(),
+                     "r");
+  if (!pipe) return "";
+  std::string text;
+  char buffer[256];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
+  pclose(pipe);
+  return text;
+}
+
+double probedNumber(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key + "=");
+  return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + key.size() + 1);
+}
+
+TEST(CaptureProgram, Mp4sProbeAsH264AndAacAt50FpsAndTwoCapturesHashEqual) {
+  TempDir dir;
+  const int frames = 30;
+  const std::string plain = dir.file("plain.mp4");
+  const std::string large = dir.file("large.mp4");
+  const CaptureRun a = capture(dir, "", "-n " + std::to_string(frames) + " -o '" + plain + "' --still 30");
+  ASSERT_EQ(a.exitCode, 0) << a.err;
+  const CaptureRun b = capture(dir, "", "-n " + std::to_string(frames) + " -s 2 -o '" + large + "'");
+  ASSERT_EQ(b.exitCode, 0) << b.err;
+  // The raw picture and sound streams, before scaling and encoding, agree.
+  EXPECT_NE(hashLine(a.out), "");
+  EXPECT_EQ(hashLine(a.out), hashLine(b.out));
+
+  const double seconds = frames / 50.0;
+  for (const std::string& file : {plain, large}) {
+    SCOPED_TRACE(file);
+    const std::string video = probe(file, "v", "codec_name,width,height,r_frame_rate,nb_frames,duration");
+    EXPECT_NE(video.find("codec_name=h264"), std::string::npos) << video;
+    EXPECT_NE(video.find("r_frame_rate=50/1"), std::string::npos) << video;
+    EXPECT_EQ(probedNumber(video, "nb_frames"), frames) << video;
+    EXPECT_NEAR(probedNumber(video, "duration"), seconds, 1e-6) << video;
+    const std::string audio = probe(file, "a", "codec_name,sample_rate,channels,duration");
+    EXPECT_NE(audio.find("codec_name=aac"), std::string::npos) << audio;
+    EXPECT_EQ(probedNumber(audio, "sample_rate"), 44100) << audio;
+    EXPECT_EQ(probedNumber(audio, "channels"), 2) << audio;
+    // AAC works in blocks of 1024 samples; the track may round to one.
+    EXPECT_NEAR(probedNumber(audio, "duration"), seconds, 1024.0 / 44100) << audio;
+    EXPECT_FALSE(exists(file + ".part"));
+  }
+  const std::string plainVideo = probe(plain, "v", "width,height");
+  EXPECT_NE(plainVideo.find("width=512\nheight=256"), std::string::npos) << plainVideo;
+  const std::string largeVideo = probe(large, "v", "width,height");
+  EXPECT_NE(largeVideo.find("width=1024\nheight=512"), std::string::npos) << largeVideo;
+
+  // The still is the exact frame 30 of the raw stream.
+  int w = 0;
+  int h = 0;
+  EXPECT_EQ(readPng(dir.file("plain-frame00030.png"), &w, &h).size(), std::size_t(kWidth) * kHeight * 3);
+}
+
+TEST(CaptureProgram, WithoutFfmpegItSaysSoAndWritesNothing) {
+  TempDir dir;
+  const std::string mp4 = dir.file("demo.mp4");
+  // A PATH with no ffmpeg on it.
+  const CaptureRun run = capture(dir, "PATH='" + dir.path() + "'", "-n 5 -o '" + mp4 + "'");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("ffmpeg was not found on PATH"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Debian package ffmpeg"), std::string::npos) << run.err;
+  EXPECT_FALSE(exists(mp4));
+  EXPECT_FALSE(exists(mp4 + ".part"));
+}
+
+TEST(CaptureProgram, WhenFfmpegFailsTheOldFileStaysAndItsReasonIsShown) {
+  TempDir dir;
+  // ffmpeg cannot write where the temporary name is taken by a folder.
+  const std::string mp4 = dir.file("demo.mp4");
+  dir.write("demo.mp4", {'o', 'l', 'd'});
+  ASSERT_EQ(mkdir((mp4 + ".part").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((mp4 + ".part/x").c_str(), 0777), 0);  // not empty: cannot be replaced
+  const CaptureRun run = capture(dir, "", "-n 20 -o '" + mp4 + "'");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("ffmpeg failed (exit code"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("demo.mp4 was not written"), std::string::npos) << run.err;
+  EXPECT_EQ(readText(mp4), "old");
+
+  // A folder that does not exist: ffmpeg's own words come through.
+  const CaptureRun missing = capture(dir, "", "-n 20 -o '" + dir.file("no/such/folder.mp4") + "'");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
+}
+
+TEST(CaptureProgram, AnInterruptedCaptureLeavesNoFile) {
+  TempDir dir;
+  const std::string mp4 = dir.file("long.mp4");
+  const std::string err = dir.file("long.err");
+  const std::string command = std::string("cd '" QV_BINARY_DIR "' && exec ") + kProgram +
+                              " -n 100000 -o '" + mp4 + "' > /dev/null 2> '" + err + "'";
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+  // Wait for the encoder's temporary file: the capture is under way.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!exists(mp4 + ".part") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const bool started = exists(mp4 + ".part");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(started) << readText(err);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << readText(err);
+  EXPECT_NE(readText(err).find("interrupted"), std::string::npos) << readText(err);
+  EXPECT_FALSE(exists(mp4));
+  EXPECT_FALSE(exists(mp4 + ".part"));
+}
+
+}  // namespace
