@@ -42,14 +42,10 @@ GlWindow& glWindow() {
       made.failure = "glewInit failed";
       return made;
     }
+    // The window and SDL stay up until the process ends: shutting SDL down
+    // unloads the GL driver, and leak reports would then lose the names of
+    // the driver's own allocations that the suppressions match.
     made.ready = true;
-    // Release the window and SDL at exit, so leak checks see only real leaks.
-    std::atexit([] {
-      GlWindow& w = glWindow();
-      SDL_GL_DeleteContext(w.context);
-      SDL_DestroyWindow(w.window);
-      SDL_Quit();
-    });
     return made;
   }();
   return w;
