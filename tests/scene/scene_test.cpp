@@ -197,6 +197,15 @@ TEST_F(SceneTest, MaterialsAfterThe127thGetNoSlot) {
   EXPECT_EQ(console.find("m127.png"), std::string::npos);
 }
 
+TEST_F(SceneTest, TextureNamesOfThe63CharactersLib3dsKeepsAreCopiedWhole) {
+  const std::string longest = std::string(59, 'n') + ".png";
+  ASSERT_EQ(longest.size(), 63u);
+  SceneBuilder b;
+  b.addMaterial("long", longest);
+  auto loaded = loadScene(b.bytes());
+  EXPECT_EQ(std::string(loaded->scene.materialSlots[0].textureName), longest);
+}
+
 TEST_F(SceneTest, NoMaterialsStillDrawsOnceAndEvaluatesFrameZero) {
   SceneBuilder b;
   b.addSquare("box", {0, 0, 0}, 1, "");
