@@ -279,10 +279,33 @@ TEST(CaptureProgram, Mp4sProbeAsH264AndAacAt50FpsAndTwoCapturesHashEqual) {
   const std::string largeVideo = probe(large, "v", "width,height");
   EXPECT_NE(largeVideo.find("width=1024\nheight=512"), std::string::npos) << largeVideo;
 
-  // The still is the exact frame 30 of the raw stream.
+  // The mp4's last frame, decoded, is the still of frame 30 up to the
+  // encoder's loss: the picture is upright, its colours in their places and
+  // no frame was dropped or repeated before it.
   int w = 0;
   int h = 0;
-  EXPECT_EQ(readPng(dir.file("plain-frame00030.png"), &w, &h).size(), std::size_t(kWidth) * kHeight * 3);
+  const std::vector<std::uint8_t> still = readPng(dir.file("plain-frame00030.png"), &w, &h);
+  ASSERT_EQ(still.size(), std::size_t(kWidth) * kHeight * 3);
+  // Raw RGB out of ffmpeg: a PNG from it would carry colour chunks that a
+  // reader may act on.
+  auto decodedFrame = [&](int index) {
+    const std::string path = dir.file("decoded" + std::to_string(index) + ".rgb");
+    const std::string command = "ffmpeg -v error -y -i '" + plain + "' -vf 'select=eq(n\\," +
+                                std::to_string(index) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" +
+                                path + "'";
+    return std::system(command.c_str()) == 0 ? readFileBytes(path) : std::vector<std::uint8_t>();
+  };
+  const std::vector<std::uint8_t> decoded = decodedFrame(29);
+  ASSERT_EQ(decoded.size(), still.size());
+  double difference = 0;
+  for (std::size_t i = 0; i < still.size(); ++i) difference += std::abs(int(decoded[i]) - int(still[i]));
+  EXPECT_LT(difference / double(still.size()), 6.0);
+  const std::vector<std::uint8_t> earlier = decodedFrame(28);
+  ASSERT_EQ(earlier.size(), still.size());
+  double fromPrevious = 0;
+  for (std::size_t i = 0; i < still.size(); ++i) fromPrevious += std::abs(int(earlier[i]) - int(still[i]));
+  // Frame 29 is further from the still than the encoder's loss.
+  EXPECT_GT(fromPrevious, difference * 1.1);
 }
 
 TEST(CaptureProgram, WithoutFfmpegItSaysSoAndWritesNothing) {

@@ -21,9 +21,10 @@ struct CaptureStats {
   long frames = 0;
   int width = 0;   // of the written pictures
   int height = 0;
-  // Seconds spent in each stage by the capturing thread. Encoding is the time
-  // spent handing data to the encoder (waiting for ffmpeg to take it, or
-  // writing PNG and WAV files) plus waiting for it to finish.
+  // Seconds spent in each stage. Encoding is the time the picture's thread
+  // spends handing data on (waiting for ffmpeg to take it, or writing the PNG
+  // and WAV files) plus waiting for the end. For an mp4 the sound is made on
+  // a thread of its own, alongside the picture.
   double renderSeconds = 0;
   double readBackSeconds = 0;
   double audioSeconds = 0;
