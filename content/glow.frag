@@ -1,8 +1,9 @@
 #version 120
 // Glow, fragment stage: the copied picture plus a soft halo of its bright
-// parts. The halo gathers samples on four rings in eight directions, "ile"
-// (texture units, about one pixel across) apart, with the vertical step
-// doubled because the picture is half as tall as wide.
+// parts. Eight samples around the pixel, alternately one and two steps of
+// "ile" (texture units, about one pixel across) out, the vertical step doubled
+// because the picture is half as tall as wide, give both the halo and a
+// touch of softening for the dithered glass.
 
 uniform sampler2D picture;
 uniform float ile;
@@ -17,26 +18,17 @@ void main()
 {
     vec2 centre = gl_TexCoord[0].st;
     vec3 base = texture2D(picture, centre).rgb;
-    vec2 step = vec2(ile, ile * 2.0) * 1.5;
+    vec2 step = vec2(ile, ile * 2.0) * 2.5;
 
     vec3 halo = vec3(0.0);
-    float total = 0.0;
-    for (int ring = 1; ring <= 4; ++ring) {
-        float weight = 1.0 / float(ring);
-        for (int k = 0; k < 8; ++k) {
-            float angle = float(k) * 0.7853982 + float(ring) * 0.3926991;
-            vec2 offset = vec2(cos(angle), sin(angle)) * step * float(ring);
-            halo += brightPart(texture2D(picture, centre + offset).rgb) * weight;
-            total += weight;
-        }
+    vec3 soft = vec3(0.0);
+    for (int k = 0; k < 8; ++k) {
+        float angle = float(k) * 0.7853982 + 0.3926991;
+        float reach = (k == 0 || k == 2 || k == 4 || k == 6) ? 0.6 : 1.6;
+        vec3 sample = texture2D(picture, centre + vec2(cos(angle), sin(angle)) * step * reach).rgb;
+        halo += brightPart(sample);
+        soft += sample;
     }
-    halo /= total;
-
-    // A touch of the neighbours softens the dithered glass.
-    vec3 soft = (texture2D(picture, centre + vec2(step.x, 0.0)).rgb +
-                 texture2D(picture, centre - vec2(step.x, 0.0)).rgb +
-                 texture2D(picture, centre + vec2(0.0, step.y)).rgb +
-                 texture2D(picture, centre - vec2(0.0, step.y)).rgb) * 0.25;
-    vec3 colour = mix(base, soft, 0.35) + halo * 0.7;
+    vec3 colour = mix(base, soft * 0.125, 0.3) + halo * 0.125 * 0.8;
     gl_FragColor = vec4(colour, 1.0);
 }

@@ -138,6 +138,32 @@ void Scene::setLights() {
   }
 }
 
+// Records the state a face is drawn with: its material's texture (every
+// matching slot binds, so the last match stays in force), wire mode and
+// colour with alpha 1 - transparency; a face without a known material is
+// drawn untextured, filled and white.
+void Scene::recordFaceState(const Lib3dsFace* face) {
+  Lib3dsMaterial* material =
+      face->material[0] ? lib3ds_file_material_by_name(file, const_cast<char*>(face->material)) : nullptr;
+  if (material) {
+    for (const MaterialTextureSlot& slot : materialSlots) {
+      if (slot.texture != 0 && sameNameIgnoringCase(slot.textureName, material->texture1_map.name)) {
+        glBindTexture(GL_TEXTURE_2D, slot.texture);
+      }
+    }
+    if (material->use_wire) {
+      glPolygonMode(material->two_sided ? GL_FRONT_AND_BACK : GL_FRONT, GL_LINE);
+      glLineWidth(material->wire_size);
+    }
+    glColor4f(material->diffuse[0], material->diffuse[1], material->diffuse[2],
+              1.0f - material->transparency);
+  } else {
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  }
+}
+
 void Scene::drawNode(Lib3dsNode* node) {
   for (Lib3dsNode* child = node->childs; child; child = child->next) drawNode(child);
 
@@ -171,31 +197,19 @@ void Scene::drawNode(Lib3dsNode* node) {
 
       lib3ds_mesh_calculate_normals(mesh, normals);
 
+      // Consecutive faces of one material record the same state, so they
+      // share one glBegin/glEnd: every triangle keeps its vertices, order and
+      // state, and Mesa replays the list as a few large draws instead of one
+      // per triangle.
+      const char* runMaterial = nullptr;
       for (std::uint32_t f = 0; f < mesh->faces; ++f) {
         Lib3dsFace* face = &mesh->faceL[f];
-        Lib3dsMaterial* material =
-            face->material[0] ? lib3ds_file_material_by_name(file, face->material) : nullptr;
-        if (material) {
-          // Every matching slot binds; the last match stays in force.
-          for (const MaterialTextureSlot& slot : materialSlots) {
-            if (slot.texture != 0 &&
-                sameNameIgnoringCase(slot.textureName, material->texture1_map.name)) {
-              glBindTexture(GL_TEXTURE_2D, slot.texture);
-            }
-          }
-          if (material->use_wire) {
-            glPolygonMode(material->two_sided ? GL_FRONT_AND_BACK : GL_FRONT, GL_LINE);
-            glLineWidth(material->wire_size);
-          }
-          glColor4f(material->diffuse[0], material->diffuse[1], material->diffuse[2],
-                    1.0f - material->transparency);
-        } else {
-          glBindTexture(GL_TEXTURE_2D, 0);
-          glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-          glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        if (!runMaterial || std::strcmp(runMaterial, face->material) != 0) {
+          if (runMaterial) glEnd();
+          runMaterial = face->material;
+          recordFaceState(face);
+          glBegin(GL_TRIANGLES);
         }
-
-        glBegin(GL_TRIANGLES);
         for (int corner = 0; corner < 3; ++corner) {
           unsigned index = face->points[corner];
           glNormal3fv(normals[3 * f + corner]);
@@ -206,8 +220,8 @@ void Scene::drawNode(Lib3dsNode* node) {
           }
           glVertex3fv(mesh->pointL[index].pos);
         }
-        glEnd();
       }
+      if (runMaterial) glEnd();
       glEndList();
     }
     std::free(normals);

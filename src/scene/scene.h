@@ -27,6 +27,7 @@
 class Archive;
 struct Lib3dsFile;
 struct Lib3dsNode;
+struct Lib3dsFace;
 
 constexpr int kMaterialSlotCount = 127;
 constexpr std::int32_t kDefaultFrameCount = 100;
@@ -58,4 +59,5 @@ class Scene {
  private:
   void setLights();
   void drawNode(Lib3dsNode* node);
+  void recordFaceState(const Lib3dsFace* face);
 };
