@@ -9,6 +9,7 @@
 // a private Xvfb where there is none, and reads tamrik.qvo from the build
 // folder. The result is checked: the mp4 must exist with every frame written.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,9 +34,6 @@ void BM_CaptureMp4(benchmark::State& state) {
     state.SkipWithError("cannot enter the build folder");
     return;
   }
-  // The demo's console lines would drown the report.
-  std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-  (void)quiet;
   const std::string output = "/tmp/qv-capture-bench-" + std::to_string(getpid()) + ".mp4";
   CaptureOptions options;
   options.output = output;
@@ -45,9 +43,19 @@ void BM_CaptureMp4(benchmark::State& state) {
   bool ok = false;
   double ffmpegCpu = 0;
   for (auto _ : state) {
+    // The demo's console lines would drown the report: standard output goes
+    // to /dev/null while it runs.
+    std::fflush(stdout);
+    const int savedStdout = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 1);
     const double before = childCpuSeconds();
     ok = runCapture(options, false, &stats, &error);
     ffmpegCpu = childCpuSeconds() - before;
+    std::fflush(stdout);
+    if (savedStdout >= 0) dup2(savedStdout, 1);
+    if (savedStdout >= 0) close(savedStdout);
+    if (null >= 0) close(null);
     state.SetIterationTime(stats.totalSeconds);
   }
   struct stat info;

@@ -124,7 +124,10 @@ bool FfmpegEncoder::start(const std::string& ffmpeg, const std::string& path,
       "-f", "s16le", "-ar", std::to_string(settings.sampleRate), "-ac", "2",
       "-thread_queue_size", "64", "-i", "pipe:" + std::to_string(kAudioChildFd),
       "-map", "0:v", "-map", "1:a", "-vf", filters,
-      "-c:v", "libx264", "-preset", "medium", "-crf", "16",
+      // The renderer needs the machine's cores more than the encoder: a fast
+      // preset at a low CRF spends a third of the CPU of "medium" at 16 for
+      // about the same loss (mostly the halved colour resolution of yuv420p).
+      "-c:v", "libx264", "-preset", "veryfast", "-crf", "12",
       "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
       "-color_range", "tv",
       "-c:a", "aac", "-b:a", "192k",
