@@ -399,7 +399,12 @@ bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stat
               out.wav.write(pcm.data(), kSamplesPerVideoFrame, error);
     } else {
       if (!out.encoder.writeVideo(picture.data())) {
-        if (!interrupted(error)) *error = "ffmpeg stopped reading its input";
+        if (!interrupted(error)) {
+          *error = "ffmpeg stopped reading its input";
+          // Its exit status and last messages, before the sound's thread is
+          // stopped below, say why.
+          out.encoder.awaitExit(5000);
+        }
         ready = false;
       }
       if (ready && isStill(options, n)) {
@@ -424,6 +429,7 @@ bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stat
     stats->encodeSeconds += secondsSince(t);
     if (ready && soundFailed.load()) {
       *error = "ffmpeg stopped reading its input";
+      out.encoder.awaitExit(5000);
       ready = false;
     }
   }

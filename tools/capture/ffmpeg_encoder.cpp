@@ -248,14 +248,32 @@ std::string FfmpegEncoder::logTail() const {
   return text;
 }
 
+bool FfmpegEncoder::awaitExit(int milliseconds) {
+  if (pid < 0) return false;
+  if (ended) return true;
+  for (int waited = 0;; waited += 10) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      ended = true;
+      exitStatus = status;
+      return true;
+    }
+    if (done < 0 && errno != EINTR) return false;
+    if (waited >= milliseconds) return false;
+    usleep(10000);
+  }
+}
+
 bool FfmpegEncoder::finish(std::string* error) {
   if (pid < 0) {
     *error = "ffmpeg is not running";
     return false;
   }
   closeInputs();
-  const int status = waitFor(pid);
+  const int status = ended ? exitStatus : waitFor(pid);
   pid = -1;
+  ended = false;
   bool ok = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!ok) {
     *error = "ffmpeg failed (" + (status < 0 ? std::string("lost") : describeStatus(status)) + ")";
@@ -268,15 +286,18 @@ bool FfmpegEncoder::finish(std::string* error) {
 }
 
 void FfmpegEncoder::kill() {
-  if (pid > 0) ::kill(pid, SIGKILL);
+  if (pid > 0 && !ended) ::kill(pid, SIGKILL);
 }
 
 void FfmpegEncoder::abort() {
   closeInputs();
   if (pid > 0) {
-    ::kill(pid, SIGKILL);
-    waitFor(pid);
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      waitFor(pid);
+    }
     pid = -1;
+    ended = false;
   }
   if (!logPath.empty()) unlink(logPath.c_str());
   logPath.clear();

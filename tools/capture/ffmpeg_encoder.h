@@ -48,6 +48,10 @@ class FfmpegEncoder {
   // first). False with its exit status and
   // its last messages when it failed.
   bool finish(std::string* error);
+  // Waits up to `milliseconds` for ffmpeg to end by itself (after a failed
+  // write: it is on its way out); true once it has. finish then reports how
+  // it ended.
+  bool awaitExit(int milliseconds);
   // Kills ffmpeg without waiting, so that writes blocked on its pipes fail
   // at once; any thread may call it.
   void kill();
@@ -60,6 +64,8 @@ class FfmpegEncoder {
   std::string logTail() const;
 
   int pid = -1;
+  bool ended = false;  // reaped by awaitExit, status kept for finish
+  int exitStatus = 0;
   int videoFd = -1;
   int audioFd = -1;
   std::size_t frameBytes = 0;
