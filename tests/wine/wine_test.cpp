@@ -1,0 +1,352 @@
+// The Windows build (quorvindalex.exe, made by scripts/build-windows) run
+// under Wine on the X display: its window, its frames, the ways it ends and
+// its console lines, which must be the Linux build's.
+//
+// QV_WINDOWS_BUILD names the folder with quorvindalex.exe, window_probe.exe
+// and tamrik.qvo; without it every test is skipped. All tests share one Wine
+// prefix (32-bit, in that folder), one wineserver kept running for the whole
+// program and the one X display the test runs on. Wine shows its windows in
+// a virtual desktop (without a window manager every window close would
+// otherwise stall), so the program's window is looked at from inside Wine
+// with window_probe.exe, and keys go to the desktop's X window.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "temp_dir.h"
+#include "x_screen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Generous: Wine starts slowly on a loaded machine, and GL is software.
+constexpr std::chrono::seconds kPatience{120};
+
+const char* const kTitle = ".: Quorvindalex [kelvantorium] :.";
+const char* const kCapabilityCaption = ".: We Are Sorry, We Are Kelvantorium :.";
+
+std::string windowsBuild() {
+  const char* folder = std::getenv("QV_WINDOWS_BUILD");
+  return folder ? folder : "";
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+struct Outcome {
+  int status = -1;  // exit code, -1 when the command did not end normally
+  std::string output;
+};
+
+Outcome run(const std::string& command) {
+  Outcome outcome;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return outcome;
+  char buffer[512];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, got);
+  const int status = pclose(pipe);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// "key=value" lines of window_probe.
+std::map<std::string, std::string> fields(const std::string& text) {
+  std::map<std::string, std::string> result;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // a Windows line end
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) result[line.substr(0, equals)] = line.substr(equals + 1);
+    start = end + 1;
+  }
+  return result;
+}
+
+// The Wine session every test runs in.
+class WineSession : public testing::Environment {
+ public:
+  void SetUp() override {
+    const std::string build = windowsBuild();
+    if (build.empty()) return;
+    const std::string wine = build + "/wine";
+    const std::string home = wine + "/home";
+    run("mkdir -p " + quoted(home));
+    setenv("WINEPREFIX", (wine + "/prefix").c_str(), 1);
+    setenv("WINEARCH", "win32", 1);
+    setenv("WINEDEBUG", "-all", 1);
+    // No Mono and no Gecko: Wine would offer to install them.
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+    // ALSA's default device discards what it is given, so waveOutOpen opens
+    // at once whatever sound hardware the machine has (or lacks).
+    setenv("HOME", home.c_str(), 1);
+    std::ofstream(home + "/.asoundrc") << "pcm.!default {\n  type null\n}\n";
+
+    if (!exists(wine + "/prefix/system.reg")) run("wineboot -i > /dev/null 2>&1");
+    run("wine reg add 'HKCU\\Software\\Wine\\Explorer' /v Desktop /d Default /f > /dev/null 2>&1");
+    run("wine reg add 'HKCU\\Software\\Wine\\Explorer\\Desktops' /v Default /d 1024x768 /f "
+        "> /dev/null 2>&1");
+    // Whatever ran so far (explorer included) ends, so that the desktop
+    // starts anew with the setting; then one server for the whole run.
+    run("wineserver -k > /dev/null 2>&1");
+    run("wineserver -w");
+    run("wineserver -p");
+    started = true;
+  }
+
+  void TearDown() override {
+    if (started) run("wineserver -k");
+  }
+
+ private:
+  bool started = false;
+};
+
+// A program started in a folder with its output in files; killed if a test
+// leaves it running.
+class Program {
+ public:
+  Program(const std::vector<std::string>& command, const std::string& folder,
+          const std::map<std::string, std::string>& env)
+      : log_(folder + "/stdout.log") {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      for (const auto& change : env) setenv(change.first.c_str(), change.second.c_str(), 1);
+      if (!freopen(log_.c_str(), "w", stdout) || !freopen("stderr.log", "w", stderr)) _exit(126);
+      std::vector<char*> argv;
+      for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+
+  ~Program() {
+    if (pid_ > 0 && !exited_) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+  bool running() {
+    if (exited_) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    }
+    return !exited_;
+  }
+
+  // The exit code, or -1 when it has not ended within kPatience.
+  int waitForExit() {
+    const auto deadline = Clock::now() + kPatience;
+    while (running() && Clock::now() < deadline) pause(50);
+    return exited_ ? exitCode_ : -1;
+  }
+
+  // Polls `found` until it is true; false when the program ended first or
+  // the patience ran out.
+  bool waitFor(const std::function<bool()>& found) {
+    const auto deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline) {
+      if (found()) return true;
+      if (!running()) return false;
+      pause(200);
+    }
+    return false;
+  }
+
+  std::string output() const { return readText(log_); }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int exitCode_ = -1;
+  std::string log_;
+};
+
+class WineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    build_ = windowsBuild();
+    if (build_.empty()) GTEST_SKIP() << "QV_WINDOWS_BUILD is not set";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display: run under xvfb-run -a";
+    for (const char* file : {"quorvindalex.exe", "window_probe.exe", "tamrik.qvo"}) {
+      ASSERT_TRUE(exists(build_ + "/" + file)) << build_ << "/" << file << " is missing";
+    }
+    ASSERT_EQ(run("cp " + quoted(build_ + "/tamrik.qvo") + " " + quoted(folder_.path())).status, 0);
+  }
+
+  std::vector<std::string> demoCommand() const {
+    return {"wine", build_ + "/quorvindalex.exe"};
+  }
+
+  // window_probe.exe COMMAND CLASS TITLE, in the same Wine session.
+  Outcome probe(const std::string& command, const std::string& className, const std::string& title) {
+    return run("wine " + quoted(build_ + "/window_probe.exe") + " " + command + " " +
+               quoted(className) + " " + quoted(title) + " 2>/dev/null");
+  }
+
+  // The probe's report on a shown window of that class and title, once it
+  // exists; empty when it did not appear while the program ran.
+  std::map<std::string, std::string> waitForWindow(Program& program, const std::string& className,
+                                                   const std::string& title) {
+    std::map<std::string, std::string> report;
+    program.waitFor([&] {
+      const Outcome found = probe("info", className, title);
+      if (found.status != 0) return false;
+      report = fields(found.output);
+      return report["visible"] == "1";
+    });
+    return report;
+  }
+
+  std::string build_;
+  TempDir folder_;
+};
+
+bool uniform(const std::vector<std::uint8_t>& pixels) {
+  for (std::size_t i = 4; i + 4 <= pixels.size(); i += 4) {
+    if (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) return false;
+  }
+  return true;
+}
+
+TEST_F(WineTest, OpensItsWindowDrawsChangingFramesAndEscapeEndsItWithZero) {
+  Program program(demoCommand(), folder_.path(), {});
+  std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
+  EXPECT_EQ(window["title"], kTitle);
+  EXPECT_EQ(window["class"], "OpenGL");
+  EXPECT_EQ(window["client"], "512x256");
+  int screenWidth = 0, screenHeight = 0, left = 0, top = 0, width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(window["screen"].c_str(), "%dx%d", &screenWidth, &screenHeight), 2);
+  ASSERT_EQ(std::sscanf(window["window"].c_str(), "%d,%d,%dx%d", &left, &top, &width, &height), 4);
+  // Borderless and centred with the fixed offsets.
+  EXPECT_EQ(left, screenWidth / 2 - 256);
+  EXPECT_EQ(top, screenHeight / 2 - 128);
+  EXPECT_EQ(width, 512);
+  EXPECT_EQ(height, 256);
+
+  // Frames: the window's pixels on the X screen, read twice a moment apart,
+  // differ once the demo runs, and are not one flat colour.
+  const XScreenArea desktop = findTopLevelWindow("Wine desktop");
+  ASSERT_NE(desktop.window, 0) << "no Wine desktop window on the display";
+  const int x = desktop.x + left;
+  const int y = desktop.y + top;
+  bool changing = false;
+  program.waitFor([&] {
+    const std::vector<std::uint8_t> before = capturePixels(x, y, 512, 256);
+    pause(300);
+    const std::vector<std::uint8_t> after = capturePixels(x, y, 512, 256);
+    changing = !after.empty() && before != after && !uniform(after);
+    return changing;
+  });
+  EXPECT_TRUE(changing) << "the picture did not change:\n" << program.output();
+
+  // Escape on the desktop's X window, held until the program has ended. The
+  // desktop gets the X focus, and a click (which the program ignores) makes
+  // the program's window the active one inside it, as a user would.
+  const std::string id = std::to_string(desktop.window);
+  run("xdotool windowfocus --sync " + id + " 2>/dev/null");
+  run("xdotool mousemove --window " + id + " " + std::to_string(left + 256) + " " +
+      std::to_string(top + 128) + " click 1");
+  run("xdotool keydown Escape");
+  const int exitCode = program.waitForExit();
+  run("xdotool keyup Escape");
+  EXPECT_EQ(exitCode, 0) << program.output();
+}
+
+TEST_F(WineTest, ACloseRequestEndsItWithZeroAndTheConsoleLinesAreTheLinuxBuilds) {
+  Program windows(demoCommand(), folder_.path(), {});
+  ASSERT_FALSE(waitForWindow(windows, "OpenGL", kTitle).empty()) << windows.output();
+  ASSERT_EQ(probe("close", "OpenGL", kTitle).status, 0);
+  EXPECT_EQ(windows.waitForExit(), 0) << windows.output();
+  const std::string windowsLines = windows.output();
+
+  // The Linux build on the same archive, closed the same way once its set-up
+  // (and so all its console output) is done.
+  TempDir linuxFolder;
+  ASSERT_EQ(run("cp " + quoted(build_ + "/tamrik.qvo") + " " + quoted(linuxFolder.path())).status, 0);
+  Program linuxProgram({QUORVINDALEX_PATH}, linuxFolder.path(), {{"SDL_AUDIODRIVER", "dummy"}});
+  std::string linuxWindow;
+  linuxProgram.waitFor([&] {
+    linuxWindow = run("xdotool search --pid " + std::to_string(linuxProgram.pid()) +
+                      " --name Quorvindalex 2>/dev/null | head -n 1").output;
+    return !linuxWindow.empty();
+  });
+  ASSERT_FALSE(linuxWindow.empty()) << linuxProgram.output();
+  ASSERT_EQ(run(std::string(SEND_CLOSE_PATH) + " " + linuxWindow).status, 0);
+  EXPECT_EQ(linuxProgram.waitForExit(), 0) << linuxProgram.output();
+
+  EXPECT_NE(windowsLines.find("Laduje teksture : "), std::string::npos) << windowsLines;
+  EXPECT_EQ(windowsLines, linuxProgram.output());
+}
+
+TEST_F(WineTest, WithoutFragmentProgramsItShowsTheMessageAndEndsWithTwo) {
+  // Mesa stops offering the extension; the set-up must refuse to go on.
+  Program program(demoCommand(), folder_.path(),
+                  {{"MESA_EXTENSION_OVERRIDE", "-GL_ARB_fragment_program"}});
+  std::map<std::string, std::string> box = waitForWindow(program, "#32770", kCapabilityCaption);
+  ASSERT_FALSE(box.empty()) << "no message box appeared:\n" << program.output();
+  EXPECT_EQ(box["text"], "No support for ARB vertex'n'fragment program!\\nI can't work this way!");
+  EXPECT_EQ(program.output(), "") << "nothing is read before the check";
+  ASSERT_EQ(probe("close", "#32770", kCapabilityCaption).status, 0);
+  EXPECT_EQ(program.waitForExit(), 2);
+}
+
+TEST_F(WineTest, WhenTheWindowCannotBeOpenedItEndsWithOne) {
+  // A display no server listens on: Wine has no window driver for the
+  // program, so creating its window fails (and no message box can be shown).
+  Program program(demoCommand(), folder_.path(), {{"DISPLAY", ":4097"}});
+  EXPECT_EQ(program.waitForExit(), 1) << program.output();
+  EXPECT_EQ(program.output(), "") << "no set-up runs without a window";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  testing::AddGlobalTestEnvironment(new WineSession);
+  return RUN_ALL_TESTS();
+}
