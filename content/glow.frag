@@ -1,9 +1,10 @@
 #version 120
 // Glow, fragment stage: the copied picture plus a soft halo of its bright
-// parts. Eight samples around the pixel, alternately one and two steps of
-// "ile" (texture units, about one pixel across) out, the vertical step doubled
-// because the picture is half as tall as wide, give both the halo and a
-// touch of softening for the dithered glass.
+// parts. Four samples on the diagonals around the pixel, a few steps of "ile"
+// (texture units, about one pixel across) out, the vertical step doubled
+// because the picture is half as tall as wide, give both the halo and a touch
+// of softening for the dithered glass. Few samples keep it cheap on a
+// software renderer, where this pass covers most of the screen.
 
 uniform sampler2D picture;
 uniform float ile;
@@ -17,18 +18,14 @@ vec3 brightPart(vec3 colour)
 void main()
 {
     vec2 centre = gl_TexCoord[0].st;
+    vec2 step = vec2(ile, ile * 2.0) * 2.0;
     vec3 base = texture2D(picture, centre).rgb;
-    vec2 step = vec2(ile, ile * 2.0) * 2.5;
+    vec3 a = texture2D(picture, centre + vec2(step.x, step.y)).rgb;
+    vec3 b = texture2D(picture, centre + vec2(-step.x, step.y)).rgb;
+    vec3 c = texture2D(picture, centre + vec2(step.x, -step.y)).rgb;
+    vec3 d = texture2D(picture, centre + vec2(-step.x, -step.y)).rgb;
 
-    vec3 halo = vec3(0.0);
-    vec3 soft = vec3(0.0);
-    for (int k = 0; k < 8; ++k) {
-        float angle = float(k) * 0.7853982 + 0.3926991;
-        float reach = (k == 0 || k == 2 || k == 4 || k == 6) ? 0.6 : 1.6;
-        vec3 sample = texture2D(picture, centre + vec2(cos(angle), sin(angle)) * step * reach).rgb;
-        halo += brightPart(sample);
-        soft += sample;
-    }
-    vec3 colour = mix(base, soft * 0.125, 0.3) + halo * 0.125 * 0.8;
-    gl_FragColor = vec4(colour, 1.0);
+    vec3 soft = (a + b + c + d) * 0.25;
+    vec3 halo = (brightPart(a) + brightPart(b) + brightPart(c) + brightPart(d)) * 0.25;
+    gl_FragColor = vec4(mix(base, soft, 0.3) + halo * 0.8, 1.0);
 }
