@@ -36,12 +36,14 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+# run_ctest DIR [CTEST-ARGS...]
 run_ctest() {
   local dir=$1 log
+  shift
   log=$(mktemp)
   local rc=0
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$root/$dir" --output-on-failure -j "$jobs" --timeout 600 2>&1 | tee "$log" || rc=$?
+    ctest --test-dir "$root/$dir" --output-on-failure -j "$jobs" --timeout 600 "$@" 2>&1 | tee "$log" || rc=$?
   local line
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
   rm -f "$log"
