@@ -22,6 +22,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Static libraries only: zlib's import library would tie the program to zlib1.dll.
 set(ZLIB_USE_STATIC_LIBS ON)
+# SSE2 (every x86 processor of the last twenty years has it): the decoders take
+# the same SSE2 paths as on x86-64, and float arithmetic is done in SSE
+# registers as there rather than in the x87 unit's wider ones.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Release programs carry no symbols.
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
