@@ -99,6 +99,9 @@ std::map<std::string, std::string> fields(const std::string& text) {
   return result;
 }
 
+// Where the sound the programs play under Wine ends up.
+std::string musicFile() { return windowsBuild() + "/wine/home/music.raw"; }
+
 // The Wine session every test runs in.
 class WineSession : public testing::Environment {
  public:
@@ -113,10 +116,13 @@ class WineSession : public testing::Environment {
     setenv("WINEDEBUG", "-all", 1);
     // No Mono and no Gecko: Wine would offer to install them.
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
-    // ALSA's default device discards what it is given, so waveOutOpen opens
-    // at once whatever sound hardware the machine has (or lacks).
+    // ALSA's default device writes what it is given to a file and discards
+    // it, so waveOutOpen opens at once whatever sound hardware the machine
+    // has (or lacks), and the tests can see that music was played.
     setenv("HOME", home.c_str(), 1);
-    std::ofstream(home + "/.asoundrc") << "pcm.!default {\n  type null\n}\n";
+    std::ofstream(home + "/.asoundrc")
+        << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" << musicFile()
+        << "\"\n  format \"raw\"\n}\n";
 
     if (!exists(wine + "/prefix/system.reg")) run("wineboot -i > /dev/null 2>&1");
     run("wine reg add 'HKCU\\Software\\Wine\\Explorer' /v Desktop /d Default /f > /dev/null 2>&1");
@@ -252,7 +258,12 @@ bool uniform(const std::vector<std::uint8_t>& pixels) {
   return true;
 }
 
-TEST_F(WineTest, OpensItsWindowDrawsChangingFramesAndEscapeEndsItWithZero) {
+bool silent(const std::string& samples) {
+  return samples.find_first_not_of('\0') == std::string::npos;
+}
+
+TEST_F(WineTest, OpensItsWindowDrawsChangingFramesPlaysMusicAndEscapeEndsItWithZero) {
+  std::remove(musicFile().c_str());
   Program program(demoCommand(), folder_.path(), {});
   std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
   ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
@@ -283,6 +294,10 @@ TEST_F(WineTest, OpensItsWindowDrawsChangingFramesAndEscapeEndsItWithZero) {
     return changing;
   });
   EXPECT_TRUE(changing) << "the picture did not change:\n" << program.output();
+
+  // Music: what waveOut played reached the sound device, and it is not silence.
+  EXPECT_TRUE(program.waitFor([] { return !silent(readText(musicFile())); }))
+      << "no music reached the sound device";
 
   // Escape on the desktop's X window, held until the program has ended. The
   // desktop gets the X focus, and a click (which the program ignores) makes
