@@ -1,6 +1,6 @@
 // The Windows build (quorvindalex.exe, made by scripts/build-windows) run
-// under Wine on the X display: its window, its frames, the ways it ends and
-// its console lines, which must be the Linux build's.
+// under Wine on the X display: its window, its frames, its music, the ways it
+// ends and its console lines, which must be the Linux build's.
 //
 // QV_WINDOWS_BUILD names the folder with quorvindalex.exe, window_probe.exe
 // and tamrik.qvo; without it every test is skipped. All tests share one Wine
