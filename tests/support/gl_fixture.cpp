@@ -38,8 +38,13 @@ GlWindow& glWindow() {
       return made;
     }
     glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) {
-      made.failure = "glewInit failed";
+    GLenum glew = glewInit();
+    if (glew != GLEW_OK) {
+      static char failure[160];
+      std::snprintf(failure, sizeof failure, "glewInit failed (%s; SDL video driver %s)",
+                    reinterpret_cast<const char*>(glewGetErrorString(glew)),
+                    SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none");
+      made.failure = failure;
       return made;
     }
     // The window and SDL stay up until the process ends: shutting SDL down
