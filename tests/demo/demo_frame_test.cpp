@@ -4,7 +4,6 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include "archive/archive_writer.h"
 #include "demo/demo.h"
+#include "encode_image.h"
 #include "demo/demo_clock.h"
 #include "demo/demo_objects.h"
 #include "gl_fixture.h"
@@ -70,17 +70,7 @@ Bytes png(int w, int h, ColourAt colourAt) {
       std::array<std::uint8_t, 3> c = colourAt(x, y);
       rgb.insert(rgb.end(), c.begin(), c.end());
     }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(w);
-  image.height = png_uint_32(h);
-  image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr);
-  Bytes out(size);
-  png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr);
-  out.resize(size);
-  return out;
+  return encodePngRgb(w, h, rgb);
 }
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }

@@ -1,6 +1,5 @@
 // qvo decode, run as a program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
@@ -8,26 +7,13 @@
 
 #include "png_decoder.h"
 #include "png_fixtures.h"
+#include "qvo_runner.h"
 #include "temp_dir.h"
 
 namespace {
 
-struct ToolRun {
-  int exitCode;
-  std::string output;  // stdout and stderr together
-};
-
 ToolRun qvo(const std::string& arguments, const std::string& workDir) {
-  std::string command = "cd '" + workDir + "' && '" QVO_PATH "' " + arguments + " 2>&1";
-  ToolRun run{-1, ""};
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return runQvo(QVO_PATH, arguments, workDir);
 }
 
 TEST(QvoDecode, WritesTheRecordAsItLiesInMemory) {

@@ -2,8 +2,6 @@
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,53 +10,13 @@
 
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
+#include "encode_image.h"
 #include "gl_fixture.h"
 #include "temp_dir.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Top-down RGB rows, as image files store them.
-Bytes encodePng(int w, int h, const Bytes& rgb) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(w);
-  image.height = png_uint_32(h);
-  image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr);
-  Bytes out(size);
-  png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr);
-  out.resize(size);
-  return out;
-}
-
-Bytes encodeJpeg(int w, int h, const Bytes& rgb) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = JDIMENSION(w);
-  cinfo.image_height = JDIMENSION(h);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 100, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&rgb[std::size_t(cinfo.next_scanline) * std::size_t(w) * 3]);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  Bytes out(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(buffer);
-  return out;
-}
 
 // 4 × 2: top row red, green, blue, white; bottom row black, grey, yellow, cyan.
 const Bytes kSmallRgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255,
@@ -111,8 +69,8 @@ class TextureLoaderTest : public GlTest {
     GlTest::SetUp();
     ArchiveWriter writer;
     std::string error;
-    Bytes png = encodePng(4, 2, kSmallRgb);
-    Bytes jpeg = encodeJpeg(32, 16, halvesRgb());
+    Bytes png = encodePngRgb(4, 2, kSmallRgb);
+    Bytes jpeg = encodeJpegRgb(32, 16, halvesRgb());
     writer.add("small.png", png, &error);
     writer.add("SHOUT.PNG", png, &error);
     writer.add("halves.jpg", jpeg, &error);
