@@ -6,6 +6,8 @@
 // records and 41-byte sample records (each after its name\0 and filename\0).
 #include "mo3_writer.h"
 
+#include "byte_writer.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <map>
@@ -16,18 +18,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put8(Bytes& b, unsigned v) { b.push_back(std::uint8_t(v)); }
-void put16(Bytes& b, unsigned v) {
-  b.push_back(std::uint8_t(v));
-  b.push_back(std::uint8_t(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
-}
-void putString(Bytes& b, const std::string& s) {
-  b.insert(b.end(), s.begin(), s.end());
-  b.push_back(0);
-}
 
 // Track command codes.
 constexpr std::uint8_t kCmdNote = 0x01;

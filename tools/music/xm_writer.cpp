@@ -4,6 +4,8 @@
 // the sample's delta-coded waveform).
 #include "xm_writer.h"
 
+#include "byte_writer.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -13,17 +15,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put8(Bytes& b, unsigned v) { b.push_back(std::uint8_t(v)); }
-void put16(Bytes& b, unsigned v) {
-  b.push_back(std::uint8_t(v));
-  b.push_back(std::uint8_t(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
-}
-void putFixed(Bytes& b, const std::string& s, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) b.push_back(i < s.size() ? std::uint8_t(s[i]) : 0);
-}
 
 // Packed cell: a flag byte (0x80 | which fields follow) then the fields.
 void putCell(Bytes& b, const Cell& c) {
