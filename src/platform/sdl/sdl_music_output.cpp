@@ -1,12 +1,10 @@
-// Music through SDL audio: libopenmpt renders the module inside SDL's audio
-// callback, on SDL's audio thread. The main thread only touches the module
-// with the device locked.
+// Music through SDL audio: the module player renders inside SDL's audio
+// callback, on SDL's audio thread.
 #include <SDL.h>
-#include <libopenmpt/libopenmpt.h>
 
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/module_player.h"
 #include "platform/music_output.h"
 
 namespace {
@@ -27,29 +25,12 @@ class SdlMusicOutput final : public MusicOutput {
     if (device == 0) return false;
     // The music plays until the process ends; once exit has begun, stop
     // rendering so the audio thread never runs into libraries being torn down.
-    std::atexit([] {
-      SdlMusicOutput& self = static_cast<SdlMusicOutput&>(systemMusicOutput());
-      self.lock();
-      self.playing = false;
-      self.unlock();
-    });
+    std::atexit([] { static_cast<SdlMusicOutput&>(systemMusicOutput()).player.stopForExit(); });
     return true;
   }
 
   std::uint32_t load(const std::uint8_t* data, std::size_t size, bool loop) override {
-    if (!data || size == 0) return 0;
-    openmpt_module* loaded = openmpt_module_create_from_memory2(
-        data, size, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr,
-        nullptr, nullptr);
-    if (!loaded) return 0;
-    if (loop) openmpt_module_set_repeat_count(loaded, -1);
-    lock();
-    openmpt_module* old = module;
-    module = loaded;
-    playing = false;
-    unlock();
-    if (old) openmpt_module_destroy(old);
-    return ++loadedModules;
+    return player.load(data, size, loop);
   }
 
   bool start() override {
@@ -58,40 +39,18 @@ class SdlMusicOutput final : public MusicOutput {
     return true;
   }
 
-  bool play(std::uint32_t handle, bool restart) override {
-    if (handle == 0 || handle != loadedModules || !module) return false;
-    lock();
-    if (restart) openmpt_module_set_position_seconds(module, 0.0);
-    playing = true;
-    unlock();
-    return true;
-  }
+  bool play(std::uint32_t handle, bool restart) override { return player.play(handle, restart); }
 
  private:
-  void lock() {
-    if (device != 0) SDL_LockAudioDevice(device);
-  }
-  void unlock() {
-    if (device != 0) SDL_UnlockAudioDevice(device);
-  }
-
   static void SDLCALL fill(void* userdata, Uint8* stream, int length) {
     auto* self = static_cast<SdlMusicOutput*>(userdata);
     std::size_t frames = std::size_t(length) / (2 * sizeof(float));
-    auto* out = reinterpret_cast<float*>(stream);
-    std::size_t written = 0;
-    if (self->playing && self->module) {
-      written = openmpt_module_read_interleaved_float_stereo(self->module, self->obtained.freq,
-                                                               frames, out);
-    }
-    std::memset(out + 2 * written, 0, (frames - written) * 2 * sizeof(float));
+    self->player.render(self->obtained.freq, frames, reinterpret_cast<float*>(stream));
   }
 
   SDL_AudioDeviceID device = 0;
   SDL_AudioSpec obtained{};
-  openmpt_module* module = nullptr;
-  bool playing = false;
-  std::uint32_t loadedModules = 0;
+  ModulePlayer player;
 };
 
 }  // namespace

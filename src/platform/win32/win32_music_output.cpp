@@ -1,21 +1,20 @@
-// Music through the Windows audio API: libopenmpt renders the module into
-// 16-bit stereo blocks that waveOut plays.
+// Music through the Windows audio API: the module player renders the module
+// into 16-bit stereo blocks that waveOut plays.
 //
 // Three blocks are kept queued on the device. waveOut signals an event each
 // time it has played one; a refill thread of ours waits on that event,
 // renders into every block the device has finished with and queues it again.
 // (waveOut functions must not be called from waveOut's own callback, hence
-// the event and the thread.) The main thread touches the module only inside
-// the critical section that the refill thread renders in.
+// the event and the thread.) The module player guards the module between the
+// main thread and the refill thread.
 #include <windows.h>
 #include <mmsystem.h>
-
-#include <libopenmpt/libopenmpt.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/module_player.h"
 #include "platform/music_output.h"
 
 namespace {
@@ -29,7 +28,6 @@ class WaveOutMusicOutput final : public MusicOutput {
   bool init(unsigned frequency) override {
     if (device) return true;
     if (frequency == 0) return false;
-    InitializeCriticalSection(&moduleLock);
     blockDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!blockDone) return false;
 
@@ -64,30 +62,12 @@ class WaveOutMusicOutput final : public MusicOutput {
     CloseHandle(thread);
     // The music plays until the process ends; once exit has begun, stop
     // rendering so the refill thread never runs into libraries being torn down.
-    std::atexit([] {
-      WaveOutMusicOutput& self = static_cast<WaveOutMusicOutput&>(systemMusicOutput());
-      EnterCriticalSection(&self.moduleLock);
-      self.playing = false;
-      self.exiting = true;
-      LeaveCriticalSection(&self.moduleLock);
-    });
+    std::atexit([] { static_cast<WaveOutMusicOutput&>(systemMusicOutput()).player.stopForExit(); });
     return true;
   }
 
   std::uint32_t load(const std::uint8_t* data, std::size_t size, bool loop) override {
-    if (!data || size == 0) return 0;
-    openmpt_module* loaded = openmpt_module_create_from_memory2(
-        data, size, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr,
-        nullptr, nullptr);
-    if (!loaded) return 0;
-    if (loop) openmpt_module_set_repeat_count(loaded, -1);
-    lock();
-    openmpt_module* old = module;
-    module = loaded;
-    playing = false;
-    unlock();
-    if (old) openmpt_module_destroy(old);
-    return ++loadedModules;
+    return player.load(data, size, loop);
   }
 
   bool start() override {
@@ -97,14 +77,7 @@ class WaveOutMusicOutput final : public MusicOutput {
     return true;
   }
 
-  bool play(std::uint32_t handle, bool restart) override {
-    if (handle == 0 || handle != loadedModules || !module) return false;
-    lock();
-    if (restart) openmpt_module_set_position_seconds(module, 0.0);
-    playing = true;
-    unlock();
-    return true;
-  }
+  bool play(std::uint32_t handle, bool restart) override { return player.play(handle, restart); }
 
  private:
   struct Block {
@@ -112,13 +85,6 @@ class WaveOutMusicOutput final : public MusicOutput {
     std::int16_t samples[kBlockFrames * kChannels];
     bool queued = false;
   };
-
-  void lock() {
-    if (device) EnterCriticalSection(&moduleLock);
-  }
-  void unlock() {
-    if (device) LeaveCriticalSection(&moduleLock);
-  }
 
   static DWORD WINAPI refillThread(void* context) {
     auto* self = static_cast<WaveOutMusicOutput*>(context);
@@ -137,32 +103,14 @@ class WaveOutMusicOutput final : public MusicOutput {
 
   // The next block of music, silence when nothing plays; false once the
   // process is ending.
-  bool render(Block& block) {
-    EnterCriticalSection(&moduleLock);
-    if (exiting) {
-      LeaveCriticalSection(&moduleLock);
-      return false;
-    }
-    std::size_t written = 0;
-    if (playing && module) {
-      written = openmpt_module_read_interleaved_stereo(module, sampleRate, kBlockFrames, block.samples);
-    }
-    LeaveCriticalSection(&moduleLock);
-    std::memset(block.samples + kChannels * written, 0,
-                (kBlockFrames - written) * kChannels * sizeof(std::int16_t));
-    return true;
-  }
+  bool render(Block& block) { return player.render(sampleRate, kBlockFrames, block.samples); }
 
   HWAVEOUT device = nullptr;
   HANDLE blockDone = nullptr;
-  CRITICAL_SECTION moduleLock;
   std::int32_t sampleRate = 44100;
   Block blocks[kBlocks];
-  openmpt_module* module = nullptr;
   std::atomic<bool> started{false};
-  bool playing = false;
-  bool exiting = false;
-  std::uint32_t loadedModules = 0;
+  ModulePlayer player;
 };
 
 }  // namespace

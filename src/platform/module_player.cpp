@@ -1,0 +1,65 @@
+#include "platform/module_player.h"
+
+#include <libopenmpt/libopenmpt.h>
+
+#include <cstring>
+
+std::uint32_t ModulePlayer::load(const std::uint8_t* data, std::size_t size, bool loop) {
+  if (!data || size == 0) return 0;
+  openmpt_module* loaded = openmpt_module_create_from_memory2(
+      data, size, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr,
+      nullptr, nullptr);
+  if (!loaded) return 0;
+  if (loop) openmpt_module_set_repeat_count(loaded, -1);
+  openmpt_module* old = nullptr;
+  std::uint32_t handle = 0;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    old = module;
+    module = loaded;
+    playing = false;
+    handle = ++loadedModules;
+  }
+  if (old) openmpt_module_destroy(old);
+  return handle;
+}
+
+bool ModulePlayer::play(std::uint32_t handle, bool restart) {
+  std::lock_guard<std::mutex> guard(lock);
+  if (handle == 0 || handle != loadedModules || !module) return false;
+  if (restart) openmpt_module_set_position_seconds(module, 0.0);
+  playing = true;
+  return true;
+}
+
+void ModulePlayer::stopForExit() {
+  std::lock_guard<std::mutex> guard(lock);
+  playing = false;
+  exiting = true;
+}
+
+bool ModulePlayer::render(int sampleRate, std::size_t frames, float* out) {
+  std::size_t written = 0;
+  bool running;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    running = !exiting;
+    if (playing && module)
+      written = openmpt_module_read_interleaved_float_stereo(module, sampleRate, frames, out);
+  }
+  std::memset(out + 2 * written, 0, (frames - written) * 2 * sizeof(float));
+  return running;
+}
+
+bool ModulePlayer::render(int sampleRate, std::size_t frames, std::int16_t* out) {
+  std::size_t written = 0;
+  bool running;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    running = !exiting;
+    if (playing && module)
+      written = openmpt_module_read_interleaved_stereo(module, sampleRate, frames, out);
+  }
+  std::memset(out + 2 * written, 0, (frames - written) * 2 * sizeof(std::int16_t));
+  return running;
+}

@@ -1,0 +1,36 @@
+// ModulePlayer: the tracker module a music output plays, shared by the audio
+// backends. It loads a module from memory with libopenmpt (repeating forever
+// when asked), starts it over, and renders it into interleaved stereo blocks
+// on the audio thread. One mutex guards the module between the main thread
+// and the audio thread; after stopForExit nothing is rendered any more, so
+// the audio thread never uses libopenmpt while the process tears it down.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+struct openmpt_module;
+
+class ModulePlayer {
+ public:
+  // Replaces the module with one made from the bytes (copied); it plays only
+  // after play. Returns its handle, 0 when libopenmpt refuses the bytes.
+  std::uint32_t load(const std::uint8_t* data, std::size_t size, bool loop);
+  // Plays the module of `handle` (the latest load), from its start when
+  // `restart` is set.
+  bool play(std::uint32_t handle, bool restart);
+  void stopForExit();
+
+  // Fill `frames` stereo frames at `sampleRate`: music while playing, then
+  // silence. False once stopped for exit (the block is silence then too).
+  bool render(int sampleRate, std::size_t frames, float* out);
+  bool render(int sampleRate, std::size_t frames, std::int16_t* out);
+
+ private:
+  std::mutex lock;
+  openmpt_module* module = nullptr;
+  std::uint32_t loadedModules = 0;
+  bool playing = false;
+  bool exiting = false;
+};
