@@ -42,7 +42,9 @@ run_ctest() {
   shift
   log=$(mktemp)
   local rc=0
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  # -noreset: by default Xvfb resets whenever its last client leaves, and a
+  # test connecting during that reset is refused.
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir "$root/$dir" --output-on-failure -j "$jobs" --timeout 600 "$@" 2>&1 | tee "$log" || rc=$?
   local line
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)

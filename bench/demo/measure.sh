@@ -14,7 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 if [ -z "${QV_MEASURE_INSIDE_X:-}" ]; then
-  exec env QV_MEASURE_INSIDE_X=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$seconds"
+  exec env QV_MEASURE_INSIDE_X=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$build" "$seconds"
 fi
 
 now_ns() { date +%s%N; }

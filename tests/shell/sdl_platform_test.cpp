@@ -40,7 +40,7 @@ class SdlPlatformTest : public testing::Test {
     wc.instance = system.moduleHandle();
     wc.className = "Test";
     ASSERT_TRUE(system.registerWindowClass(wc))
-        << "no windowing video driver: run under xvfb-run -a";
+        << "no windowing video driver (" << SDL_GetError() << "): run under xvfb-run -a";
     registered = true;
   }
 

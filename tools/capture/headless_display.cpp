@@ -43,8 +43,10 @@ bool HeadlessDisplay::start(std::string* error) {
   close(ready[1]);
   // In the child the pipe becomes descriptor 3 and nothing else of ours
   // stays open.
-  const char* const argv[] = {"Xvfb", "-displayfd", "3",   "-screen",   "0",
-                              "1024x768x24", "-nolisten", "tcp", "-nocursor", nullptr};
+  // -noreset keeps the server up between clients: by default it resets when
+  // its last client leaves and refuses connections while it does.
+  const char* const argv[] = {"Xvfb",      "-displayfd", "3",        "-screen",   "0", "1024x768x24",
+                              "-nolisten", "tcp",        "-noreset", "-nocursor", nullptr};
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) {
