@@ -2,16 +2,18 @@
 // path with fancy upsampling and block smoothing off (the nearest
 // equivalent), and its defaults. Pictures are 2048 × 2048, photo-like
 // (gradients, fractal noise, hard edges), quality 90: colour 4:2:0, colour
-// 4:4:4 and grey. Every decoder writes 4 bytes per pixel; throughput is
-// bytes of decoded output. Before timing, each peer's output is compared
-// with ours and the benchmark refuses to run when they disagree. At the end
-// the speed of decodeJpeg relative to each peer is printed.
+// 4:4:4 and grey. Every decoder writes 4 bytes per pixel into a buffer it
+// allocates on each decode, as decodeJpeg must; throughput is bytes of
+// decoded output. Before timing, each peer's output is compared with ours
+// and the benchmark refuses to run when they disagree. At the end the speed
+// of decodeJpeg relative to each peer is printed.
 #include <benchmark/benchmark.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,8 +56,15 @@ struct ErrorManager {
 };
 void onError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 
+// A picture of libjpeg-turbo's in one malloc block, as decodeJpeg returns
+// its own: both decoders pay for a fresh output buffer on every decode.
+struct FreeDeleter {
+  void operator()(std::uint8_t* p) const { std::free(p); }
+};
+using PeerPicture = std::unique_ptr<std::uint8_t, FreeDeleter>;
+
 // libjpeg-turbo into R, G, B, X rows, top row first.
-bool libjpegDecode(const Bytes& file, bool floatPath, std::vector<std::uint8_t>* out) {
+bool libjpegDecode(const Bytes& file, bool floatPath, PeerPicture* out) {
   jpeg_decompress_struct info;
   ErrorManager errors;
   info.err = jpeg_std_error(&errors.base);
@@ -75,12 +84,16 @@ bool libjpegDecode(const Bytes& file, bool floatPath, std::vector<std::uint8_t>*
   info.out_color_space = JCS_EXT_RGBX;
   jpeg_start_decompress(&info);
   std::size_t stride = std::size_t(info.output_width) * 4;
-  out->resize(stride * info.output_height);
+  out->reset(static_cast<std::uint8_t*>(std::malloc(stride * info.output_height)));
+  if (!*out) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   while (info.output_scanline < info.output_height) {
     JSAMPROW rows[16];
     int count = 0;
     for (; count < 16 && info.output_scanline + JDIMENSION(count) < info.output_height; ++count)
-      rows[count] = &(*out)[(info.output_scanline + JDIMENSION(count)) * stride];
+      rows[count] = out->get() + (info.output_scanline + JDIMENSION(count)) * stride;
     jpeg_read_scanlines(&info, rows, JDIMENSION(count));
   }
   jpeg_finish_decompress(&info);
@@ -94,7 +107,7 @@ struct Agreement {
   double meanDifference;
   double farShare;
 };
-Agreement compare(const DecodedImage* ours, const std::vector<std::uint8_t>& theirs) {
+Agreement compare(const DecodedImage* ours, const std::uint8_t* theirs) {
   double total = 0;
   std::size_t far = 0, channels = 0;
   for (int y = 0; y < ours->height; ++y) {
@@ -125,7 +138,7 @@ void decodeBenchmark(benchmark::State& state, Peer peer, int index) {
     state.SkipWithError("decodeJpeg failed");
     return;
   }
-  std::vector<std::uint8_t> theirs;
+  PeerPicture theirs;
   if (peer != Peer::Ours) {
     bool floatPath = peer == Peer::LibjpegFloat;
     if (!libjpegDecode(input.file, floatPath, &theirs)) {
@@ -135,7 +148,7 @@ void decodeBenchmark(benchmark::State& state, Peer peer, int index) {
     }
     // The float path differs from ours by rounding only; the defaults add
     // fancy upsampling and the integer transform.
-    Agreement a = compare(ours, theirs);
+    Agreement a = compare(ours, theirs.get());
     bool agree = floatPath ? a.meanDifference < 1.0 && a.farShare < 0.001 : a.meanDifference < 2.0;
     state.counters["mean_diff"] = a.meanDifference;
     if (!agree) {
@@ -153,7 +166,8 @@ void decodeBenchmark(benchmark::State& state, Peer peer, int index) {
       freeJpegImage(image);
     } else {
       libjpegDecode(input.file, peer == Peer::LibjpegFloat, &theirs);
-      benchmark::DoNotOptimize(theirs.data());
+      benchmark::DoNotOptimize(theirs.get());
+      theirs.reset();
     }
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * kSide * kSide * 4);
