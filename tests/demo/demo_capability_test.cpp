@@ -10,9 +10,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "demo/demo.h"
 #include "scripted_platform.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -25,10 +27,9 @@ void printBoxes() {
 
 // Opens a GL context with the extension hidden, then runs the set-up with
 // the console on stderr, where the death test reads everything.
-void runSetUpWithoutFragmentPrograms() {
+void runSetUpWithoutFragmentPrograms(const std::string& folder) {
   setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_fragment_program", 1);
-  char folder[] = "/tmp/qv-capability-XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0) std::_Exit(89);
+  if (chdir(folder.c_str()) != 0) std::_Exit(89);
   std::fflush(stdout);
   dup2(2, 1);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) std::_Exit(90);
@@ -47,7 +48,8 @@ TEST(DemoCapability, MissingFragmentProgramsShowTheMessageAndExitWithTwo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The working folder is empty: had the set-up tried to open the archive,
   // the reader's warning line would stand in the output too.
-  EXPECT_EXIT(runSetUpWithoutFragmentPrograms(), testing::ExitedWithCode(2),
+  TempDir folder;
+  EXPECT_EXIT(runSetUpWithoutFragmentPrograms(folder.path()), testing::ExitedWithCode(2),
               testing::Eq("[No support for ARB vertex'n'fragment program!\nI can't work this way!|"
                           ".: We Are Sorry, We Are Kelvantorium :.|64]\n"));
 }
