@@ -92,4 +92,15 @@ TEST_F(ProgramTest, ADriverThatShowsNoWindowIsRefusedWithAMessageBox) {
   EXPECT_EQ(windowNamed(kTitle), "");
 }
 
+TEST_F(ProgramTest, WhenNoBoxCanBeShownTheMessageGoesToTheErrorStream) {
+  // The offscreen driver is refused, and with no X server to draw a box on,
+  // the message is written out instead; the program still ends with 1.
+  Program program(QUORVINDALEX_PATH, folder_.path(),
+                  {{"SDL_VIDEODRIVER", "offscreen"}, {"DISPLAY", ":4097"}});
+  EXPECT_EQ(program.waitForExit(), 1) << program.log();
+  EXPECT_NE(program.log().find("ERROR: Failed To Register The Window Class. (no message box: "),
+            std::string::npos)
+      << program.log();
+}
+
 }  // namespace

@@ -28,6 +28,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -367,7 +368,12 @@ class SdlPlatform final : public Platform {
     box.numbuttons = buttonCount;
     box.buttons = buttons;
     int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) return 0;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+      // No box could be shown (no display, or an X server without fonts):
+      // the message still reaches the user, on the error stream.
+      std::fprintf(stderr, "%s: %s (no message box: %s)\n", box.title, box.message, SDL_GetError());
+      return 0;
+    }
     if (buttonCount == 1) return kIdOk;  // closing a one-button box is its answer
     return chosen == kIdYes || chosen == kIdNo ? chosen : 0;
   }
