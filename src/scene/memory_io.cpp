@@ -51,10 +51,9 @@ std::size_t memoryRead(void* self, void* buffer, std::size_t count) {
   return copied;
 }
 
-Lib3dsFile* readSceneFromMemory(const std::uint8_t* bytes, std::uint32_t size) {
-  // The byte source counts in signed 32 bits, as lib3ds's chunk offsets do.
-  if (!bytes || size > 0x7fffffffu) return nullptr;
-  if (!validateSceneBytes(bytes, size)) return nullptr;
+Lib3dsFile* readSceneFromMemory(const std::uint8_t* bytes, std::uint32_t size, std::string* why) {
+  if (why) why->clear();
+  if (!validateSceneBytes(bytes, size, why)) return nullptr;
 
   MemoryIo state;
   state.size = std::int32_t(size);
@@ -70,6 +69,10 @@ Lib3dsFile* readSceneFromMemory(const std::uint8_t* bytes, std::uint32_t size) {
   bool read = lib3ds_file_read(file, io);
   lib3ds_io_free(io);
   if (!read) {
+    lib3ds_file_free(file);
+    return nullptr;
+  }
+  if (!sceneIsSafeToPlay(file, why)) {
     lib3ds_file_free(file);
     return nullptr;
   }

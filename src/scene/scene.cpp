@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <lib3ds/file.h>
 #include <lib3ds/light.h>
@@ -21,7 +22,6 @@
 namespace {
 
 const char kCameraName[] = "Camera01";
-const char kDummyNodeName[] = "$$$DUMMY";
 
 bool sameNameIgnoringCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
@@ -58,7 +58,9 @@ bool Scene::load(const char* entryName, Archive* archive) {
   // The size is asked only for an entry that exists, so a missing entry is
   // reported once.
   std::uint32_t size = entryBytes ? archive->entrySize(entryName) : 0;
-  file = entryBytes ? readSceneFromMemory(entryBytes, size) : nullptr;
+  std::string refusal;
+  file = entryBytes ? readSceneFromMemory(entryBytes, size, &refusal) : nullptr;
+  if (!refusal.empty()) consolePrint("Scena %s odrzucona: %s.\n", entryName, refusal.c_str());
   frameCount = file ? file->frames : kDefaultFrameCount;
   cameraName = kCameraName;
   loadMaterialTextures(archive);
@@ -175,57 +177,9 @@ void Scene::drawNode(Lib3dsNode* node) {
 
   if (node->user.d == 0) {
     Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file, node->name);
-    if (!mesh || !meshIsSafe(mesh)) return;
-
-    // Three normals of three floats per face; faces is at most 2^32 - 1.
-    std::uint64_t normalBytes = std::uint64_t(mesh->faces) * 3 * sizeof(Lib3dsVector);
-    if (normalBytes > SIZE_MAX) return;
-    Lib3dsVector* normals =
-        static_cast<Lib3dsVector*>(std::malloc(normalBytes ? std::size_t(normalBytes) : 1));
-    if (!normals) return;
-
-    GLuint list = glGenLists(1);
-    if (list != 0) {
-      node->user.d = list;
-      glNewList(list, GL_COMPILE);
-
-      // The list maps the mesh's stored coordinates back to the node's frame.
-      Lib3dsMatrix inverse;
-      lib3ds_matrix_copy(inverse, mesh->matrix);
-      lib3ds_matrix_inv(inverse);
-      glMultMatrixf(&inverse[0][0]);
-
-      lib3ds_mesh_calculate_normals(mesh, normals);
-
-      // Consecutive faces of one material record the same state, so they
-      // share one glBegin/glEnd: every triangle keeps its vertices, order and
-      // state, and Mesa replays the list as a few large draws instead of one
-      // per triangle.
-      const char* runMaterial = nullptr;
-      for (std::uint32_t f = 0; f < mesh->faces; ++f) {
-        Lib3dsFace* face = &mesh->faceL[f];
-        if (!runMaterial || std::strcmp(runMaterial, face->material) != 0) {
-          if (runMaterial) glEnd();
-          runMaterial = face->material;
-          recordFaceState(face);
-          glBegin(GL_TRIANGLES);
-        }
-        for (int corner = 0; corner < 3; ++corner) {
-          unsigned index = face->points[corner];
-          glNormal3fv(normals[3 * f + corner]);
-          if (mesh->texels) {
-            glTexCoord2fv(mesh->texelL[index]);
-          } else {
-            glTexCoord2f(0.0f, 0.0f);
-          }
-          glVertex3fv(mesh->pointL[index].pos);
-        }
-      }
-      if (runMaterial) glEnd();
-      glEndList();
-    }
-    std::free(normals);
-
+    // Without a mesh the lookup is tried again on the next draw.
+    if (!mesh) return;
+    node->user.d = compileMeshList(mesh);
     if (node->user.d == 0) {
       glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
       return;
@@ -239,4 +193,58 @@ void Scene::drawNode(Lib3dsNode* node) {
   glCallList(node->user.d);
   glPopMatrix();
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+unsigned int Scene::compileMeshList(Lib3dsMesh* mesh) {
+  // A loaded scene has passed this check; a file set by other means might not.
+  if (!meshIsSafe(mesh)) return 0;
+
+  // Three normals of three floats per face; faces is at most 2^32 - 1.
+  std::uint64_t normalBytes = std::uint64_t(mesh->faces) * 3 * sizeof(Lib3dsVector);
+  if (normalBytes > SIZE_MAX) return 0;
+  Lib3dsVector* normals =
+      static_cast<Lib3dsVector*>(std::malloc(normalBytes ? std::size_t(normalBytes) : 1));
+  if (!normals) return 0;
+
+  GLuint list = glGenLists(1);
+  if (list != 0) {
+    glNewList(list, GL_COMPILE);
+
+    // The list maps the mesh's stored coordinates back to the node's frame.
+    Lib3dsMatrix inverse;
+    lib3ds_matrix_copy(inverse, mesh->matrix);
+    lib3ds_matrix_inv(inverse);
+    glMultMatrixf(&inverse[0][0]);
+
+    lib3ds_mesh_calculate_normals(mesh, normals);
+
+    // Consecutive faces of one material record the same state, so they
+    // share one glBegin/glEnd: every triangle keeps its vertices, order and
+    // state, and Mesa replays the list as a few large draws instead of one
+    // per triangle.
+    const char* runMaterial = nullptr;
+    for (std::uint32_t f = 0; f < mesh->faces; ++f) {
+      Lib3dsFace* face = &mesh->faceL[f];
+      if (!runMaterial || std::strcmp(runMaterial, face->material) != 0) {
+        if (runMaterial) glEnd();
+        runMaterial = face->material;
+        recordFaceState(face);
+        glBegin(GL_TRIANGLES);
+      }
+      for (int corner = 0; corner < 3; ++corner) {
+        unsigned index = face->points[corner];
+        glNormal3fv(normals[3 * f + corner]);
+        if (mesh->texels) {
+          glTexCoord2fv(mesh->texelL[index]);
+        } else {
+          glTexCoord2f(0.0f, 0.0f);
+        }
+        glVertex3fv(mesh->pointL[index].pos);
+      }
+    }
+    if (runMaterial) glEnd();
+    glEndList();
+  }
+  std::free(normals);
+  return list;
 }

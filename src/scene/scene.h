@@ -11,7 +11,10 @@
 // Choices for content the format allows but the demo does not use:
 // - A missing or unreadable entry leaves `file` null and `frameCount` at 100
 //   (lib3ds's count for a file without keyframes); draw then only sets its
-//   depth and culling state.
+//   depth and culling state. A scene our checks refuse (one lib3ds could not
+//   read safely, or that would crash it while evaluating or drawing) is
+//   treated the same and named in the console line
+//   "Scena <entry> odrzucona: <reason>.".
 // - Materials after the 127th get no slot and no texture.
 // - A material whose texture is missing or cannot be decoded gets a 1 × 1
 //   white texture, so its faces show the material colour.
@@ -28,6 +31,7 @@ class Archive;
 struct Lib3dsFile;
 struct Lib3dsNode;
 struct Lib3dsFace;
+struct Lib3dsMesh;
 
 constexpr int kMaterialSlotCount = 127;
 constexpr std::int32_t kDefaultFrameCount = 100;
@@ -59,5 +63,8 @@ class Scene {
  private:
   void setLights();
   void drawNode(Lib3dsNode* node);
+  // Records the mesh, with its normals and its faces' materials, into a new
+  // display list; 0 when no list could be made.
+  unsigned int compileMeshList(Lib3dsMesh* mesh);
   void recordFaceState(const Lib3dsFace* face);
 };

@@ -7,9 +7,13 @@
 // offset and trusts every count it reads, so this walk mirrors the parts of
 // lib3ds that index, allocate or loop by file data and refuses the block when
 // any of them is out of range. It is stricter than lib3ds in places (it checks
-// a chunk's layout wherever the chunk appears), never looser.
+// a chunk's layout wherever the chunk appears), never looser. What can only go
+// wrong after reading (evaluating the animation, computing normals, drawing)
+// is checked on the file lib3ds makes (scene_safety.cpp).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <lib3ds/chunk.h>
@@ -27,12 +31,12 @@ constexpr int kMaxChunkDepth = 16;
 // is quadratic; these bounds keep a forged file from stalling the load.
 constexpr std::size_t kMaxNodes = 8192;
 constexpr std::uint64_t kMaxKeysPerNode = 8192;
-// lib3ds evaluates, searches and draws the node tree recursively.
-constexpr int kMaxNodeDepth = 256;
 // lib3ds's gradient reader keeps at most three colours of each kind.
 constexpr int kMaxGradientColours = 3;
 
 constexpr std::uint16_t kNoParent = LIB3DS_NO_PARENT;
+
+const char kDamaged[] = "plik 3DS jest uszkodzony";
 
 enum class TrackKind { none, boolean, lin1, lin3, quat, morph };
 
@@ -160,6 +164,8 @@ class Validator {
     return checkChunk(root, 0) && checkNodeLinks();
   }
 
+  const char* refusal = kDamaged;
+
  private:
   std::uint16_t word(std::size_t at) const {
     return std::uint16_t(data[at] | data[at + 1] << 8);
@@ -257,10 +263,10 @@ class Validator {
   }
 
   // Point, texel and face counts are 16-bit; the arrays must fit their chunks.
-  // lib3ds keeps the last array of each kind, so the final state is checked.
+  // lib3ds keeps the last array of each kind, so the final state is checked:
+  // it computes each face's normal from its points as it finishes the mesh.
   bool checkMesh(const Chunk& c, int depth) {
     std::uint32_t points = 0;
-    std::uint32_t texels = 0;
     std::size_t faceData = 0;
     std::uint32_t faces = 0;
     for (std::size_t at = c.begin; at < c.end;) {
@@ -278,7 +284,6 @@ class Validator {
           break;
         case LIB3DS_TEX_VERTS:
           if (payload < 2 || payload - 2 < std::uint64_t(count) * 8) return false;
-          texels = count;
           break;
         case LIB3DS_MESH_MATRIX:
           if (payload < 48) return false;
@@ -294,14 +299,9 @@ class Validator {
       }
       at = child.end;
     }
-    if (texels != 0 && texels != points) return false;
-    if (faces == 0) return true;
-    std::vector<std::uint16_t> uses(points, 0);
     for (std::uint32_t f = 0; f < faces; ++f) {
       for (int corner = 0; corner < 3; ++corner) {
-        std::uint16_t index = word(faceData + 8 * std::size_t(f) + 2 * std::size_t(corner));
-        if (index >= points) return false;
-        if (++uses[index] > kMaxFacesPerVertex) return false;
+        if (word(faceData + 8 * std::size_t(f) + 2 * std::size_t(corner)) >= points) return false;
       }
     }
     return true;
@@ -353,19 +353,13 @@ class Validator {
   bool checkTrack(const Chunk& c, std::uint64_t* keyTotal) {
     TrackKind kind = trackKind(c.id);
     if (c.end - c.begin < 14) return false;
-    std::uint16_t trackFlags = word(c.begin);
     std::int32_t count = std::int32_t(dword(c.begin + 10));
     if (count <= 0) return true;
     *keyTotal += std::uint64_t(count);
     if (*keyTotal > kMaxKeysPerNode) return false;
     std::size_t at = c.begin + 14;
-    std::int32_t first = 0;
-    std::int32_t last = 0;
     for (std::int32_t k = 0; k < count; ++k) {
       if (c.end - at < 6) return false;
-      std::int32_t frame = std::int32_t(dword(at));
-      if (k == 0 || frame < first) first = frame;
-      if (k == 0 || frame > last) last = frame;
       std::uint16_t flags = word(at + 4);
       at += 6;
       std::size_t extra = 0;
@@ -387,10 +381,6 @@ class Validator {
       at += extra;
       if (kind == TrackKind::morph && !stringFits(at, c.end, 11, &at)) return false;
     }
-    // A repeating track past its last key wraps the frame by the span of its
-    // keys; with every key on one frame that span is 0 and lib3ds follows a
-    // null key.
-    if ((trackFlags & LIB3DS_REPEAT) && count > 1 && first == last) return false;
     return true;
   }
 
@@ -416,7 +406,7 @@ class Validator {
 
   bool checkNode(const Chunk& c, int depth, NodeRecord* node) {
     int headers = 0;
-    bool trackSeen[LIB3DS_HIDE_TRACK_TAG - LIB3DS_POS_TRACK_TAG + 1] = {};
+    int morphTracks = 0;
     std::uint64_t keys = 0;
     for (std::size_t at = c.begin; at < c.end;) {
       Chunk child;
@@ -430,11 +420,11 @@ class Validator {
         node->parent = word(next + 4);
         ++headers;
       } else if (trackKind(child.id) != TrackKind::none) {
-        // lib3ds adds a second track of a kind to the first: a morph track
-        // through an unset pointer, the others as keys that can share a frame.
-        bool& seen = trackSeen[child.id - LIB3DS_POS_TRACK_TAG];
-        if (seen) return false;
-        seen = true;
+        // lib3ds adds a second track of a kind to the first. It inserts the
+        // keys of most kinds in frame order, where frames may repeat (the
+        // animation check allows for that), but appends morph keys through a
+        // pointer that is unset for a second morph track.
+        if (child.id == LIB3DS_MORPH_TRACK_TAG && morphTracks++ > 0) return false;
         if (!checkTrack(child, &keys)) return false;
       } else if (!checkChunk(child, depth + 1)) {
         return false;
@@ -444,27 +434,61 @@ class Validator {
     return headers == 1;
   }
 
-  // lib3ds hangs a node under the first node with its parent id, and moves
-  // top-level nodes under a new node that they name as parent; a node that
-  // names itself or a later node can make that loop forever or form a cycle.
-  // So ids must be unique and a parent must come before its children (or be
-  // no node at all, which leaves the node at the top).
-  bool checkNodeLinks() const {
-    std::vector<int> depthOfId(65536, -1);
+  // lib3ds hangs each node under the first node, in tree order, whose id is
+  // the node's parent id, or at the top when there is none yet; whenever a
+  // node arrives, it moves the top-level nodes that name its id as parent
+  // under it. That ends with every node in place unless some node is its own
+  // ancestor through parent ids (a node with id a names b, a node with id b
+  // names c, ..., back to a): then lib3ds can move a node to the top and meet
+  // it again forever. Ids may repeat. The parent-id chains are followed from
+  // their roots down; an id that is never reached lies on a cycle.
+  bool checkNodeLinks() {
+    constexpr std::size_t kIds = 65536;
+    std::vector<std::uint8_t> present(kIds, 0);
+    for (const NodeRecord& node : nodes) present[node.id] = 1;
+    // For each id, how many of its nodes name a present parent id, and the
+    // nodes by parent id.
+    std::vector<std::uint32_t> waiting(kIds, 0);
+    std::vector<std::uint32_t> firstChild(kIds + 1, 0);
     for (const NodeRecord& node : nodes) {
-      if (depthOfId[node.id] >= 0) return false;
-      depthOfId[node.id] = 0;
+      if (node.parent == kNoParent || !present[node.parent]) continue;
+      ++waiting[node.id];
+      ++firstChild[node.parent + 1];
     }
-    std::vector<bool> seen(65536, false);
+    for (std::size_t id = 0; id < kIds; ++id) firstChild[id + 1] += firstChild[id];
+    std::vector<std::uint16_t> children(firstChild[kIds]);
+    std::vector<std::uint32_t> fill(firstChild.begin(), firstChild.end() - 1);
     for (const NodeRecord& node : nodes) {
-      int depth = 0;
-      if (node.parent != kNoParent && depthOfId[node.parent] >= 0) {
-        if (!seen[node.parent]) return false;
-        depth = depthOfId[node.parent] + 1;
-        if (depth > kMaxNodeDepth) return false;
+      if (node.parent == kNoParent || !present[node.parent]) continue;
+      children[fill[node.parent]++] = node.id;
+    }
+
+    std::vector<int> depth(kIds, 0);
+    std::vector<std::uint16_t> ready;
+    std::size_t idsPresent = 0;
+    for (std::size_t id = 0; id < kIds; ++id) {
+      if (!present[id]) continue;
+      ++idsPresent;
+      if (waiting[id] == 0) ready.push_back(std::uint16_t(id));
+    }
+    std::size_t reached = 0;
+    while (!ready.empty()) {
+      std::uint16_t id = ready.back();
+      ready.pop_back();
+      ++reached;
+      for (std::uint32_t i = firstChild[id]; i < firstChild[id + 1]; ++i) {
+        std::uint16_t child = children[i];
+        depth[child] = std::max(depth[child], depth[id] + 1);
+        if (depth[child] > kMaxNodeDepth) {
+          refusal = "wezly sa zagniezdzone zbyt gleboko";
+          return false;
+        }
+        if (--waiting[child] == 0) ready.push_back(child);
       }
-      depthOfId[node.id] = depth;
-      seen[node.id] = true;
+    }
+    if (reached != idsPresent) {
+      refusal = "wezel jest swoim wlasnym przodkiem";
+      return false;
     }
     return true;
   }
@@ -476,26 +500,13 @@ class Validator {
 
 }  // namespace
 
-bool validateSceneBytes(const std::uint8_t* bytes, std::size_t size) {
-  if (!bytes || size > 0x7fffffffu) return false;
-  Validator validator(bytes, size);
-  return validator.run();
-}
-
-bool meshIsSafe(const Lib3dsMesh* mesh) {
-  // Face indices are 16-bit, so no mesh lib3ds reads has more points.
-  if (mesh->points > 65535) return false;
-  if (mesh->points && !mesh->pointL) return false;
-  if (mesh->faces && !mesh->faceL) return false;
-  if (mesh->texels && (!mesh->texelL || mesh->texels != mesh->points)) return false;
-  if (mesh->faces == 0) return true;
-  std::vector<std::uint16_t> uses(mesh->points, 0);
-  for (std::uint32_t f = 0; f < mesh->faces; ++f) {
-    for (int corner = 0; corner < 3; ++corner) {
-      std::uint32_t index = mesh->faceL[f].points[corner];
-      if (index >= mesh->points) return false;
-      if (++uses[index] > kMaxFacesPerVertex) return false;
-    }
+bool validateSceneBytes(const std::uint8_t* bytes, std::size_t size, std::string* why) {
+  if (!bytes || size > 0x7fffffffu) {
+    if (why) *why = kDamaged;
+    return false;
   }
-  return true;
+  Validator validator(bytes, size);
+  if (validator.run()) return true;
+  if (why) *why = validator.refusal;
+  return false;
 }

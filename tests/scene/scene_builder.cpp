@@ -1,5 +1,6 @@
 #include "scene_builder.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <lib3ds/tracks.h>
@@ -64,6 +65,28 @@ Lib3dsMesh* SceneBuilder::addSquare(const std::string& name, Vec3 centre, float 
     for (int c = 0; c < 3; ++c) mesh->faceL[f].points[c] = faces[f][c];
     copyName(mesh->faceL[f].material, sizeof mesh->faceL[f].material, material);
     mesh->faceL[f].smoothing = 1;
+  }
+  lib3ds_file_insert_mesh(lib3dsFile, mesh);
+  return mesh;
+}
+
+Lib3dsMesh* SceneBuilder::addFan(const std::string& name, int faces, float rimHeight,
+                                  Lib3dsDword (*smoothing)(int face)) {
+  Lib3dsMesh* mesh = lib3ds_mesh_new(name.c_str());
+  lib3ds_mesh_new_point_list(mesh, Lib3dsDword(faces + 2));
+  for (int i = 0; i <= faces; ++i) {
+    double angle = 2 * 3.14159265358979 * i / faces;
+    Lib3dsPoint& point = mesh->pointL[i + 1];
+    point.pos[0] = float(std::cos(angle));
+    point.pos[1] = rimHeight;
+    point.pos[2] = float(std::sin(angle));
+  }
+  lib3ds_mesh_new_face_list(mesh, Lib3dsDword(faces));
+  for (int f = 0; f < faces; ++f) {
+    mesh->faceL[f].points[0] = 0;
+    mesh->faceL[f].points[1] = Lib3dsWord(f + 1);
+    mesh->faceL[f].points[2] = Lib3dsWord(f + 2);
+    mesh->faceL[f].smoothing = smoothing(f);
   }
   lib3ds_file_insert_mesh(lib3dsFile, mesh);
   return mesh;

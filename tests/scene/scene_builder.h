@@ -38,6 +38,14 @@ class SceneBuilder {
   Lib3dsMesh* addSquare(const std::string& name, Vec3 centre, float half,
                         const std::string& material, bool texels = true);
 
+  // A fan of `faces` triangles around point 0 at the origin, facing -y, its
+  // rim a circle of radius 1 at height y = `rimHeight` (0 gives a flat disc,
+  // where every face has the same normal; otherwise a cone, where each face's
+  // normal differs). Face f has smoothing bits `smoothing(f)`; no material,
+  // no texture coordinates.
+  Lib3dsMesh* addFan(const std::string& name, int faces, float rimHeight,
+                     Lib3dsDword (*smoothing)(int face));
+
   // An object node showing the mesh of the same name, with position keys
   // (frame, position) and identity rotation and unit scale.
   Lib3dsNode* addObjectNode(const std::string& name, std::uint16_t id,

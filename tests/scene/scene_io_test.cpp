@@ -2,8 +2,11 @@
 // and reading a 3DS block through lib3ds.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,9 +15,11 @@
 #include <lib3ds/file.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
+#include <lib3ds/tracks.h>
 
 #include "scene/scene_io.h"
 #include "scene_builder.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -149,10 +154,15 @@ TEST(ReadSceneFromMemory, RefusesEveryTruncatedPrefixAndATrailingByte) {
 
 // --- Forged scenes ------------------------------------------------------------
 
+const char kDamaged[] = "plik 3DS jest uszkodzony";
+const char kOwnAncestor[] = "wezel jest swoim wlasnym przodkiem";
+const char kTooDeep[] = "wezly sa zagniezdzone zbyt gleboko";
+
 struct ForgedCase {
   const char* name;
   std::function<std::vector<std::uint8_t>()> make;
-  bool accepted;
+  bool bytesAccepted;   // by the chunk checks, before lib3ds reads
+  const char* refusal;  // part of the reason the scene is refused; null when it loads
 };
 
 std::vector<std::uint8_t> patched(std::uint16_t id,
@@ -165,28 +175,11 @@ std::vector<std::uint8_t> patched(std::uint16_t id,
   return bytes;
 }
 
-// A mesh whose vertex 0 is a corner of `faces` triangles.
-std::vector<std::uint8_t> fan(int faces) {
-  SceneBuilder b;
-  Lib3dsMesh* mesh = lib3ds_mesh_new("fan");
-  lib3ds_mesh_new_point_list(mesh, Lib3dsDword(faces + 2));
-  for (int i = 0; i < faces + 2; ++i) {
-    mesh->pointL[i].pos[0] = float(i);
-    mesh->pointL[i].pos[2] = float(i % 2);
-  }
-  lib3ds_mesh_new_face_list(mesh, Lib3dsDword(faces));
-  for (int f = 0; f < faces; ++f) {
-    mesh->faceL[f].points[0] = 0;
-    mesh->faceL[f].points[1] = Lib3dsWord(f + 1);
-    mesh->faceL[f].points[2] = Lib3dsWord(f + 2);
-  }
-  lib3ds_file_insert_mesh(b.file(), mesh);
-  return b.bytes();
-}
-
+// A square shown by an object node, changed before it is written.
 std::vector<std::uint8_t> squareWith(const std::function<void(Lib3dsMesh*)>& change) {
   SceneBuilder b;
   change(b.addSquare("box", {0, 0, 0}, 1, ""));
+  b.addObjectNode("box", 0, {{0, {0, 0, 0}}});
   return b.bytes();
 }
 
@@ -196,34 +189,78 @@ std::vector<std::uint8_t> nodesWith(const std::function<void(SceneBuilder*)>& bu
   return b.bytes();
 }
 
+// smallScene with `extra` bytes (whole chunks) added at the end of its object
+// node, and the chunks around it grown to match.
+std::vector<std::uint8_t> objectNodeWith(const std::function<std::vector<std::uint8_t>(
+                                             const std::vector<std::uint8_t>&)>& extra) {
+  std::vector<std::uint8_t> bytes = smallScene();
+  std::vector<std::uint8_t> added = extra(bytes);
+  std::size_t node = findChunks(bytes, LIB3DS_OBJECT_NODE_TAG).at(0);
+  std::size_t end = node + getDword(bytes, node + 2);
+  for (std::uint16_t id : {std::uint16_t(LIB3DS_M3DMAGIC), std::uint16_t(LIB3DS_KFDATA),
+                           std::uint16_t(LIB3DS_OBJECT_NODE_TAG)}) {
+    std::size_t at = findChunks(bytes, id).at(0);
+    putDword(&bytes, at + 2, getDword(bytes, at + 2) + std::uint32_t(added.size()));
+  }
+  bytes.insert(bytes.begin() + std::ptrdiff_t(end), added.begin(), added.end());
+  return bytes;
+}
+
+// A copy of the first chunk with this id.
+std::vector<std::uint8_t> copyOfChunk(const std::vector<std::uint8_t>& bytes, std::uint16_t id) {
+  std::size_t at = findChunks(bytes, id).at(0);
+  return {bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + getDword(bytes, at + 2))};
+}
+
+// A morph track with one key, naming the mesh "box" (lib3ds cannot write one).
+std::vector<std::uint8_t> morphTrack(const std::vector<std::uint8_t>&) {
+  std::vector<std::uint8_t> chunk(6 + 14 + 6 + 4, 0);
+  putWord(&chunk, 0, LIB3DS_MORPH_TRACK_TAG);
+  putDword(&chunk, 2, std::uint32_t(chunk.size()));
+  putDword(&chunk, 6 + 10, 1);  // one key at frame 0, no tension or bias values
+  const char name[] = "box";
+  std::memcpy(&chunk[6 + 14 + 6], name, sizeof name);
+  return chunk;
+}
+
+// Nodes 1..length, each the parent of the next.
+std::vector<std::uint8_t> chainOf(int length) {
+  return nodesWith([length](SceneBuilder* b) {
+    for (int i = 1; i <= length; ++i) {
+      b->addObjectNode("n" + std::to_string(i), std::uint16_t(i), {{0, {0, 0, 0}}},
+                       i == 1 ? LIB3DS_NO_PARENT : std::uint16_t(i - 1));
+    }
+  });
+}
+
 const ForgedCase kForgedCases[] = {
-    {"unchanged", smallScene, true},
+    {"unchanged", smallScene, true, nullptr},
     {"root_is_not_a_scene",
      [] { return patched(LIB3DS_M3DMAGIC, [](auto* b, std::size_t at) { putWord(b, at, 0x1234); }); },
-     false},
+     false, kDamaged},
     {"root_longer_than_the_block",
      [] {
        return patched(LIB3DS_M3DMAGIC, [](auto* b, std::size_t at) {
          putDword(b, at + 2, getDword(*b, at + 2) + 1);
        });
      },
-     false},
+     false, kDamaged},
     {"chunk_of_size_zero",
      [] { return patched(LIB3DS_MESH_MATRIX, [](auto* b, std::size_t at) { putDword(b, at + 2, 0); }); },
-     false},
+     false, kDamaged},
     {"child_longer_than_its_parent",
      [] {
        return patched(LIB3DS_N_TRI_OBJECT, [](auto* b, std::size_t at) {
          putDword(b, at + 2, getDword(*b, at + 2) + 40);
        });
      },
-     false},
+     false, kDamaged},
     {"point_count_beyond_its_chunk",
      [] { return patched(LIB3DS_POINT_ARRAY, [](auto* b, std::size_t at) { putWord(b, at + 6, 5); }); },
-     false},
+     false, kDamaged},
     {"key_count_beyond_its_track",
      [] { return patched(LIB3DS_POS_TRACK_TAG, [](auto* b, std::size_t at) { putDword(b, at + 16, 1000); }); },
-     false},
+     false, kDamaged},
     {"material_group_index_beyond_the_faces",
      [] {
        return patched(LIB3DS_MSH_MAT_GROUP, [](auto* b, std::size_t at) {
@@ -232,20 +269,30 @@ const ForgedCase kForgedCases[] = {
          putWord(b, name + 3, 2);  // first index, after the count
        });
      },
-     false},
+     false, kDamaged},
     {"material_name_without_terminator",
      [] {
        return patched(LIB3DS_MAT_NAME, [](auto* b, std::size_t at) {
          for (std::size_t i = at + 6; i < at + getDword(*b, at + 2); ++i) (*b)[i] = 'x';
        });
      },
-     false},
+     false, kDamaged},
+    // lib3ds computes face normals from the points while it reads.
     {"face_index_beyond_the_points", [] { return squareWith([](Lib3dsMesh* m) { m->faceL[1].points[2] = 4; }); },
-     false},
-    {"fewer_texels_than_points", [] { return squareWith([](Lib3dsMesh* m) { m->texels = 3; }); }, false},
-    {"no_texels", [] { return squareWith([](Lib3dsMesh* m) { lib3ds_mesh_free_texel_list(m); }); }, true},
-    {"vertex_in_128_faces", [] { return fan(128); }, true},
-    {"vertex_in_129_faces", [] { return fan(129); }, false},
+     false, kDamaged},
+    // Drawing takes a texture coordinate for every point a face uses.
+    {"fewer_texels_than_points", [] { return squareWith([](Lib3dsMesh* m) { m->texels = 3; }); }, true,
+     "siatka box ma mniej wspolrzednych tekstury niz punktow"},
+    {"more_texels_than_points",
+     [] {
+       return squareWith([](Lib3dsMesh* m) {
+         lib3ds_mesh_new_texel_list(m, 6);
+         for (int i = 0; i < 6; ++i) m->texelL[i][0] = m->texelL[i][1] = 0.5f;
+       });
+     },
+     true, nullptr},
+    {"no_texels", [] { return squareWith([](Lib3dsMesh* m) { lib3ds_mesh_free_texel_list(m); }); }, true,
+     nullptr},
     {"node_is_its_own_parent",
      [] {
        return nodesWith([](SceneBuilder* b) {
@@ -253,7 +300,26 @@ const ForgedCase kForgedCases[] = {
          node->parent_id = 4;
        });
      },
-     false},
+     false, kOwnAncestor},
+    {"two_nodes_are_each_others_parent",
+     [] {
+       return nodesWith([](SceneBuilder* b) {
+         Lib3dsNode* a = b->addObjectNode("a", 1, {{0, {0, 0, 0}}});
+         b->addObjectNode("b", 2, {{0, {0, 0, 0}}}, 1);
+         a->parent_id = 2;
+       });
+     },
+     false, kOwnAncestor},
+    {"a_cycle_through_a_repeated_id",
+     [] {
+       return nodesWith([](SceneBuilder* b) {
+         b->addObjectNode("a", 3, {{0, {0, 0, 0}}});
+         Lib3dsNode* c = b->addObjectNode("c", 3, {{0, {0, 0, 0}}});
+         b->addObjectNode("b", 5, {{0, {0, 0, 0}}}, 3);
+         c->parent_id = 5;
+       });
+     },
+     false, kOwnAncestor},
     {"parent_after_its_child",
      [] {
        return nodesWith([](SceneBuilder* b) {
@@ -262,7 +328,7 @@ const ForgedCase kForgedCases[] = {
          child->parent_id = 2;
        });
      },
-     false},
+     true, nullptr},
     {"parent_before_its_child",
      [] {
        return nodesWith([](SceneBuilder* b) {
@@ -270,26 +336,10 @@ const ForgedCase kForgedCases[] = {
          b->addObjectNode("a", 1, {{0, {0, 0, 0}}}, 2);
        });
      },
-     true},
+     true, nullptr},
     {"parent_that_is_no_node",
      [] { return nodesWith([](SceneBuilder* b) { b->addObjectNode("a", 1, {{0, {0, 0, 0}}}, 9); }); },
-     true},
-    {"repeating_track_with_all_keys_on_one_frame",
-     [] {
-       return nodesWith([](SceneBuilder* b) {
-         Lib3dsNode* node = b->addObjectNode("a", 1, {{4, {0, 0, 0}}, {4, {1, 0, 0}}});
-         node->data.object.pos_track.flags = LIB3DS_REPEAT;
-       });
-     },
-     false},
-    {"repeating_track",
-     [] {
-       return nodesWith([](SceneBuilder* b) {
-         Lib3dsNode* node = b->addObjectNode("a", 1, {{4, {0, 0, 0}}, {9, {1, 0, 0}}});
-         node->data.object.pos_track.flags = LIB3DS_REPEAT;
-       });
-     },
-     true},
+     true, nullptr},
     {"two_nodes_with_one_id",
      [] {
        return nodesWith([](SceneBuilder* b) {
@@ -297,18 +347,59 @@ const ForgedCase kForgedCases[] = {
          b->addObjectNode("b", 3, {{0, {0, 0, 0}}});
        });
      },
-     false},
+     true, nullptr},
+    // lib3ds merges a second track of a kind into the first; frames may repeat.
+    {"second_position_track",
+     [] { return objectNodeWith([](const auto& b) { return copyOfChunk(b, LIB3DS_POS_TRACK_TAG); }); },
+     true, nullptr},
+    {"morph_track", [] { return objectNodeWith(morphTrack); }, true, nullptr},
+    // It appends morph keys through a pointer that a second morph track finds unset.
+    {"second_morph_track",
+     [] {
+       return objectNodeWith([](const auto& b) {
+         std::vector<std::uint8_t> one = morphTrack(b);
+         std::vector<std::uint8_t> two = one;
+         two.insert(two.end(), one.begin(), one.end());
+         return two;
+       });
+     },
+     false, kDamaged},
+    {"nodes_nested_as_deep_as_allowed", [] { return chainOf(kMaxNodeDepth + 1); }, true, nullptr},
+    {"nodes_nested_one_level_deeper", [] { return chainOf(kMaxNodeDepth + 2); }, false, kTooDeep},
+    {"repeating_track_with_all_keys_on_one_frame",
+     [] {
+       return nodesWith([](SceneBuilder* b) {
+         Lib3dsNode* node = b->addObjectNode("a", 1, {{4, {0, 0, 0}}, {4, {1, 0, 0}}});
+         node->data.object.pos_track.flags = LIB3DS_REPEAT;
+       });
+     },
+     true, "animacja wezla a przeskakuje poza swoje klucze"},
+    {"repeating_track",
+     [] {
+       return nodesWith([](SceneBuilder* b) {
+         Lib3dsNode* node = b->addObjectNode("a", 1, {{4, {0, 0, 0}}, {9, {1, 0, 0}}});
+         node->data.object.pos_track.flags = LIB3DS_REPEAT;
+       });
+     },
+     true, nullptr},
 };
 
 class ForgedScene : public testing::TestWithParam<ForgedCase> {};
 
-TEST_P(ForgedScene, IsRefusedBeforeLib3dsReadsIt) {
+TEST_P(ForgedScene, IsReadOnlyWhenLib3dsCanReadAndPlayItSafely) {
   const ForgedCase& c = GetParam();
   std::vector<std::uint8_t> bytes = c.make();
   ASSERT_FALSE(bytes.empty()) << "the builder or the patch found nothing";
-  EXPECT_EQ(validateSceneBytes(bytes.data(), bytes.size()), c.accepted);
-  Lib3dsFile* file = readSceneFromMemory(bytes.data(), std::uint32_t(bytes.size()));
-  EXPECT_EQ(file != nullptr, c.accepted);
+  EXPECT_EQ(validateSceneBytes(bytes.data(), bytes.size()), c.bytesAccepted);
+  std::string why = "stale";
+  Lib3dsFile* file = readSceneFromMemory(bytes.data(), std::uint32_t(bytes.size()), &why);
+  if (c.refusal) {
+    EXPECT_EQ(file, nullptr);
+    EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+  } else {
+    EXPECT_NE(file, nullptr);
+    EXPECT_EQ(why, "");
+  }
   if (file) lib3ds_file_free(file);
 }
 
@@ -316,6 +407,81 @@ INSTANTIATE_TEST_SUITE_P(Cases, ForgedScene, testing::ValuesIn(kForgedCases),
                          [](const testing::TestParamInfo<ForgedCase>& info) {
                            return std::string(info.param.name);
                          });
+
+TEST(ReadSceneFromMemory, HangsANodeUnderAParentListedAfterIt) {
+  std::vector<std::uint8_t> bytes = nodesWith([](SceneBuilder* b) {
+    Lib3dsNode* child = b->addObjectNode("kid", 1, {{0, {0, 0, 0}}});
+    b->addObjectNode("mum", 2, {{0, {0, 0, 0}}});
+    child->parent_id = 2;
+  });
+  Lib3dsFile* file = readSceneFromMemory(bytes.data(), std::uint32_t(bytes.size()));
+  ASSERT_NE(file, nullptr);
+  Lib3dsNode* kid = lib3ds_file_node_by_name(file, "kid", LIB3DS_OBJECT_NODE);
+  ASSERT_NE(kid, nullptr);
+  ASSERT_NE(kid->parent, nullptr);
+  EXPECT_STREQ(kid->parent->name, "mum");
+  lib3ds_file_free(file);
+}
+
+// --- Smoothed normals ----------------------------------------------------------
+
+Lib3dsDword noGroup(int) { return 0; }
+Lib3dsDword oneGroup(int) { return 1; }
+Lib3dsDword alternatingGroups(int face) { return face % 2 ? 1 : 2; }
+
+struct FanCase {
+  const char* name;
+  int faces;
+  float rimHeight;
+  Lib3dsDword (*smoothing)(int);
+  bool loads;
+};
+
+// The apex of each fan is a corner of every face.
+const FanCase kFanCases[] = {
+    {"cone_of_129_faces_without_smoothing", 129, 1.0f, noGroup, true},
+    {"flat_fan_of_129_smoothed_faces", 129, 0.0f, oneGroup, true},
+    {"cone_of_128_smoothed_faces", 128, 1.0f, oneGroup, true},
+    {"cone_of_129_faces_in_two_groups", 129, 1.0f, alternatingGroups, true},
+    {"cone_of_129_smoothed_faces", 129, 1.0f, oneGroup, false},
+};
+
+class SmoothedNormals : public testing::TestWithParam<FanCase> {};
+
+TEST_P(SmoothedNormals, RefuseOnlyAVertexWithMoreThan128Distinct) {
+  const FanCase& c = GetParam();
+  SceneBuilder b;
+  b.addFan("fan", c.faces, c.rimHeight, c.smoothing);
+  b.addObjectNode("fan", 0, {{0, {0, 0, 0}}});
+  std::vector<std::uint8_t> bytes = b.bytes();
+  std::string why;
+  Lib3dsFile* file = readSceneFromMemory(bytes.data(), std::uint32_t(bytes.size()), &why);
+  EXPECT_EQ(file != nullptr, c.loads) << why;
+  if (!c.loads) {
+    EXPECT_EQ(why, "siatka fan ma wierzcholek z ponad 128 roznymi wygladzanymi normalnymi");
+  }
+  if (!file) return;
+  // What the checks let through, lib3ds computes without writing past its array.
+  Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file, "fan");
+  ASSERT_NE(mesh, nullptr);
+  std::vector<Lib3dsVector> normals(3 * mesh->faces);
+  lib3ds_mesh_calculate_normals(mesh, normals.data());
+  lib3ds_file_free(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SmoothedNormals, testing::ValuesIn(kFanCases),
+                         [](const testing::TestParamInfo<FanCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(SmoothedNormals, AMeshNoNodeShowsIsNotChecked) {
+  SceneBuilder b;
+  b.addFan("fan", 129, 1.0f, oneGroup);
+  std::vector<std::uint8_t> bytes = b.bytes();
+  Lib3dsFile* file = readSceneFromMemory(bytes.data(), std::uint32_t(bytes.size()));
+  EXPECT_NE(file, nullptr);
+  if (file) lib3ds_file_free(file);
+}
 
 // --- meshIsSafe ----------------------------------------------------------------
 
@@ -328,7 +494,7 @@ struct MeshCase {
 const MeshCase kMeshCases[] = {
     {"square", [](Lib3dsMesh*) {}, true},
     {"face_index_beyond_the_points", [](Lib3dsMesh* m) { m->faceL[0].points[1] = 4; }, false},
-    {"texel_count_not_point_count", [](Lib3dsMesh* m) { m->texels = 2; }, false},
+    {"texel_count_below_the_points_used", [](Lib3dsMesh* m) { m->texels = 2; }, false},
     {"no_texels", [](Lib3dsMesh* m) { lib3ds_mesh_free_texel_list(m); }, true},
     {"faces_without_points",
      [](Lib3dsMesh* m) {
@@ -352,18 +518,300 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeshSafety, testing::ValuesIn(kMeshCases),
                            return std::string(info.param.name);
                          });
 
-TEST(MeshSafety, CountsFacesAroundAVertex) {
-  for (int faces : {128, 129}) {
-    SceneBuilder b;
-    Lib3dsMesh* mesh = lib3ds_mesh_new("fan");
-    lib3ds_mesh_new_point_list(mesh, Lib3dsDword(faces + 2));
-    lib3ds_mesh_new_face_list(mesh, Lib3dsDword(faces));
-    for (int f = 0; f < faces; ++f) {
-      mesh->faceL[f].points[1] = Lib3dsWord(f + 1);
-      mesh->faceL[f].points[2] = Lib3dsWord(f + 2);
-    }
-    lib3ds_file_insert_mesh(b.file(), mesh);
-    EXPECT_EQ(meshIsSafe(mesh), faces <= kMaxFacesPerVertex) << faces;
+// --- Repeating tracks ------------------------------------------------------------
+
+// lib3ds's evaluation of a repeating track at whole frame t, replayed step by
+// step in the same float arithmetic: true when it would follow a missing key.
+bool lib3dsWouldMiss(std::int32_t first, std::int32_t last, std::int64_t t) {
+  float time = float(t);
+  if (time < float(first)) return false;  // the first key's value
+  if (time < float(last)) return false;   // a key interval holds it
+  std::int32_t span = std::int32_t(std::uint32_t(last) - std::uint32_t(first));
+  float wrapped = float(std::fmod(double(time - float(first)), double(span))) + float(first);
+  return !(wrapped >= float(first) && wrapped < float(last));
+}
+
+bool someFrameMisses(std::int32_t first, std::int32_t last, std::int64_t lastFrame) {
+  for (std::int64_t t = 0; t <= lastFrame; ++t) {
+    if (lib3dsWouldMiss(first, last, t)) return true;
+  }
+  return false;
+}
+
+struct WrapCase {
+  const char* name;
+  std::int32_t first;
+  std::int32_t last;
+  std::int64_t lastFrame;
+  bool misses;
+};
+
+const WrapCase kWrapCases[] = {
+    {"ordinary_loop", 0, 100, 250, false},
+    {"loop_starting_late", 40, 41, 1000, false},
+    {"keys_before_zero", -30, -10, 100, false},
+    {"all_keys_on_one_frame", 7, 7, 100, true},
+    {"all_keys_on_one_frame_after_the_last_frame", 700, 700, 100, false},
+    // The file fuzzing found: a float cannot hold the first frame exactly.
+    {"first_key_far_below_zero", -50331885, 0, 100, true},
+    {"first_key_below_zero_a_float_holds", -16777216, 0, 100, false},
+    {"span_that_wraps_the_int", -2147483647 - 1, 1, 100, false},
+    {"last_key_past_every_frame", -50331885, 200, 100, false},
+    {"spans_beyond_two_to_the_24", -20000000, 50, 5000, false},
+    {"frames_as_far_as_the_clock_counts", 0, 3, std::int64_t(1) << 24, false},
+    {"last_key_a_float_rounds_down", 16777215, 16777217, std::int64_t(1) << 24, true},
+};
+
+class WrappedTime : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(WrappedTime, MissesExactlyWhenLib3dsWould) {
+  const WrapCase& c = GetParam();
+  EXPECT_EQ(wrappedTimeMisses(c.first, c.last, c.lastFrame), c.misses);
+  if (c.lastFrame <= 100000) {
+    EXPECT_EQ(someFrameMisses(c.first, c.last, c.lastFrame), c.misses);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WrappedTime, testing::ValuesIn(kWrapCases),
+                         [](const testing::TestParamInfo<WrapCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Spans and first keys around the powers of two where floats start to skip
+// whole numbers, against every frame lib3ds would evaluate.
+TEST(WrappedTime, AgreesWithEveryFrameNearTheLimitsOfFloat) {
+  std::uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  int misses = 0;
+  for (int i = 0; i < 3000; ++i) {
+    int power = 22 + int(next() % 9);  // 2^22 .. 2^30
+    std::int32_t first = -std::int32_t((1u << power) + next() % 4096 - 2048);
+    std::int32_t last = std::int32_t(next() % 512) - 64;
+    std::int64_t lastFrame = 1 + next() % 600;
+    bool expected = someFrameMisses(first, last, lastFrame);
+    misses += expected;
+    ASSERT_EQ(wrappedTimeMisses(first, last, lastFrame), expected)
+        << "first " << first << " last " << last << " frames to " << lastFrame;
+  }
+  // Both answers must have come up for the comparison to mean anything.
+  EXPECT_GT(misses, 0);
+  EXPECT_LT(misses, 3000);
+}
+
+TEST(LastFrameShown, FollowsTheClock) {
+  EXPECT_EQ(lastFrameShown(0), 1);  // the first tick shows frame 1 whatever the count
+  EXPECT_EQ(lastFrameShown(-5), 1);
+  EXPECT_EQ(lastFrameShown(250), 250);
+  EXPECT_EQ(lastFrameShown(16777217), 16777216);
+  EXPECT_EQ(lastFrameShown(2147483647), 16777216);
+}
+
+// Each interpolated track lib3ds evaluates, on the node type that has it, made
+// to repeat with both keys on one frame.
+using TrackForger = void (*)(SceneBuilder*);
+
+template <typename Track, typename Key>
+void twoKeysOnFrame(Track* track, Key* (*newKey)(), void (*insert)(Track*, Key*)) {
+  for (int i = 0; i < 2; ++i) {
+    Key* key = newKey();
+    key->tcb.frame = 5;
+    insert(track, key);
+  }
+  track->flags = LIB3DS_REPEAT;
+}
+
+Lib3dsNode* namedNode(Lib3dsNode* node, const char* name, std::uint16_t id) {
+  std::strncpy(node->name, name, sizeof node->name - 1);
+  node->node_id = id;
+  node->parent_id = LIB3DS_NO_PARENT;
+  return node;
+}
+
+struct TrackCase {
+  const char* name;
+  void (*forge)(SceneBuilder*);
+  bool loads;
+};
+
+void insertNode(SceneBuilder* b, Lib3dsNode* node) { lib3ds_file_insert_node(b->file(), node); }
+
+Lib3dsNode* spotLight(SceneBuilder* b) {
+  b->addSpotLight("lamp", {1, 1, 1}, {0, 0, 5}, {0, 0, 0});
+  Lib3dsNode* light = namedNode(lib3ds_node_new_light(), "lamp", 10);
+  insertNode(b, namedNode(lib3ds_node_new_spot(), "lamp", 11));
+  return light;
+}
+
+const TrackCase kTrackCases[] = {
+    {"object_position",
+     [](SceneBuilder* b) {
+       Lib3dsNode* n = b->addObjectNode("box", 1, {});
+       twoKeysOnFrame(&n->data.object.pos_track, lib3ds_lin3_key_new, lib3ds_lin3_track_insert);
+     },
+     false},
+    {"object_rotation",
+     [](SceneBuilder* b) {
+       Lib3dsNode* n = namedNode(lib3ds_node_new_object(), "box", 1);
+       twoKeysOnFrame(&n->data.object.rot_track, lib3ds_quat_key_new, lib3ds_quat_track_insert);
+       insertNode(b, n);
+     },
+     false},
+    {"object_scale",
+     [](SceneBuilder* b) {
+       Lib3dsNode* n = namedNode(lib3ds_node_new_object(), "box", 1);
+       twoKeysOnFrame(&n->data.object.scl_track, lib3ds_lin3_key_new, lib3ds_lin3_track_insert);
+       insertNode(b, n);
+     },
+     false},
+    {"object_hide",
+     [](SceneBuilder* b) {
+       Lib3dsNode* n = b->addObjectNode("box", 1, {{0, {0, 0, 0}}});
+       twoKeysOnFrame(&n->data.object.hide_track, lib3ds_bool_key_new, lib3ds_bool_track_insert);
+     },
+     true},
+    {"camera_position",
+     [](SceneBuilder* b) {
+       Lib3dsNode* n = namedNode(lib3ds_node_new_camera(), "Camera01", 1);
+       twoKeysOnFrame(&n->data.camera.pos_track, lib3ds_lin3_key_new, lib3ds_lin3_track_insert);
+       insertNode(b, n);
+     },
+     false},
+    {"camera_field_of_view",
+     [](SceneBuilder* b) {
+       Lib3dsNode* n = namedNode(lib3ds_node_new_camera(), "Camera01", 1);
+       twoKeysOnFrame(&n->data.camera.fov_track, lib3ds_lin1_key_new, lib3ds_lin1_track_insert);
+       insertNode(b, n);
+     },
+     false},
+    {"camera_roll",
+     [](SceneBuilder* b) {
+       Lib3dsNode* n = namedNode(lib3ds_node_new_camera(), "Camera01", 1);
+       twoKeysOnFrame(&n->data.camera.roll_track, lib3ds_lin1_key_new, lib3ds_lin1_track_insert);
+       insertNode(b, n);
+     },
+     false},
+    {"target_position",
+     [](SceneBuilder* b) {
+       Lib3dsNode* n = namedNode(lib3ds_node_new_target(), "Camera01", 2);
+       twoKeysOnFrame(&n->data.target.pos_track, lib3ds_lin3_key_new, lib3ds_lin3_track_insert);
+       insertNode(b, n);
+     },
+     false},
+    {"ambient_colour",
+     [](SceneBuilder* b) {
+       Lib3dsNode* n = namedNode(lib3ds_node_new_ambient(), "$AMBIENT$", 3);
+       twoKeysOnFrame(&n->data.ambient.col_track, lib3ds_lin3_key_new, lib3ds_lin3_track_insert);
+       insertNode(b, n);
+     },
+     false},
+    {"light_colour",
+     [](SceneBuilder* b) {
+       Lib3dsNode* n = spotLight(b);
+       twoKeysOnFrame(&n->data.light.col_track, lib3ds_lin3_key_new, lib3ds_lin3_track_insert);
+       insertNode(b, n);
+     },
+     false},
+    {"light_hot_spot",
+     [](SceneBuilder* b) {
+       Lib3dsNode* n = spotLight(b);
+       twoKeysOnFrame(&n->data.light.hotspot_track, lib3ds_lin1_key_new, lib3ds_lin1_track_insert);
+       insertNode(b, n);
+     },
+     false},
+    {"light_fall_off",
+     [](SceneBuilder* b) {
+       Lib3dsNode* n = spotLight(b);
+       twoKeysOnFrame(&n->data.light.falloff_track, lib3ds_lin1_key_new, lib3ds_lin1_track_insert);
+       insertNode(b, n);
+     },
+     false},
+    {"light_roll",
+     [](SceneBuilder* b) {
+       Lib3dsNode* n = spotLight(b);
+       twoKeysOnFrame(&n->data.light.roll_track, lib3ds_lin1_key_new, lib3ds_lin1_track_insert);
+       insertNode(b, n);
+     },
+     false},
+    {"spot_target_position",
+     [](SceneBuilder* b) {
+       Lib3dsNode* light = spotLight(b);
+       insertNode(b, light);
+       Lib3dsNode* n = lib3ds_file_node_by_name(b->file(), "lamp", LIB3DS_SPOT_NODE);
+       twoKeysOnFrame(&n->data.spot.pos_track, lib3ds_lin3_key_new, lib3ds_lin3_track_insert);
+     },
+     false},
+};
+
+class RepeatingTrack : public testing::TestWithParam<TrackCase> {};
+
+TEST_P(RepeatingTrack, OnOneFrameIsRefusedWhereLib3dsWouldFollowAMissingKey) {
+  const TrackCase& c = GetParam();
+  SceneBuilder b;
+  c.forge(&b);
+  b.setFrames(20);
+  std::vector<std::uint8_t> bytes = b.bytes();
+  ASSERT_FALSE(bytes.empty());
+  ASSERT_TRUE(validateSceneBytes(bytes.data(), bytes.size()));
+  std::string why;
+  Lib3dsFile* file = readSceneFromMemory(bytes.data(), std::uint32_t(bytes.size()), &why);
+  EXPECT_EQ(file != nullptr, c.loads) << why;
+  if (!c.loads) {
+    EXPECT_NE(why.find("przeskakuje poza swoje klucze"), std::string::npos) << why;
+  }
+  if (!file) return;
+  for (int frame = 0; frame <= 20; ++frame) lib3ds_file_eval(file, float(frame));
+  lib3ds_file_free(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepeatingTrack, testing::ValuesIn(kTrackCases),
+                         [](const testing::TestParamInfo<TrackCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// --- Crashers ---------------------------------------------------------------------
+
+struct CrasherCase {
+  const char* file;
+  const char* refusal;
+};
+
+// Every file in fuzz/crashers/scene, with the reason it must be refused for.
+const CrasherCase kCrashers[] = {
+    {"repeating-track-on-one-frame.3ds", "animacja wezla"},
+    {"repeat-track-float-rounding.3ds", "animacja wezla"},
+};
+
+class SceneCrasher : public testing::TestWithParam<CrasherCase> {};
+
+TEST_P(SceneCrasher, IsRefusedForTheReasonItWouldCrash) {
+  std::vector<std::uint8_t> bytes =
+      readFileBytes(std::string(QV_SOURCE_DIR) + "/fuzz/crashers/scene/" + GetParam().file);
+  ASSERT_FALSE(bytes.empty());
+  std::string why;
+  EXPECT_EQ(readSceneFromMemory(bytes.data(), std::uint32_t(bytes.size()), &why), nullptr);
+  EXPECT_NE(why.find(GetParam().refusal), std::string::npos) << "refused for: " << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SceneCrasher, testing::ValuesIn(kCrashers),
+                         [](const testing::TestParamInfo<CrasherCase>& info) {
+                           std::string name = info.param.file;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
+TEST(SceneCrasher, EveryFileInTheFolderIsListed) {
+  std::filesystem::path folder = std::filesystem::path(QV_SOURCE_DIR) / "fuzz" / "crashers" / "scene";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name[0] == '.') continue;
+    bool listed = false;
+    for (const CrasherCase& c : kCrashers) listed |= name == c.file;
+    EXPECT_TRUE(listed) << name << " has no expected refusal in kCrashers";
   }
 }
 

@@ -275,6 +275,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, SceneFrameCount,
                            return std::string(info.param.name);
                          });
 
+// --- Refused scenes ------------------------------------------------------------
+
+TEST_F(SceneTest, ASceneThatWouldCrashIsRefusedWithAConsoleLine) {
+  SceneBuilder b;
+  b.addSquare("box", {0, 0, 0}, 1, "");
+  Lib3dsNode* box = b.addObjectNode("box", 0, {{3, {0, 0, 0}}, {3, {1, 0, 0}}});
+  box->data.object.pos_track.flags = LIB3DS_REPEAT;
+  b.addCamera(kCameraAt, kLookAt, 1);
+  std::string console;
+  auto loaded = loadScene(b.bytes(), {}, &console);
+  EXPECT_EQ(loaded->scene.file, nullptr);
+  EXPECT_EQ(loaded->scene.frameCount, 100);
+  EXPECT_EQ(console,
+            "Ladowanie pliku tamrik.3ds do pamieci zakonczone sukcesem.\n"
+            "Scena tamrik.3ds odrzucona: animacja wezla box przeskakuje poza swoje klucze.\n");
+  drawFresh(&loaded->scene, 5);  // draws nothing, evaluates nothing
+  EXPECT_TRUE(dark(kCentreX, kMiddleY));
+}
+
+Lib3dsDword allInOneGroup(int) { return 1; }
+Lib3dsDword withoutGroup(int) { return 0; }
+
+// A vertex shared by more than 128 faces loads and draws as long as lib3ds
+// keeps no more than 128 distinct smoothed normals there.
+TEST_F(SceneTest, FansOfMoreThan128FacesLoadAndDraw) {
+  struct Fan {
+    float rimHeight;
+    Lib3dsDword (*smoothing)(int);
+  };
+  for (Fan fan : {Fan{0.0f, allInOneGroup}, Fan{1.0f, withoutGroup}}) {
+    SceneBuilder b;
+    b.addFan("fan", 129, fan.rimHeight, fan.smoothing);
+    b.addObjectNode("fan", 0, {{0, {0, 0, 0}}});
+    b.addCamera(kCameraAt, kLookAt, 1);
+    std::string console;
+    auto loaded = loadScene(b.bytes(), {}, &console);
+    ASSERT_NE(loaded->scene.file, nullptr) << console;
+    EXPECT_EQ(console.find("odrzucona"), std::string::npos) << console;
+    drawFresh(&loaded->scene, 0);
+    EXPECT_TRUE(lit(kCentreX + 10, kMiddleY + 10)) << "rim height " << fan.rimHeight;
+    EXPECT_TRUE(dark(kCentreX + 60, kMiddleY)) << "nothing beside the fan";
+  }
+}
+
 // --- Lights ----------------------------------------------------------------------
 
 std::vector<float> light(GLenum which, GLenum what) {
