@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-// consoleWrite comes from the system's backend: console_stdio.cpp, or
+// consoleWrite comes from the system's backend: sdl/console_stdio.cpp, or
 // win32/win32_console.cpp on Windows.
 
 void consolePrint(const char* format, ...) {

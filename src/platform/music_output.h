@@ -26,7 +26,8 @@ class MusicOutput {
   ~MusicOutput() = default;
 };
 
-// libopenmpt decoding into an SDL audio device.
+// The system's music output, libopenmpt decoding the module: into an SDL audio
+// device (sdl/), or into waveOut blocks on Windows (win32/).
 MusicOutput& systemMusicOutput();
 // Accepts everything and plays nothing (for programs that render offline).
 MusicOutput& silentMusicOutput();

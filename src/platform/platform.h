@@ -3,9 +3,9 @@
 // The shell (window, GL context, message loop) was designed against Win32 and
 // WGL; this interface offers the same operations with the same meanings, so
 // the shell is written once and a backend maps them onto a real system (SDL2
-// here, see platform/sdl/) or onto a script (the tests). Messages carry the
-// Win32 numbers and word layouts; handles are opaque pointers that only the
-// backend that made them interprets.
+// in platform/sdl/, Win32 and WGL in platform/win32/) or onto a script (the
+// tests). Messages carry the Win32 numbers and word layouts; handles are
+// opaque pointers that only the backend that made them interprets.
 //
 // Results follow the Win32 calls they stand for: false, null or zero is a
 // failure. Everything here runs on the main thread.

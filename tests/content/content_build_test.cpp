@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,15 @@ TEST(ContentBuild, GeneratorsWriteTheSameBytesEveryRun) {
   std::vector<std::string> names = generate(first);
   generate(second);
   ASSERT_FALSE(names.empty());
+  // The build knows every file they write (a texture the list of
+  // tools/content/make_textures.txt lacks would never reach the archive).
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(first.path()))
+    written.push_back(entry.path().filename().string());
+  std::vector<std::string> known = names;
+  std::sort(written.begin(), written.end());
+  std::sort(known.begin(), known.end());
+  EXPECT_EQ(written, known);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     Bytes a = readFileBytes(first.file(name));

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "archive/archive.h"
 #include "archive/archive_writer.h"
 #include "demo/demo.h"
 #include "encode_image.h"
@@ -20,6 +22,7 @@
 #include "gl_fixture.h"
 #include "platform/music_output.h"
 #include "platform/periodic_timer.h"
+#include "shader/shader_program.h"
 #include "temp_dir.h"
 
 namespace {
@@ -92,16 +95,38 @@ struct Layers {
   Bytes overlay;
 };
 
+// The sources of the two programs, by archive entry.
+struct Shaders {
+  std::string lightingVertex, lightingFragment, glowVertex, glowFragment;
+};
+
+Shaders testShaders() { return {kPassVertex, kLightingFragment, kPassVertex, kGlowFragment}; }
+
+// The content's own shaders, as the build packed them into its archive.
+Shaders builtShaders() {
+  Archive built;
+  if (!built.open(QV_BINARY_DIR "/tamrik.qvo")) return {};
+  auto entry = [&built](const char* name) {
+    std::uint8_t* bytes = built.extract(name);
+    if (!bytes) return std::string();
+    std::string source(bytes, bytes + built.entrySize(name));
+    std::free(bytes);
+    return source;
+  };
+  return {entry("lightingII.vert"), entry("lightingII.frag"), entry("glow.vert"),
+          entry("glow.frag")};
+}
+
 class DemoFrameTest : public GlTest {
  protected:
   // Writes the archive into a fresh working folder, runs the set-up there.
-  void setUpDemo(const Layers& layers) {
+  void setUpDemo(const Layers& layers, const Shaders& shaders = testShaders()) {
     ArchiveWriter writer;
     std::string error;
-    writer.add("lightingII.vert", text(kPassVertex), &error);
-    writer.add("lightingII.frag", text(kLightingFragment), &error);
-    writer.add("glow.vert", text(kPassVertex), &error);
-    writer.add("glow.frag", text(kGlowFragment), &error);
+    writer.add("lightingII.vert", text(shaders.lightingVertex), &error);
+    writer.add("lightingII.frag", text(shaders.lightingFragment), &error);
+    writer.add("glow.vert", text(shaders.glowVertex), &error);
+    writer.add("glow.frag", text(shaders.glowFragment), &error);
     writer.add("black.png", png(4, 4, [](int, int) { return std::array<std::uint8_t, 3>{0, 0, 0}; }), &error);
     writer.add("greet.png", layers.greetings, &error);
     writer.add("ramka.png", layers.overlay, &error);
@@ -271,6 +296,54 @@ TEST_F(DemoFrameTest, TheStripScrollsWithTheClock) {
   renderFrame();
   EXPECT_EQ(pixelAt(400, 200), red);
   EXPECT_EQ(pixelAt(400, 60), green);
+}
+
+// The values a frame gives the content's programs, read back from them. Each
+// uniform first gets a value the frame never uses, so a zero read back is one
+// the frame set; setting it with the wrong number of components would leave
+// the stand-in value (and raise a GL error).
+TEST_F(DemoFrameTest, TheFrameGivesTheContentProgramsTheirUniforms) {
+  Shaders built = builtShaders();
+  ASSERT_FALSE(built.lightingVertex.empty()) << "no lightingII.vert in the build's tamrik.qvo";
+  ASSERT_FALSE(built.glowFragment.empty()) << "no glow.frag in the build's tamrik.qvo";
+  setUpDemo(plainLayers(), built);
+  ASSERT_TRUE(lightingProgram && lightingProgram->handle() != 0);
+  ASSERT_TRUE(glowProgram && glowProgram->handle() != 0);
+  struct Uniform {
+    ShaderProgram* program;
+    const char* name;
+    std::vector<GLfloat> value;
+  };
+  const std::vector<Uniform> uniforms = {
+      {lightingProgram, "LightPosition", {0.0f, 0.0f, 0.0f}},
+      {lightingProgram, "DiffuseWarm", {0.45f}},
+      {lightingProgram, "DiffuseCool", {1.45f}},
+      {lightingProgram, "CoolColor", {0.5f, 0.5f, 0.5f}},
+      {lightingProgram, "WarmColor", {0.0f, 0.0f, 0.0f}},
+      {lightingProgram, "SurfaceColor", {0.0f, 0.0f, 0.0f}},
+      {glowProgram, "ile", {0.002f}},
+  };
+  for (const Uniform& u : uniforms) {
+    GLint location = glGetUniformLocation(u.program->handle(), u.name);
+    ASSERT_GE(location, 0) << u.name << " is not used by the content's program";
+    glUseProgram(u.program->handle());
+    if (u.value.size() == 3)
+      glUniform3f(location, 7.0f, 7.0f, 7.0f);
+    else
+      glUniform1f(location, 7.0f);
+  }
+  glUseProgram(0);
+  ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "a uniform's type is not the one the frame sets";
+
+  shellProjection();
+  renderFrame();
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  for (const Uniform& u : uniforms) {
+    GLint location = glGetUniformLocation(u.program->handle(), u.name);
+    GLfloat read[4] = {-1, -1, -1, -1};
+    glGetUniformfv(u.program->handle(), location, read);
+    EXPECT_EQ(std::vector<GLfloat>(read, read + u.value.size()), u.value) << u.name;
+  }
 }
 
 TEST_F(DemoFrameTest, EachFrameCopiesTheLowerLeft512By256AndLeavesItsState) {

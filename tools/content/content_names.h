@@ -1,6 +1,7 @@
 // The material textures of the scene: the file each material names and the
 // format the texture generator writes it in. The formats cover every kind of
-// image the demo's decoders read.
+// image the demo's decoders read. The build takes the names of the files to
+// pack from make_textures.txt: a texture added here is added there too.
 #pragma once
 
 enum class TextureFormat {

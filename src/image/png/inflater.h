@@ -93,7 +93,6 @@ bool inflateBuffer(const std::uint8_t* in, std::size_t inCount, std::uint8_t* ou
 
 // Table building, visible for tests of the pool bound.
 constexpr int kPoolSlots = 256;
-constexpr int kFixedTableMark = 61;
 struct TablePoolState {
   int nextFreeTable;
   int fixedTableMark;
