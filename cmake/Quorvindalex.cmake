@@ -1,5 +1,11 @@
 # Helpers shared by the subsystem, test, benchmark and fuzz folders.
 
+# qv_version: the header "version.h" with QV_VERSION, the project's version
+# as text ("1.0.0").
+configure_file(${CMAKE_SOURCE_DIR}/cmake/version.h.in ${CMAKE_BINARY_DIR}/generated/version.h @ONLY)
+add_library(qv_version INTERFACE)
+target_include_directories(qv_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
+
 if(QV_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
