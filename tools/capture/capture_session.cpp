@@ -21,6 +21,8 @@
 #include "demo/demo_clock.h"
 #include "demo/demo_objects.h"
 #include "ffmpeg_encoder.h"
+#include "files/staged_file.h"
+#include "files/wav_format.h"
 #include "frame_files.h"
 #include "headless_display.h"
 #include "offline_music.h"
@@ -205,26 +207,21 @@ std::string framePath(const std::string& folder, long frame, int digits) {
 struct Outputs {
   FfmpegEncoder encoder;
   WavWriter wav;
-  std::string mp4Part;  // the mp4 under its temporary name, while written
+  StagedFile mp4;  // the mp4 under its temporary name while ffmpeg writes it
+  bool mp4Started = false;
 
   void abandon() {
     encoder.abort();
-    if (!mp4Part.empty()) std::remove(mp4Part.c_str());
-    mp4Part.clear();
+    mp4.abandon();
+    mp4Started = false;
   }
 };
 
 void addSamples(Fnv1a& hash, const std::vector<std::int16_t>& samples) {
   // Hashed as little-endian bytes, the stream's order on every machine.
   std::uint8_t bytes[kSamplesPerVideoFrame * 4];
-  const std::size_t count = samples.size() < kSamplesPerVideoFrame * 2 ? samples.size()
-                                                                       : kSamplesPerVideoFrame * 2;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint16_t v = std::uint16_t(samples[i]);
-    bytes[2 * i] = std::uint8_t(v);
-    bytes[2 * i + 1] = std::uint8_t(v >> 8);
-  }
-  hash.add(bytes, 2 * count);
+  samplesLittleEndian(samples.data(), kSamplesPerVideoFrame * 2, bytes);
+  hash.add(bytes, sizeof bytes);
 }
 
 bool isStill(const CaptureOptions& options, long frame) {
@@ -326,9 +323,9 @@ bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stat
     settings.scale = scale;
     settings.frameRate = kCaptureFrameRate;
     settings.sampleRate = kCaptureSampleRate;
-    out.mp4Part = partialName(options.output);
-    ready = out.encoder.start(ffmpeg, out.mp4Part, settings, error);
-    if (!ready) out.mp4Part.clear();
+    ready = out.encoder.start(ffmpeg, partialName(options.output), settings, error);
+    if (ready) out.mp4.adopt(options.output);
+    out.mp4Started = ready;
   }
 
   std::vector<std::uint8_t> bottomUp(std::size_t(kCaptureWidth) * kCaptureHeight * 3);
@@ -433,7 +430,7 @@ bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stat
       ready = false;
     }
   }
-  if (!ready && !out.mp4Part.empty() && !captureInterrupted) {
+  if (!ready && out.mp4Started && !captureInterrupted) {
     // ffmpeg's own account of a failure is the most useful one.
     std::string reason;
     out.encoder.finish(&reason);
@@ -445,12 +442,7 @@ bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stat
     if (options.png) {
       ready = out.wav.finish(error);
     } else {
-      ready = out.encoder.finish(error);
-      if (ready && std::rename(out.mp4Part.c_str(), options.output.c_str()) != 0) {
-        *error = "cannot rename " + out.mp4Part + " to " + options.output + ": " + std::strerror(errno);
-        ready = false;
-      }
-      if (ready) out.mp4Part.clear();
+      ready = out.encoder.finish(error) && out.mp4.commit(error);
     }
     stats->encodeSeconds += secondsSince(t);
   }
