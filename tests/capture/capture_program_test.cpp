@@ -339,6 +339,34 @@ TEST(CaptureProgram, WhenFfmpegFailsTheOldFileStaysAndItsReasonIsShown) {
   EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
 }
 
+TEST(CaptureProgram, WhenItsOwnFilesFailTheirReasonIsShownAndNoMp4IsLeft) {
+  TempDir dir;
+  // A still cannot be made where its temporary name is taken by a folder.
+  // ffmpeg is then stopped by the capture, and how it ended is no reason.
+  const std::string mp4 = dir.file("stills.mp4");
+  ASSERT_EQ(mkdir(dir.file("stills-frame00003.png.part").c_str(), 0777), 0);
+  const CaptureRun still = capture(dir, "", "-n 10 --still 3 -o '" + mp4 + "'");
+  EXPECT_EQ(still.exitCode, 1);
+  EXPECT_NE(still.err.find("cannot create " + dir.file("stills-frame00003.png.part")), std::string::npos)
+      << still.err;
+  EXPECT_EQ(still.err.find("ffmpeg failed"), std::string::npos) << still.err;
+  EXPECT_NE(still.err.find("stills.mp4 was not written"), std::string::npos) << still.err;
+  EXPECT_FALSE(exists(mp4));
+  EXPECT_FALSE(exists(mp4 + ".part"));
+
+  // The mp4's own name is a folder with something in it: the finished file
+  // cannot be renamed into place, and goes.
+  const std::string taken = dir.file("taken.mp4");
+  ASSERT_EQ(mkdir(taken.c_str(), 0777), 0);
+  dir.write("taken.mp4/x", {'x'});
+  const CaptureRun rename = capture(dir, "", "-n 10 -o '" + taken + "'");
+  EXPECT_EQ(rename.exitCode, 1);
+  EXPECT_NE(rename.err.find("cannot rename " + taken + ".part to " + taken + ": "), std::string::npos)
+      << rename.err;
+  EXPECT_FALSE(exists(taken + ".part"));
+  EXPECT_EQ(readText(taken + "/x"), "x");
+}
+
 TEST(CaptureProgram, AnInterruptedCaptureLeavesNoFile) {
   TempDir dir;
   const std::string mp4 = dir.file("long.mp4");

@@ -38,8 +38,9 @@ struct CaptureStats {
 };
 
 // Set from a signal handler to stop a running capture; it then removes what
-// it was writing and fails.
+// it was writing and fails with kInterruptedReason.
 extern volatile std::sig_atomic_t captureInterrupted;
+extern const char* const kInterruptedReason;
 
 // Runs a whole capture in this process, from the working directory holding
 // "tamrik.qvo". Once per process: the demo's set-up cannot run twice. Shows a

@@ -167,6 +167,7 @@ bool FfmpegEncoder::start(const std::string& ffmpeg, const std::string& path,
     return false;
   }
   pid = child;
+  killedHere.store(false);
   videoFd = video[1];
   audioFd = audio[1];
   frameBytes = std::size_t(settings.width) * std::size_t(settings.height) * 3;
@@ -284,13 +285,17 @@ bool FfmpegEncoder::finish(std::string* error) {
 }
 
 void FfmpegEncoder::kill() {
-  if (pid > 0 && !ended) ::kill(pid, SIGKILL);
+  if (pid > 0 && !ended) {
+    killedHere.store(true);
+    ::kill(pid, SIGKILL);
+  }
 }
 
 void FfmpegEncoder::abort() {
   closeInputs();
   if (pid > 0) {
     if (!ended) {
+      killedHere.store(true);
       ::kill(pid, SIGKILL);
       waitFor(pid);
     }
