@@ -206,12 +206,17 @@ bool frameCount(const ManualClock& clock, const CaptureOptions& options, long* f
   return true;
 }
 
-// The music the demo set up. False with a reason when it does not load.
-bool openMusic(OfflineMusic& music, std::string* error) {
-  const std::size_t size = musicData && archive ? archive->entrySize("jingle.mo3") : 0;
-  if (music.open(musicData, size)) return true;
-  *error = "the music \"jingle.mo3\" could not be read from tamrik.qvo";
-  return false;
+// The music the demo set up. Without it, or with one libopenmpt refuses, the
+// demo plays silence, and so the capture's sound is silence of the same
+// length; a line says so.
+void openMusic(OfflineMusic& music) {
+  if (!musicData || !archive) {
+    std::fprintf(stderr, "quorvindalex-capture: no music: tamrik.qvo holds no \"jingle.mo3\"; "
+                         "the sound is silent, as in the demo\n");
+  } else if (!music.open(musicData, archive->entrySize("jingle.mo3"))) {
+    std::fprintf(stderr, "quorvindalex-capture: no music: \"jingle.mo3\" in tamrik.qvo does not load; "
+                         "the sound is silent, as in the demo\n");
+  }
 }
 
 // Frames 1 to `frames`: per frame one tick, the demo's frame, its picture
@@ -286,7 +291,10 @@ bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stat
 
   long frames = 0;
   bool captured = frameCount(clock, options, &frames, error);
-  if (captured) captured = openMusic(music, error) && sink->open(frames, error);
+  if (captured) {
+    openMusic(music);
+    captured = sink->open(frames, error);
+  }
   const CaptureClock::time_point start = CaptureClock::now();
   if (captured) captured = captureFrames(clock, *sink, frames, progress, stats, error);
   if (captured) captured = sink->finish(error);

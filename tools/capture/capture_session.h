@@ -5,7 +5,9 @@
 //
 // Frame n is the n-th renderFrame call, made right after the n-th clock tick,
 // so it shows what the demo shows 20·n ms after its clock starts; each frame
-// carries exactly 882 stereo samples at 44100 Hz.
+// carries exactly 882 stereo samples at 44100 Hz. Where the archive's music
+// is missing or does not load, the demo plays silence, and so do the
+// samples; a line on stderr says so.
 #pragma once
 
 #include <csignal>
