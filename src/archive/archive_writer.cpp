@@ -1,11 +1,11 @@
 #include "archive/archive_writer.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include <zlib.h>
 
 #include "archive/archive.h"
+#include "files/staged_file.h"
 
 namespace {
 
@@ -66,18 +66,15 @@ bool ArchiveWriter::write(const std::string& path, std::string* error) const {
     putLe32(bytes, e.uncompressedSize);
     bytes.insert(bytes.end(), e.compressed.begin(), e.compressed.end());
   }
-  std::string temporary = path + ".part";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) {
-    *error = "cannot create " + temporary;
+  StagedFile file;
+  std::string reason;
+  if (!file.create(path, &reason)) {
+    *error = "cannot create " + file.temporaryPath();
     return false;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    std::remove(temporary.c_str());
+  if (!file.write(bytes.data(), bytes.size(), &reason) || !file.commit(&reason)) {
     *error = "cannot write " + path;
+    return false;
   }
-  return ok;
+  return true;
 }

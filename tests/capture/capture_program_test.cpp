@@ -1,7 +1,8 @@
 // The capture program as users run it, in the build folder beside
 // tamrik.qvo, on the test's display (or a private Xvfb of its own): its
 // frames against a direct render in this process, its sound against
-// libopenmpt, its mp4 through ffprobe, and its failures.
+// libopenmpt, its mp4 through ffprobe, and its failures. An archive without
+// playable music is captured in a folder of its own.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
@@ -22,6 +23,7 @@
 
 #include "app/shell.h"
 #include "archive/archive.h"
+#include "archive/archive_writer.h"
 #include "demo/demo.h"
 #include "demo/demo_clock.h"
 #include "demo/demo_objects.h"
@@ -35,7 +37,7 @@ namespace {
 
 constexpr int kWidth = 512;
 constexpr int kHeight = 256;
-constexpr const char* kProgram = "./quorvindalex-capture";
+constexpr const char* kProgram = QV_BINARY_DIR "/quorvindalex-capture";
 
 struct CaptureRun {
   int exitCode = -1;
@@ -53,15 +55,16 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-// The program in the build folder, through the shell: `env` are shell words
-// put before it (such as "env -u DISPLAY").
-CaptureRun capture(const TempDir& logs, const std::string& env, const std::string& args) {
+// The program run in `folder` (the build folder unless told), through the
+// shell: `env` are shell words put before it (such as "env -u DISPLAY").
+CaptureRun capture(const TempDir& logs, const std::string& env, const std::string& args,
+                   const std::string& folder = QV_BINARY_DIR) {
   static int runs = 0;
   const std::string tag = std::to_string(++runs);
   const std::string out = logs.file("run" + tag + ".out");
   const std::string err = logs.file("run" + tag + ".err");
-  const std::string command = "cd '" QV_BINARY_DIR "' && " + env + " " + kProgram + " " + args +
-                              " > '" + out + "' 2> '" + err + "'";
+  const std::string command = "cd '" + folder + "' && " + env + " '" + kProgram + "' " + args + " > '" + out +
+                              "' 2> '" + err + "'";
   CaptureRun run;
   const int status = std::system(command.c_str());
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -130,12 +133,12 @@ class HandTickedClock final : public ClockSource {
   TickFunction tick = nullptr;
 };
 
-// The demo in this process, as its main loop runs it but with the clock
-// ticked by hand: per frame one tick, one renderFrame, the back buffer read
-// (bottom row first), one swap.
-std::vector<std::vector<std::uint8_t>> directFrames(int count) {
+// The demo in this process, in the folder of its archive, as its main loop
+// runs it but with the clock ticked by hand: per frame one tick, one
+// renderFrame, the back buffer read (bottom row first), one swap.
+std::vector<std::vector<std::uint8_t>> directFrames(const std::string& folder, int count) {
   std::vector<std::vector<std::uint8_t>> frames;
-  if (chdir(QV_BINARY_DIR) != 0) return frames;
+  if (chdir(folder.c_str()) != 0) return frames;
   if (!openWindow(kWindowTitle, kWindowWidth, kWindowHeight, kWindowColorBits, false)) return frames;
   static HandTickedClock clock;
   useDemoServices(clock, silentMusicOutput());
@@ -174,7 +177,7 @@ TEST(CaptureProgram, PngFramesAreTheDemosFramesAndTheWavIsItsMusic) {
 
   // Every frame equals the demo's own frame n, made in this process by the
   // same sequence of ticks and renderFrame calls.
-  const std::vector<std::vector<std::uint8_t>> direct = directFrames(frames);
+  const std::vector<std::vector<std::uint8_t>> direct = directFrames(QV_BINARY_DIR, frames);
   ASSERT_EQ(int(direct.size()), frames) << "the direct render could not set the demo up";
   std::vector<std::uint8_t> first;
   for (int n = 1; n <= frames; ++n) {
@@ -339,12 +342,40 @@ TEST(CaptureProgram, WhenFfmpegFailsTheOldFileStaysAndItsReasonIsShown) {
   EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
 }
 
+TEST(CaptureProgram, WhenItsOwnFilesFailTheirReasonIsShownAndNoMp4IsLeft) {
+  TempDir dir;
+  // A still cannot be made where its temporary name is taken by a folder.
+  // ffmpeg is then stopped by the capture, and how it ended is no reason.
+  const std::string mp4 = dir.file("stills.mp4");
+  ASSERT_EQ(mkdir(dir.file("stills-frame00003.png.part").c_str(), 0777), 0);
+  const CaptureRun still = capture(dir, "", "-n 10 --still 3 -o '" + mp4 + "'");
+  EXPECT_EQ(still.exitCode, 1);
+  EXPECT_NE(still.err.find("cannot create " + dir.file("stills-frame00003.png.part")), std::string::npos)
+      << still.err;
+  EXPECT_EQ(still.err.find("ffmpeg failed"), std::string::npos) << still.err;
+  EXPECT_NE(still.err.find("stills.mp4 was not written"), std::string::npos) << still.err;
+  EXPECT_FALSE(exists(mp4));
+  EXPECT_FALSE(exists(mp4 + ".part"));
+
+  // The mp4's own name is a folder with something in it: the finished file
+  // cannot be renamed into place, and goes.
+  const std::string taken = dir.file("taken.mp4");
+  ASSERT_EQ(mkdir(taken.c_str(), 0777), 0);
+  dir.write("taken.mp4/x", {'x'});
+  const CaptureRun rename = capture(dir, "", "-n 10 -o '" + taken + "'");
+  EXPECT_EQ(rename.exitCode, 1);
+  EXPECT_NE(rename.err.find("cannot rename " + taken + ".part to " + taken + ": "), std::string::npos)
+      << rename.err;
+  EXPECT_FALSE(exists(taken + ".part"));
+  EXPECT_EQ(readText(taken + "/x"), "x");
+}
+
 TEST(CaptureProgram, AnInterruptedCaptureLeavesNoFile) {
   TempDir dir;
   const std::string mp4 = dir.file("long.mp4");
   const std::string err = dir.file("long.err");
-  const std::string command = std::string("cd '" QV_BINARY_DIR "' && exec ") + kProgram +
-                              " -n 100000 -o '" + mp4 + "' > /dev/null 2> '" + err + "'";
+  const std::string command = std::string("cd '" QV_BINARY_DIR "' && exec '") + kProgram +
+                              "' -n 100000 -o '" + mp4 + "' > /dev/null 2> '" + err + "'";
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
   pid_t pid = -1;
   ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
@@ -364,5 +395,97 @@ TEST(CaptureProgram, AnInterruptedCaptureLeavesNoFile) {
   EXPECT_FALSE(exists(mp4));
   EXPECT_FALSE(exists(mp4 + ".part"));
 }
+
+// tamrik.qvo as built, in `dir`, with its music left out or, when `music` is
+// given, replaced by those bytes. Empty when it cannot be made.
+std::string archiveWithMusic(const TempDir& dir, const std::vector<std::uint8_t>* music) {
+  Archive built;
+  if (!built.open(QV_BINARY_DIR "/tamrik.qvo")) return "";
+  ArchiveWriter writer;
+  std::string error;
+  for (const Archive::EntryInfo& entry : built.listEntries()) {
+    if (entry.name == "jingle.mo3") continue;
+    std::uint8_t* data = built.extract(entry.name.c_str());
+    if (!data) return "";
+    const std::vector<std::uint8_t> content(data, data + entry.uncompressedSize);
+    std::free(data);
+    if (!writer.add(entry.name, content, &error)) return "";
+  }
+  if (music && !writer.add("jingle.mo3", *music, &error)) return "";
+  const std::string path = dir.file("tamrik.qvo");
+  return writer.write(path, &error) ? path : "";
+}
+
+// FNV-1a (64-bit) of `count` zero bytes, as the hash line prints it.
+std::string zeroHash(std::size_t count) {
+  std::uint64_t value = 0xcbf29ce484222325ull;
+  for (std::size_t i = 0; i < count; ++i) value *= 0x100000001b3ull;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+struct SilentCase {
+  const char* name;
+  bool brokenMusic;  // "jingle.mo3" is there but is no module; else it is missing
+  const char* says;  // the line's account of the music
+};
+
+class CaptureWithoutMusic : public testing::TestWithParam<SilentCase> {};
+
+// The demo plays such an archive silently; the capture shows its frames with
+// silence of the same length, and one line says there is no music.
+TEST_P(CaptureWithoutMusic, GivesTheDemosFramesAndSilenceOfTheRightLength) {
+  const SilentCase& c = GetParam();
+  TempDir dir;
+  const std::vector<std::uint8_t> junk = {'n', 'o', 't', ' ', 'm', 'u', 's', 'i', 'c'};
+  ASSERT_NE(archiveWithMusic(dir, c.brokenMusic ? &junk : nullptr), "");
+  const int frames = 12;
+  const CaptureRun png = capture(dir, "", "--png -n 12 -o frames", dir.path());
+  ASSERT_EQ(png.exitCode, 0) << png.err;
+  const CaptureRun mp4 = capture(dir, "", "-n 12 -o silent.mp4", dir.path());
+  ASSERT_EQ(mp4.exitCode, 0) << mp4.err;
+  for (const CaptureRun* run : {&png, &mp4}) {
+    const std::string line = std::string("quorvindalex-capture: no music: ") + c.says;
+    const std::size_t at = run->err.find(line);
+    EXPECT_NE(at, std::string::npos) << run->err;
+    EXPECT_EQ(run->err.find("no music", at + line.size()), std::string::npos) << "said twice:\n" << run->err;
+  }
+
+  // The frames are the demo's own with this archive.
+  const std::vector<std::vector<std::uint8_t>> direct = directFrames(dir.path(), frames);
+  ASSERT_EQ(int(direct.size()), frames) << "the direct render could not set the demo up";
+  for (int n = 1; n <= frames; ++n) {
+    int w = 0;
+    int h = 0;
+    const std::vector<std::uint8_t> captured = readPng(framePng(dir.file("frames"), n), &w, &h);
+    ASSERT_TRUE(captured == flipRows(direct[std::size_t(n - 1)])) << "frame " << n << " differs";
+  }
+
+  // 882 sample pairs of silence per frame.
+  const std::size_t soundBytes = std::size_t(frames) * 882 * 4;
+  const std::vector<std::uint8_t> wav = readFileBytes(dir.file("frames/audio.wav"));
+  ASSERT_EQ(wav.size(), 44 + soundBytes);
+  EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
+  std::size_t loud = 0;
+  for (std::size_t i = 44; i < wav.size(); ++i) loud += wav[i] != 0;
+  EXPECT_EQ(loud, 0u);
+
+  // The mp4's raw streams are the same pictures and the same silence, and
+  // its sound track lasts as long as its pictures.
+  EXPECT_NE(hashLine(png.out).find("audio " + zeroHash(soundBytes)), std::string::npos) << png.out;
+  EXPECT_EQ(hashLine(mp4.out), hashLine(png.out));
+  const std::string audio = probe(dir.file("silent.mp4"), "a", "codec_name,duration");
+  EXPECT_NE(audio.find("codec_name=aac"), std::string::npos) << audio;
+  EXPECT_NEAR(probedNumber(audio, "duration"), frames / 50.0, 1024.0 / 44100) << audio;
+}
+
+const SilentCase kSilentCases[] = {
+    {"missing", false, "tamrik.qvo holds no \"jingle.mo3\""},
+    {"not_a_module", true, "\"jingle.mo3\" in tamrik.qvo does not load"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Music, CaptureWithoutMusic, testing::ValuesIn(kSilentCases),
+                         [](const testing::TestParamInfo<SilentCase>& info) { return info.param.name; });
 
 }  // namespace

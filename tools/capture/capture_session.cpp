@@ -4,15 +4,12 @@
 #include "capture_session.h"
 
 #include <GL/gl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "app/shell.h"
@@ -20,8 +17,7 @@
 #include "demo/demo.h"
 #include "demo/demo_clock.h"
 #include "demo/demo_objects.h"
-#include "ffmpeg_encoder.h"
-#include "frame_files.h"
+#include "frame_sink.h"
 #include "headless_display.h"
 #include "offline_music.h"
 #include "platform/music_output.h"
@@ -29,14 +25,9 @@
 #include "platform/platform.h"
 
 volatile std::sig_atomic_t captureInterrupted = 0;
+const char* const kInterruptedReason = "interrupted";
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The demo's clock, ticked by hand: it keeps the tick function the set-up
 // starts it with and calls it once per captured frame.
@@ -115,17 +106,6 @@ class UnattendedPlatform final : public Platform {
   Platform& base;
 };
 
-class Fnv1a {
- public:
-  void add(const std::uint8_t* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      value ^= bytes[i];
-      value *= 0x100000001b3ull;
-    }
-  }
-  std::uint64_t value = 0xcbf29ce484222325ull;
-};
-
 // The lower-left 512 × 256 pixels of the back buffer, the picture the demo
 // presents, as RGB rows from the top down.
 void readBackFrame(std::vector<std::uint8_t>& bottomUp, std::vector<std::uint8_t>& topDown) {
@@ -190,54 +170,92 @@ class Progress {
   double shownAt = -1.0;
 };
 
-bool isDirectory(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string framePath(const std::string& folder, long frame, int digits) {
-  std::string number = std::to_string(frame);
-  if (int(number.size()) < digits) number.insert(0, std::size_t(digits) - number.size(), '0');
-  return folder + "/frame" + number + ".png";
-}
-
-// Where the capture writes, and how it undoes an unfinished output.
-struct Outputs {
-  FfmpegEncoder encoder;
-  WavWriter wav;
-  std::string mp4Part;  // the mp4 under its temporary name, while written
-
-  void abandon() {
-    encoder.abort();
-    if (!mp4Part.empty()) std::remove(mp4Part.c_str());
-    mp4Part.clear();
+// The demo's window on the display the capture renders on, and its set-up
+// with a clock ticked here. False with a reason when the window does not
+// open; the platform is then the system's again.
+bool openDemo(ManualClock& clock, CaptureStats* stats, std::string* error) {
+  const char* displayName = std::getenv("DISPLAY");
+  stats->displayName = displayName ? displayName : "";
+  static UnattendedPlatform unattended(platform());
+  setPlatform(&unattended);
+  if (!openWindow(kWindowTitle, kWindowWidth, kWindowHeight, kWindowColorBits, false)) {
+    setPlatform(nullptr);
+    *error = "the demo's window could not be opened on display " + stats->displayName;
+    return false;
   }
-};
-
-void addSamples(Fnv1a& hash, const std::vector<std::int16_t>& samples) {
-  // Hashed as little-endian bytes, the stream's order on every machine.
-  std::uint8_t bytes[kSamplesPerVideoFrame * 4];
-  const std::size_t count = samples.size() < kSamplesPerVideoFrame * 2 ? samples.size()
-                                                                       : kSamplesPerVideoFrame * 2;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint16_t v = std::uint16_t(samples[i]);
-    bytes[2 * i] = std::uint8_t(v);
-    bytes[2 * i + 1] = std::uint8_t(v >> 8);
-  }
-  hash.add(bytes, 2 * count);
-}
-
-bool isStill(const CaptureOptions& options, long frame) {
-  for (long still : options.stills) {
-    if (still == frame) return true;
-  }
-  return false;
-}
-
-bool interrupted(std::string* error) {
-  if (!captureInterrupted) return false;
-  *error = "interrupted";
+  useDemoServices(clock, silentMusicOutput());
+  setupDemo();
   return true;
+}
+
+// The number of frames to capture once the demo is set up. False with a
+// reason when the set-up did not complete or a still lies past the end.
+bool frameCount(const ManualClock& clock, const CaptureOptions& options, long* frames, std::string* error) {
+  const std::int32_t loopFrames = demoClock.frameLimit.load();
+  if (!clock.started() || loopFrames <= 0) {
+    *error = "the demo's set-up did not complete (is tamrik.qvo complete?)";
+    return false;
+  }
+  *frames = options.frames > 0 ? options.frames : long(loopFrames);
+  for (long still : options.stills) {
+    if (still > *frames) {
+      *error = "--still " + std::to_string(still) + " is past the last frame (" + std::to_string(*frames) + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The music the demo set up. Without it, or with one libopenmpt refuses, the
+// demo plays silence, and so the capture's sound is silence of the same
+// length; a line says so.
+void openMusic(OfflineMusic& music) {
+  if (!musicData || !archive) {
+    std::fprintf(stderr, "quorvindalex-capture: no music: tamrik.qvo holds no \"jingle.mo3\"; "
+                         "the sound is silent, as in the demo\n");
+  } else if (!music.open(musicData, archive->entrySize("jingle.mo3"))) {
+    std::fprintf(stderr, "quorvindalex-capture: no music: \"jingle.mo3\" in tamrik.qvo does not load; "
+                         "the sound is silent, as in the demo\n");
+  }
+}
+
+// Frames 1 to `frames`: per frame one tick, the demo's frame, its picture
+// read back and handed to the sink.
+bool captureFrames(ManualClock& clock, FrameSink& sink, long frames, bool progress, CaptureStats* stats,
+                   std::string* error) {
+  std::vector<std::uint8_t> bottomUp(std::size_t(kCaptureWidth) * kCaptureHeight * 3);
+  std::vector<std::uint8_t> picture(bottomUp.size());
+  Fnv1a videoHash;
+  Progress shown(progress, frames);
+  const CaptureClock::time_point start = CaptureClock::now();
+  bool written = true;
+  for (long n = 1; written && n <= frames; ++n) {
+    if (captureInterrupted) {
+      *error = kInterruptedReason;
+      written = false;
+      break;
+    }
+    CaptureClock::time_point t = CaptureClock::now();
+    handleWaitingMessages();
+    clock.tick();
+    renderFrame();
+    glFinish();
+    stats->renderSeconds += secondsSince(t);
+
+    t = CaptureClock::now();
+    readBackFrame(bottomUp, picture);
+    stats->readBackSeconds += secondsSince(t);
+    platform().swapBuffers(windowDc);
+    videoHash.add(picture.data(), picture.size());
+
+    written = sink.write(n, picture.data(), error);
+    if (written) {
+      stats->frames = n;
+      shown.update(n, secondsSince(start));
+    }
+  }
+  stats->videoHash = videoHash.value;
+  return written;
 }
 
 }  // namespace
@@ -254,212 +272,38 @@ std::string stillPath(const std::string& mp4Path, long frame) {
 
 bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stats, std::string* error) {
   *stats = CaptureStats();
-  std::string ffmpeg;
-  if (!options.png) {
-    ffmpeg = findProgram("ffmpeg");
-    if (ffmpeg.empty()) {
-      *error = "ffmpeg was not found on PATH; install it (Debian package ffmpeg) "
-               "or use --png for PNG frames and a WAV";
-      return false;
-    }
-  }
+  stats->width = kCaptureWidth * options.scale;
+  stats->height = kCaptureHeight * options.scale;
+  OfflineMusic music;
+  Soundtrack sound(music);
+  const std::unique_ptr<FrameSink> sink = makeFrameSink(options, sound, *stats, error);
+  if (!sink) return false;
   if (access("tamrik.qvo", R_OK) != 0) {
     *error = "tamrik.qvo is not in the working directory; run the capture in the build folder";
     return false;
   }
-
   HeadlessDisplay privateDisplay;
   if (options.ownDisplay || !haveDisplay()) {
     if (!privateDisplay.start(error)) return false;
   }
-  const char* displayName = std::getenv("DISPLAY");
-  stats->displayName = displayName ? displayName : "";
-
-  static UnattendedPlatform unattended(platform());
-  setPlatform(&unattended);
-  if (!openWindow(kWindowTitle, kWindowWidth, kWindowHeight, kWindowColorBits, false)) {
-    setPlatform(nullptr);
-    *error = "the demo's window could not be opened on display " + stats->displayName;
-    return false;
-  }
   ManualClock clock;
-  useDemoServices(clock, silentMusicOutput());
-  setupDemo();
+  if (!openDemo(clock, stats, error)) return false;
 
-  const std::int32_t loopFrames = demoClock.frameLimit.load();
-  const std::size_t musicSize = musicData && archive ? archive->entrySize("jingle.mo3") : 0;
-  OfflineMusic music;
-  bool ready = true;
-  if (!clock.started() || loopFrames <= 0) {
-    *error = "the demo's set-up did not complete (is tamrik.qvo complete?)";
-    ready = false;
-  } else if (!music.open(musicData, musicSize)) {
-    *error = "the music \"jingle.mo3\" could not be read from tamrik.qvo";
-    ready = false;
+  long frames = 0;
+  bool captured = frameCount(clock, options, &frames, error);
+  if (captured) {
+    openMusic(music);
+    captured = sink->open(frames, error);
   }
-  const long frames = options.frames > 0 ? options.frames : long(loopFrames);
-  for (long still : options.stills) {
-    if (ready && still > frames) {
-      *error = "--still " + std::to_string(still) + " is past the last frame (" +
-               std::to_string(frames) + ")";
-      ready = false;
-    }
-  }
-
-  const int scale = options.scale;
-  stats->width = kCaptureWidth * scale;
-  stats->height = kCaptureHeight * scale;
-  Outputs out;
-  int digits = 5;
-  for (long f = frames; f >= 100000; f /= 10) ++digits;
-  if (ready && options.png) {
-    if (!isDirectory(options.output) && mkdir(options.output.c_str(), 0777) != 0) {
-      *error = "cannot make the folder " + options.output + ": " + std::strerror(errno);
-      ready = false;
-    } else {
-      ready = out.wav.open(options.output + "/audio.wav", kCaptureSampleRate, error);
-    }
-  } else if (ready) {
-    EncoderSettings settings;
-    settings.width = kCaptureWidth;
-    settings.height = kCaptureHeight;
-    settings.scale = scale;
-    settings.frameRate = kCaptureFrameRate;
-    settings.sampleRate = kCaptureSampleRate;
-    out.mp4Part = partialName(options.output);
-    ready = out.encoder.start(ffmpeg, out.mp4Part, settings, error);
-    if (!ready) out.mp4Part.clear();
-  }
-
-  std::vector<std::uint8_t> bottomUp(std::size_t(kCaptureWidth) * kCaptureHeight * 3);
-  std::vector<std::uint8_t> picture(bottomUp.size());
-  std::vector<std::uint8_t> enlarged(scale > 1 ? bottomUp.size() * std::size_t(scale * scale) : 0);
-  std::vector<std::int16_t> pcm(kSamplesPerVideoFrame * 2);
-  Fnv1a videoHash;
-  Fnv1a audioHash;
-  Progress shown(progress, frames);
-  const Clock::time_point start = Clock::now();
-
-  // For an mp4 the sound goes to ffmpeg from a thread of its own (see
-  // ffmpeg_encoder.h); the stream is the same, 882 sample pairs per frame.
-  std::atomic<bool> stopSound{false};
-  std::atomic<bool> soundFailed{false};
-  std::thread soundThread;
-  if (ready && !options.png) {
-    soundThread = std::thread([&] {
-      std::vector<std::int16_t> samples(kSamplesPerVideoFrame * 2);
-      for (long n = 1; n <= frames && !stopSound.load(); ++n) {
-        const Clock::time_point t = Clock::now();
-        music.render(samples.data(), kSamplesPerVideoFrame);
-        addSamples(audioHash, samples);
-        stats->audioSeconds += secondsSince(t);
-        if (!out.encoder.writeAudio(samples.data(), kSamplesPerVideoFrame)) {
-          soundFailed.store(true);
-          break;
-        }
-      }
-      out.encoder.closeAudio();
-    });
-  }
-
-  for (long n = 1; ready && n <= frames; ++n) {
-    if (interrupted(error)) {
-      ready = false;
-      break;
-    }
-    Clock::time_point t = Clock::now();
-    handleWaitingMessages();
-    clock.tick();
-    renderFrame();
-    glFinish();
-    stats->renderSeconds += secondsSince(t);
-
-    t = Clock::now();
-    readBackFrame(bottomUp, picture);
-    stats->readBackSeconds += secondsSince(t);
-    platform().swapBuffers(windowDc);
-    videoHash.add(picture.data(), picture.size());
-
-    if (options.png) {
-      t = Clock::now();
-      music.render(pcm.data(), kSamplesPerVideoFrame);
-      addSamples(audioHash, pcm);
-      stats->audioSeconds += secondsSince(t);
-    }
-
-    t = Clock::now();
-    const std::uint8_t* written = picture.data();
-    if (scale > 1 && (options.png || isStill(options, n))) {
-      enlargeNearest(picture.data(), kCaptureWidth, kCaptureHeight, scale, enlarged.data());
-      written = enlarged.data();
-    }
-    if (options.png) {
-      ready = writeRgbPng(framePath(options.output, n, digits), written, stats->width, stats->height,
-                          error) &&
-              out.wav.write(pcm.data(), kSamplesPerVideoFrame, error);
-    } else {
-      if (!out.encoder.writeVideo(picture.data())) {
-        if (!interrupted(error)) {
-          *error = "ffmpeg stopped reading its input";
-          // Its exit status and last messages, before the sound's thread is
-          // stopped below, say why.
-          out.encoder.awaitExit(5000);
-        }
-        ready = false;
-      }
-      if (ready && isStill(options, n)) {
-        ready = writeRgbPng(stillPath(options.output, n), written, stats->width, stats->height, error);
-      }
-    }
-    stats->encodeSeconds += secondsSince(t);
-    if (ready) {
-      stats->frames = n;
-      shown.update(n, secondsSince(start));
-    }
-  }
-
-  if (soundThread.joinable()) {
-    if (!ready) {
-      // Unblock a sound thread waiting on ffmpeg, then collect it.
-      stopSound.store(true);
-      out.encoder.kill();
-    }
-    const Clock::time_point t = Clock::now();
-    soundThread.join();
-    stats->encodeSeconds += secondsSince(t);
-    if (ready && soundFailed.load()) {
-      *error = "ffmpeg stopped reading its input";
-      out.encoder.awaitExit(5000);
-      ready = false;
-    }
-  }
-  if (!ready && !out.mp4Part.empty() && !captureInterrupted) {
-    // ffmpeg's own account of a failure is the most useful one.
-    std::string reason;
-    out.encoder.finish(&reason);
-    if (!reason.empty() && reason.find("signal 9") == std::string::npos) *error = reason;
-  }
-
-  if (ready) {
-    const Clock::time_point t = Clock::now();
-    if (options.png) {
-      ready = out.wav.finish(error);
-    } else {
-      ready = out.encoder.finish(error);
-      if (ready && std::rename(out.mp4Part.c_str(), options.output.c_str()) != 0) {
-        *error = "cannot rename " + out.mp4Part + " to " + options.output + ": " + std::strerror(errno);
-        ready = false;
-      }
-      if (ready) out.mp4Part.clear();
-    }
-    stats->encodeSeconds += secondsSince(t);
-  }
-  if (!ready) out.abandon();
+  const CaptureClock::time_point start = CaptureClock::now();
+  if (captured) captured = captureFrames(clock, *sink, frames, progress, stats, error);
+  if (captured) captured = sink->finish(error);
+  if (!captured) sink->abandon(error);
   stats->totalSeconds = secondsSince(start);
-  stats->videoHash = videoHash.value;
-  stats->audioHash = audioHash.value;
+  stats->audioSeconds = sound.seconds;
+  stats->audioHash = sound.hash.value;
 
   closeWindow();
   setPlatform(nullptr);
-  return ready;
+  return captured;
 }

@@ -5,7 +5,9 @@
 //
 // Frame n is the n-th renderFrame call, made right after the n-th clock tick,
 // so it shows what the demo shows 20·n ms after its clock starts; each frame
-// carries exactly 882 stereo samples at 44100 Hz.
+// carries exactly 882 stereo samples at 44100 Hz. Where the archive's music
+// is missing or does not load, the demo plays silence, and so do the
+// samples; a line on stderr says so.
 #pragma once
 
 #include <csignal>
@@ -38,8 +40,9 @@ struct CaptureStats {
 };
 
 // Set from a signal handler to stop a running capture; it then removes what
-// it was writing and fails.
+// it was writing and fails with kInterruptedReason.
 extern volatile std::sig_atomic_t captureInterrupted;
+extern const char* const kInterruptedReason;
 
 // Runs a whole capture in this process, from the working directory holding
 // "tamrik.qvo". Once per process: the demo's set-up cannot run twice. Shows a

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "files/wav_format.h"
+
 extern char** environ;
 
 namespace {
@@ -165,6 +167,7 @@ bool FfmpegEncoder::start(const std::string& ffmpeg, const std::string& path,
     return false;
   }
   pid = child;
+  killedHere.store(false);
   videoFd = video[1];
   audioFd = audio[1];
   frameBytes = std::size_t(settings.width) * std::size_t(settings.height) * 3;
@@ -199,11 +202,7 @@ bool FfmpegEncoder::writeAudio(const std::int16_t* pcm, std::size_t sampleFrames
   std::size_t at = 0;
   while (at < values) {
     const std::size_t n = values - at < sizeof bytes / 2 ? values - at : sizeof bytes / 2;
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint16_t v = std::uint16_t(pcm[at + i]);
-      bytes[2 * i] = std::uint8_t(v);
-      bytes[2 * i + 1] = std::uint8_t(v >> 8);
-    }
+    samplesLittleEndian(pcm + at, n, bytes);
     if (!writeAll(audioFd, bytes, 2 * n)) return false;
     at += n;
   }
@@ -286,13 +285,17 @@ bool FfmpegEncoder::finish(std::string* error) {
 }
 
 void FfmpegEncoder::kill() {
-  if (pid > 0 && !ended) ::kill(pid, SIGKILL);
+  if (pid > 0 && !ended) {
+    killedHere.store(true);
+    ::kill(pid, SIGKILL);
+  }
 }
 
 void FfmpegEncoder::abort() {
   closeInputs();
   if (pid > 0) {
     if (!ended) {
+      killedHere.store(true);
       ::kill(pid, SIGKILL);
       waitFor(pid);
     }

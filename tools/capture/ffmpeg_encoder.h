@@ -9,6 +9,7 @@
 // capture, which then ends it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,6 +49,8 @@ class FfmpegEncoder {
   // first). False with its exit status and
   // its last messages when it failed.
   bool finish(std::string* error);
+  // True from start until finish or abort.
+  bool running() const { return pid >= 0; }
   // Waits up to `milliseconds` for ffmpeg to end by itself (after a failed
   // write: it is on its way out); true once it has. finish then reports how
   // it ended.
@@ -55,6 +58,9 @@ class FfmpegEncoder {
   // Kills ffmpeg without waiting, so that writes blocked on its pipes fail
   // at once; any thread may call it.
   void kill();
+  // True once kill or abort has stopped ffmpeg: how it ended then says
+  // nothing about the encode (until the next start).
+  bool killed() const { return killedHere.load(); }
   // Stops ffmpeg at once (it is killed) and waits for it. Call once no other
   // thread writes.
   void abort();
@@ -64,6 +70,7 @@ class FfmpegEncoder {
   std::string logTail() const;
 
   int pid = -1;
+  std::atomic<bool> killedHere{false};
   bool ended = false;  // reaped by awaitExit, status kept for finish
   int exitStatus = 0;
   int videoFd = -1;

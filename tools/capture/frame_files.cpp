@@ -2,40 +2,13 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
+#include "files/wav_format.h"
+
 namespace {
-
-void put16(std::uint8_t* at, unsigned value) {
-  at[0] = std::uint8_t(value);
-  at[1] = std::uint8_t(value >> 8);
-}
-
-void put32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(value >> (8 * i));
-}
-
-// The 44-byte header of a PCM WAV holding dataBytes of 16-bit stereo samples.
-void wavHeader(std::uint8_t header[44], int sampleRate, std::uint32_t dataBytes) {
-  std::memcpy(header, "RIFF", 4);
-  put32(header + 4, 36 + dataBytes);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  put32(header + 16, 16);
-  put16(header + 20, 1);  // PCM
-  put16(header + 22, 2);  // stereo
-  put32(header + 24, std::uint32_t(sampleRate));
-  put32(header + 28, std::uint32_t(sampleRate) * 4);
-  put16(header + 32, 4);
-  put16(header + 34, 16);
-  std::memcpy(header + 36, "data", 4);
-  put32(header + 40, dataBytes);
-}
-
-// A RIFF file's sizes are 32-bit: past this many data bytes a WAV cannot
-// describe itself (about 6.7 hours of 44.1 kHz stereo).
-constexpr std::uint64_t kMaxWavData = 0xFFFFFFFFull - 36;
 
 // libpng reports fatal errors by longjmp; the jump stays inside this
 // function, which turns it into a false result.
@@ -68,56 +41,24 @@ bool encodePng(std::FILE* file, const std::uint8_t* rgb, int width, int height) 
 
 }  // namespace
 
-std::string partialName(const std::string& path) { return path + ".part"; }
-
 bool writeRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height,
                  std::string* error) {
-  const std::string part = partialName(path);
-  std::FILE* file = std::fopen(part.c_str(), "wb");
-  if (!file) {
-    *error = "cannot create " + part + ": " + std::strerror(errno);
+  StagedFile file;
+  if (!file.create(path, error)) return false;
+  if (!encodePng(file.stream(), rgb, width, height)) {
+    *error = "cannot write " + file.temporaryPath();
     return false;
   }
-  const bool encoded = encodePng(file, rgb, width, height);
-  const bool closed = std::fclose(file) == 0;
-  if (!encoded || !closed) {
-    std::remove(part.c_str());
-    *error = "cannot write " + part;
-    return false;
-  }
-  if (std::rename(part.c_str(), path.c_str()) != 0) {
-    *error = "cannot rename " + part + " to " + path + ": " + std::strerror(errno);
-    std::remove(part.c_str());
-    return false;
-  }
-  return true;
-}
-
-WavWriter::~WavWriter() { discard(); }
-
-void WavWriter::discard() {
-  if (file) {
-    std::fclose(file);
-    file = nullptr;
-    std::remove(partPath.c_str());
-  }
+  return file.commit(error);
 }
 
 bool WavWriter::open(const std::string& path, int sampleRate, std::string* error) {
-  discard();
-  finalPath = path;
-  partPath = partialName(path);
   dataBytes = 0;
-  file = std::fopen(partPath.c_str(), "wb");
-  if (!file) {
-    *error = "cannot create " + partPath + ": " + std::strerror(errno);
-    return false;
-  }
-  std::uint8_t header[44];
-  wavHeader(header, sampleRate, 0);
-  if (std::fwrite(header, 1, sizeof header, file) != sizeof header) {
-    *error = "cannot write " + partPath;
-    discard();
+  if (!file.create(path, error)) return false;
+  std::uint8_t header[kWavHeaderSize];
+  wavHeader(sampleRate, 0, header);
+  if (!file.write(header, sizeof header, error)) {
+    file.abandon();
     return false;
   }
   sampleRateValue = sampleRate;
@@ -125,26 +66,22 @@ bool WavWriter::open(const std::string& path, int sampleRate, std::string* error
 }
 
 bool WavWriter::write(const std::int16_t* samples, std::size_t frames, std::string* error) {
-  if (!file) {
+  if (!file.stream()) {
     *error = "no WAV file is open";
     return false;
   }
   const std::uint64_t bytes = std::uint64_t(frames) * 4;
-  if (dataBytes + bytes > kMaxWavData) {
+  if (dataBytes + bytes > kMaxWavDataBytes) {
     *error = "the sound is too long for a WAV file";
     return false;
   }
-  // Little-endian samples, whatever the machine.
   std::uint8_t buffer[4096];
-  std::size_t values = frames * 2;
+  const std::size_t values = frames * 2;
   std::size_t at = 0;
   while (at < values) {
-    std::size_t n = values - at < sizeof buffer / 2 ? values - at : sizeof buffer / 2;
-    for (std::size_t i = 0; i < n; ++i) put16(buffer + 2 * i, std::uint16_t(samples[at + i]));
-    if (std::fwrite(buffer, 2, n, file) != n) {
-      *error = "cannot write " + partPath;
-      return false;
-    }
+    const std::size_t n = values - at < sizeof buffer / 2 ? values - at : sizeof buffer / 2;
+    samplesLittleEndian(samples + at, n, buffer);
+    if (!file.write(buffer, 2 * n, error)) return false;
     at += n;
   }
   dataBytes += bytes;
@@ -152,26 +89,19 @@ bool WavWriter::write(const std::int16_t* samples, std::size_t frames, std::stri
 }
 
 bool WavWriter::finish(std::string* error) {
-  if (!file) {
+  if (!file.stream()) {
     *error = "no WAV file is open";
     return false;
   }
-  std::uint8_t header[44];
-  wavHeader(header, sampleRateValue, std::uint32_t(dataBytes));
-  bool ok = std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, file) == sizeof header;
-  ok = std::fclose(file) == 0 && ok;
-  file = nullptr;
-  if (!ok) {
-    std::remove(partPath.c_str());
-    *error = "cannot write " + partPath;
+  // The header written first said nothing of the data; now its sizes are known.
+  std::uint8_t header[kWavHeaderSize];
+  wavHeader(sampleRateValue, std::uint32_t(dataBytes), header);
+  if (std::fseek(file.stream(), 0, SEEK_SET) != 0 || !file.write(header, sizeof header, error)) {
+    *error = "cannot write " + file.temporaryPath();
+    file.abandon();
     return false;
   }
-  if (std::rename(partPath.c_str(), finalPath.c_str()) != 0) {
-    *error = "cannot rename " + partPath + " to " + finalPath + ": " + std::strerror(errno);
-    std::remove(partPath.c_str());
-    return false;
-  }
-  return true;
+  return file.commit(error);
 }
 
 void enlargeNearest(const std::uint8_t* rgb, int width, int height, int scale, std::uint8_t* out) {

@@ -1,13 +1,15 @@
 // The files a capture leaves besides the mp4: PNG pictures and a WAV.
 //
 // Every file is written under a temporary name in its folder and renamed
-// when complete, so a file under its final name is always whole.
+// when complete (files/staged_file.h), so a file under its final name is
+// always whole.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+
+#include "files/staged_file.h"
 
 // An 8-bit RGB PNG of width × height pixels, top row first.
 bool writeRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height,
@@ -17,7 +19,7 @@ bool writeRgbPng(const std::string& path, const std::uint8_t* rgb, int width, in
 class WavWriter {
  public:
   WavWriter() = default;
-  ~WavWriter();  // an unfinished file is removed
+  ~WavWriter() = default;  // an unfinished file is removed
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
@@ -25,19 +27,14 @@ class WavWriter {
   bool write(const std::int16_t* samples, std::size_t frames, std::string* error);
   // Completes the header and gives the file its final name.
   bool finish(std::string* error);
+  // Removes an unfinished file.
+  void abandon() { file.abandon(); }
 
  private:
-  void discard();
-
-  std::FILE* file = nullptr;
-  std::string finalPath;
-  std::string partPath;
+  StagedFile file;
   std::uint64_t dataBytes = 0;
   int sampleRateValue = 44100;
 };
-
-// The temporary name a file is written under before it is renamed to path.
-std::string partialName(const std::string& path);
 
 // Enlarges an RGB picture `scale` times by repeating pixels.
 void enlargeNearest(const std::uint8_t* rgb, int width, int height, int scale, std::uint8_t* out);

@@ -2,6 +2,8 @@
 
 #include <libopenmpt/libopenmpt.h>
 
+#include "files/wav_format.h"
+
 namespace music {
 
 bool renderModule(const std::vector<std::uint8_t>& file, int sampleRate, int loops, Rendered* out,
@@ -35,30 +37,9 @@ bool renderModule(const std::vector<std::uint8_t>& file, int sampleRate, int loo
 }
 
 std::vector<std::uint8_t> wavFile(const Rendered& pcm) {
-  std::vector<std::uint8_t> b;
-  auto put16 = [&](unsigned v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-  };
-  auto put32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
-  };
-  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
-  const std::uint32_t dataBytes = std::uint32_t(pcm.frames.size() * 2);
-  tag("RIFF");
-  put32(36 + dataBytes);
-  tag("WAVE");
-  tag("fmt ");
-  put32(16);
-  put16(1);  // PCM
-  put16(2);  // stereo
-  put32(std::uint32_t(pcm.sampleRate));
-  put32(std::uint32_t(pcm.sampleRate) * 4);
-  put16(4);
-  put16(16);
-  tag("data");
-  put32(dataBytes);
-  for (std::int16_t s : pcm.frames) put16(std::uint16_t(s));
+  std::vector<std::uint8_t> b(kWavHeaderSize + pcm.frames.size() * 2);
+  wavHeader(pcm.sampleRate, std::uint32_t(pcm.frames.size() * 2), b.data());
+  samplesLittleEndian(pcm.frames.data(), pcm.frames.size(), b.data() + kWavHeaderSize);
   return b;
 }
 

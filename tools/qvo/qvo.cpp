@@ -14,6 +14,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
+#include "files/staged_file.h"
 #include "qvo_commands.h"
 
 namespace {
@@ -117,14 +118,9 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>* out) {
 }
 
 bool writeWholeFile(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
-  std::string temporary = path + ".part";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes, 1, size, f) == size;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
+  // The commands say only which file could not be written.
+  std::string reason;
+  return writeStagedFile(path, bytes, size, &reason);
 }
 
 int main(int argc, char** argv) {

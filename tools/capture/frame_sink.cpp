@@ -1,0 +1,235 @@
+#include "frame_sink.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "ffmpeg_encoder.h"
+#include "files/staged_file.h"
+#include "files/wav_format.h"
+#include "frame_files.h"
+
+double secondsSince(CaptureClock::time_point start) {
+  return std::chrono::duration<double>(CaptureClock::now() - start).count();
+}
+
+const std::int16_t* Soundtrack::next() {
+  const CaptureClock::time_point t = CaptureClock::now();
+  music.render(samples.data(), kSamplesPerVideoFrame);
+  // Hashed as little-endian bytes, the stream's order on every machine.
+  std::uint8_t bytes[kSamplesPerVideoFrame * 4];
+  samplesLittleEndian(samples.data(), samples.size(), bytes);
+  hash.add(bytes, sizeof bytes);
+  seconds += secondsSince(t);
+  return samples.data();
+}
+
+namespace {
+
+bool isDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string framePath(const std::string& folder, long frame, int digits) {
+  std::string number = std::to_string(frame);
+  if (int(number.size()) < digits) number.insert(0, std::size_t(digits) - number.size(), '0');
+  return folder + "/frame" + number + ".png";
+}
+
+// The picture as files get it: enlarged `scale` times when asked.
+class ScaledPicture {
+ public:
+  explicit ScaledPicture(int factor)
+      : scale(factor),
+        enlarged(factor > 1 ? std::size_t(kCaptureWidth) * kCaptureHeight * 3 * std::size_t(factor * factor)
+                            : 0) {}
+
+  const std::uint8_t* of(const std::uint8_t* picture) {
+    if (scale <= 1) return picture;
+    enlargeNearest(picture, kCaptureWidth, kCaptureHeight, scale, enlarged.data());
+    return enlarged.data();
+  }
+
+ private:
+  int scale;
+  std::vector<std::uint8_t> enlarged;
+};
+
+// frameNNNNN.png and audio.wav in a folder, written frame by frame on the
+// picture's thread.
+class PngFrames final : public FrameSink {
+ public:
+  PngFrames(const CaptureOptions& options, Soundtrack& soundtrack, CaptureStats& counts)
+      : folder(options.output), scaled(options.scale), sound(soundtrack), stats(counts) {}
+
+  bool open(long frames, std::string* error) override {
+    digits = 5;
+    for (long f = frames; f >= 100000; f /= 10) ++digits;
+    if (!isDirectory(folder) && mkdir(folder.c_str(), 0777) != 0) {
+      *error = "cannot make the folder " + folder + ": " + std::strerror(errno);
+      return false;
+    }
+    return wav.open(folder + "/audio.wav", kCaptureSampleRate, error);
+  }
+
+  bool write(long n, const std::uint8_t* picture, std::string* error) override {
+    const std::int16_t* samples = sound.next();
+    const CaptureClock::time_point t = CaptureClock::now();
+    const bool written =
+        writeRgbPng(framePath(folder, n, digits), scaled.of(picture), stats.width, stats.height, error) &&
+        wav.write(samples, kSamplesPerVideoFrame, error);
+    stats.encodeSeconds += secondsSince(t);
+    return written;
+  }
+
+  bool finish(std::string* error) override {
+    const CaptureClock::time_point t = CaptureClock::now();
+    const bool finished = wav.finish(error);
+    stats.encodeSeconds += secondsSince(t);
+    return finished;
+  }
+
+  // The frames written so far stay; the unfinished WAV goes.
+  void abandon(std::string*) override { wav.abandon(); }
+
+ private:
+  std::string folder;
+  int digits = 5;
+  ScaledPicture scaled;
+  Soundtrack& sound;
+  CaptureStats& stats;
+  WavWriter wav;
+};
+
+// An mp4 made by ffmpeg, with stills beside it. The sound goes to ffmpeg
+// from a thread of its own (see ffmpeg_encoder.h); the stream is the same,
+// 882 sample pairs per frame.
+class Mp4File final : public FrameSink {
+ public:
+  Mp4File(const std::string& ffmpegPath, const CaptureOptions& options, Soundtrack& soundtrack,
+          CaptureStats& counts)
+      : ffmpeg(ffmpegPath), output(options.output), stills(options.stills), scale(options.scale),
+        scaled(options.scale), sound(soundtrack), stats(counts) {}
+  ~Mp4File() override { stopSound(); }
+
+  bool open(long frames, std::string* error) override {
+    EncoderSettings settings;
+    settings.width = kCaptureWidth;
+    settings.height = kCaptureHeight;
+    settings.scale = scale;
+    settings.frameRate = kCaptureFrameRate;
+    settings.sampleRate = kCaptureSampleRate;
+    if (!encoder.start(ffmpeg, partialName(output), settings, error)) return false;
+    mp4.adopt(output);
+    soundThread = std::thread([this, frames] { feedSound(frames); });
+    return true;
+  }
+
+  bool write(long n, const std::uint8_t* picture, std::string* error) override {
+    const CaptureClock::time_point t = CaptureClock::now();
+    bool written = encoder.writeVideo(picture);
+    if (!written) {
+      if (captureInterrupted) {
+        *error = kInterruptedReason;
+      } else {
+        *error = "ffmpeg stopped reading its input";
+        // Its exit status and last messages, before the sound's thread is
+        // stopped, say why.
+        encoder.awaitExit(5000);
+      }
+    } else if (isStill(n)) {
+      written = writeRgbPng(stillPath(output, n), scaled.of(picture), stats.width, stats.height, error);
+    }
+    stats.encodeSeconds += secondsSince(t);
+    return written;
+  }
+
+  bool finish(std::string* error) override {
+    CaptureClock::time_point t = CaptureClock::now();
+    soundThread.join();
+    stats.encodeSeconds += secondsSince(t);
+    if (soundFailed.load()) {
+      *error = "ffmpeg stopped reading its input";
+      encoder.awaitExit(5000);
+      return false;
+    }
+    t = CaptureClock::now();
+    const bool finished = encoder.finish(error) && mp4.commit(error);
+    stats.encodeSeconds += secondsSince(t);
+    return finished;
+  }
+
+  void abandon(std::string* error) override {
+    const CaptureClock::time_point t = CaptureClock::now();
+    if (stopSound()) stats.encodeSeconds += secondsSince(t);
+    if (encoder.running() && !captureInterrupted) {
+      // ffmpeg's own account of a failure is the most useful one, unless
+      // it ended because it was stopped here.
+      std::string reason;
+      if (!encoder.finish(&reason) && !encoder.killed()) *error = reason;
+    }
+    encoder.abort();
+    mp4.abandon();
+  }
+
+ private:
+  void feedSound(long frames) {
+    for (long n = 1; n <= frames && !soundStopped.load(); ++n) {
+      if (!encoder.writeAudio(sound.next(), kSamplesPerVideoFrame)) {
+        soundFailed.store(true);
+        break;
+      }
+    }
+    encoder.closeAudio();
+  }
+
+  // Unblocks a sound thread waiting on ffmpeg, then collects it. True when
+  // there was one.
+  bool stopSound() {
+    if (!soundThread.joinable()) return false;
+    soundStopped.store(true);
+    encoder.kill();
+    soundThread.join();
+    return true;
+  }
+
+  bool isStill(long frame) const {
+    for (long still : stills) {
+      if (still == frame) return true;
+    }
+    return false;
+  }
+
+  std::string ffmpeg;
+  std::string output;
+  std::vector<long> stills;
+  int scale;
+  ScaledPicture scaled;
+  Soundtrack& sound;
+  CaptureStats& stats;
+  FfmpegEncoder encoder;
+  StagedFile mp4;  // the mp4 under its temporary name while ffmpeg writes it
+  std::thread soundThread;
+  std::atomic<bool> soundStopped{false};
+  std::atomic<bool> soundFailed{false};
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> makeFrameSink(const CaptureOptions& options, Soundtrack& sound, CaptureStats& stats,
+                                         std::string* error) {
+  if (options.png) return std::unique_ptr<FrameSink>(new PngFrames(options, sound, stats));
+  const std::string ffmpeg = findProgram("ffmpeg");
+  if (ffmpeg.empty()) {
+    *error = "ffmpeg was not found on PATH; install it (Debian package ffmpeg) "
+             "or use --png for PNG frames and a WAV";
+    return nullptr;
+  }
+  return std::unique_ptr<FrameSink>(new Mp4File(ffmpeg, options, sound, stats));
+}
+
