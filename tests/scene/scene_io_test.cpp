@@ -609,12 +609,8 @@ TEST(LastFrameShown, FollowsTheClock) {
   EXPECT_EQ(lastFrameShown(2147483647), 16777216);
 }
 
-// Each interpolated track lib3ds evaluates, on the node type that has it, made
-// to repeat with both keys on one frame.
-using TrackForger = void (*)(SceneBuilder*);
-
 template <typename Track, typename Key>
-void twoKeysOnFrame(Track* track, Key* (*newKey)(), void (*insert)(Track*, Key*)) {
+void addKeysOnFrame(Track* track, Key* (*newKey)(), void (*insert)(Track*, Key*)) {
   for (int i = 0; i < 2; ++i) {
     Key* key = newKey();
     key->tcb.frame = 5;
@@ -623,6 +619,13 @@ void twoKeysOnFrame(Track* track, Key* (*newKey)(), void (*insert)(Track*, Key*)
   track->flags = LIB3DS_REPEAT;
 }
 
+// Each track lib3ds evaluates, on the node type that has it, made to repeat
+// with both of its keys on one frame.
+void twoKeysOnFrame(Lib3dsLin1Track* t) { addKeysOnFrame(t, lib3ds_lin1_key_new, lib3ds_lin1_track_insert); }
+void twoKeysOnFrame(Lib3dsLin3Track* t) { addKeysOnFrame(t, lib3ds_lin3_key_new, lib3ds_lin3_track_insert); }
+void twoKeysOnFrame(Lib3dsQuatTrack* t) { addKeysOnFrame(t, lib3ds_quat_key_new, lib3ds_quat_track_insert); }
+void twoKeysOnFrame(Lib3dsBoolTrack* t) { addKeysOnFrame(t, lib3ds_bool_key_new, lib3ds_bool_track_insert); }
+
 Lib3dsNode* namedNode(Lib3dsNode* node, const char* name, std::uint16_t id) {
   std::strncpy(node->name, name, sizeof node->name - 1);
   node->node_id = id;
@@ -630,119 +633,47 @@ Lib3dsNode* namedNode(Lib3dsNode* node, const char* name, std::uint16_t id) {
   return node;
 }
 
+// The nodes that carry the tracks: each adds its node (and what the writer
+// needs beside it) to the builder's file and returns it.
+Lib3dsNode* objectNode(SceneBuilder*) { return namedNode(lib3ds_node_new_object(), "box", 1); }
+Lib3dsNode* cameraNode(SceneBuilder*) { return namedNode(lib3ds_node_new_camera(), "Camera01", 1); }
+Lib3dsNode* targetNode(SceneBuilder*) { return namedNode(lib3ds_node_new_target(), "Camera01", 2); }
+Lib3dsNode* ambientNode(SceneBuilder*) { return namedNode(lib3ds_node_new_ambient(), "$AMBIENT$", 3); }
+// A light node is written with its spot tracks when a spot node of its name exists.
+Lib3dsNode* spotLightNode(SceneBuilder* b) {
+  b->addSpotLight("lamp", {1, 1, 1}, {0, 0, 5}, {0, 0, 0});
+  lib3ds_file_insert_node(b->file(), namedNode(lib3ds_node_new_spot(), "lamp", 11));
+  return namedNode(lib3ds_node_new_light(), "lamp", 10);
+}
+Lib3dsNode* spotTargetNode(SceneBuilder* b) {
+  lib3ds_file_insert_node(b->file(), spotLightNode(b));
+  Lib3dsNode* spot = lib3ds_file_node_by_name(b->file(), "lamp", LIB3DS_SPOT_NODE);
+  lib3ds_file_remove_node(b->file(), spot);
+  return spot;
+}
+
 struct TrackCase {
   const char* name;
-  void (*forge)(SceneBuilder*);
+  Lib3dsNode* (*node)(SceneBuilder*);
+  void (*forge)(Lib3dsNodeData*);
   bool loads;
 };
 
-void insertNode(SceneBuilder* b, Lib3dsNode* node) { lib3ds_file_insert_node(b->file(), node); }
-
-Lib3dsNode* spotLight(SceneBuilder* b) {
-  b->addSpotLight("lamp", {1, 1, 1}, {0, 0, 5}, {0, 0, 0});
-  Lib3dsNode* light = namedNode(lib3ds_node_new_light(), "lamp", 10);
-  insertNode(b, namedNode(lib3ds_node_new_spot(), "lamp", 11));
-  return light;
-}
-
 const TrackCase kTrackCases[] = {
-    {"object_position",
-     [](SceneBuilder* b) {
-       Lib3dsNode* n = b->addObjectNode("box", 1, {});
-       twoKeysOnFrame(&n->data.object.pos_track, lib3ds_lin3_key_new, lib3ds_lin3_track_insert);
-     },
-     false},
-    {"object_rotation",
-     [](SceneBuilder* b) {
-       Lib3dsNode* n = namedNode(lib3ds_node_new_object(), "box", 1);
-       twoKeysOnFrame(&n->data.object.rot_track, lib3ds_quat_key_new, lib3ds_quat_track_insert);
-       insertNode(b, n);
-     },
-     false},
-    {"object_scale",
-     [](SceneBuilder* b) {
-       Lib3dsNode* n = namedNode(lib3ds_node_new_object(), "box", 1);
-       twoKeysOnFrame(&n->data.object.scl_track, lib3ds_lin3_key_new, lib3ds_lin3_track_insert);
-       insertNode(b, n);
-     },
-     false},
-    {"object_hide",
-     [](SceneBuilder* b) {
-       Lib3dsNode* n = b->addObjectNode("box", 1, {{0, {0, 0, 0}}});
-       twoKeysOnFrame(&n->data.object.hide_track, lib3ds_bool_key_new, lib3ds_bool_track_insert);
-     },
-     true},
-    {"camera_position",
-     [](SceneBuilder* b) {
-       Lib3dsNode* n = namedNode(lib3ds_node_new_camera(), "Camera01", 1);
-       twoKeysOnFrame(&n->data.camera.pos_track, lib3ds_lin3_key_new, lib3ds_lin3_track_insert);
-       insertNode(b, n);
-     },
-     false},
-    {"camera_field_of_view",
-     [](SceneBuilder* b) {
-       Lib3dsNode* n = namedNode(lib3ds_node_new_camera(), "Camera01", 1);
-       twoKeysOnFrame(&n->data.camera.fov_track, lib3ds_lin1_key_new, lib3ds_lin1_track_insert);
-       insertNode(b, n);
-     },
-     false},
-    {"camera_roll",
-     [](SceneBuilder* b) {
-       Lib3dsNode* n = namedNode(lib3ds_node_new_camera(), "Camera01", 1);
-       twoKeysOnFrame(&n->data.camera.roll_track, lib3ds_lin1_key_new, lib3ds_lin1_track_insert);
-       insertNode(b, n);
-     },
-     false},
-    {"target_position",
-     [](SceneBuilder* b) {
-       Lib3dsNode* n = namedNode(lib3ds_node_new_target(), "Camera01", 2);
-       twoKeysOnFrame(&n->data.target.pos_track, lib3ds_lin3_key_new, lib3ds_lin3_track_insert);
-       insertNode(b, n);
-     },
-     false},
-    {"ambient_colour",
-     [](SceneBuilder* b) {
-       Lib3dsNode* n = namedNode(lib3ds_node_new_ambient(), "$AMBIENT$", 3);
-       twoKeysOnFrame(&n->data.ambient.col_track, lib3ds_lin3_key_new, lib3ds_lin3_track_insert);
-       insertNode(b, n);
-     },
-     false},
-    {"light_colour",
-     [](SceneBuilder* b) {
-       Lib3dsNode* n = spotLight(b);
-       twoKeysOnFrame(&n->data.light.col_track, lib3ds_lin3_key_new, lib3ds_lin3_track_insert);
-       insertNode(b, n);
-     },
-     false},
-    {"light_hot_spot",
-     [](SceneBuilder* b) {
-       Lib3dsNode* n = spotLight(b);
-       twoKeysOnFrame(&n->data.light.hotspot_track, lib3ds_lin1_key_new, lib3ds_lin1_track_insert);
-       insertNode(b, n);
-     },
-     false},
-    {"light_fall_off",
-     [](SceneBuilder* b) {
-       Lib3dsNode* n = spotLight(b);
-       twoKeysOnFrame(&n->data.light.falloff_track, lib3ds_lin1_key_new, lib3ds_lin1_track_insert);
-       insertNode(b, n);
-     },
-     false},
-    {"light_roll",
-     [](SceneBuilder* b) {
-       Lib3dsNode* n = spotLight(b);
-       twoKeysOnFrame(&n->data.light.roll_track, lib3ds_lin1_key_new, lib3ds_lin1_track_insert);
-       insertNode(b, n);
-     },
-     false},
-    {"spot_target_position",
-     [](SceneBuilder* b) {
-       Lib3dsNode* light = spotLight(b);
-       insertNode(b, light);
-       Lib3dsNode* n = lib3ds_file_node_by_name(b->file(), "lamp", LIB3DS_SPOT_NODE);
-       twoKeysOnFrame(&n->data.spot.pos_track, lib3ds_lin3_key_new, lib3ds_lin3_track_insert);
-     },
-     false},
+    {"object_position", objectNode, [](Lib3dsNodeData* d) { twoKeysOnFrame(&d->object.pos_track); }, false},
+    {"object_rotation", objectNode, [](Lib3dsNodeData* d) { twoKeysOnFrame(&d->object.rot_track); }, false},
+    {"object_scale", objectNode, [](Lib3dsNodeData* d) { twoKeysOnFrame(&d->object.scl_track); }, false},
+    {"object_hide", objectNode, [](Lib3dsNodeData* d) { twoKeysOnFrame(&d->object.hide_track); }, true},
+    {"camera_position", cameraNode, [](Lib3dsNodeData* d) { twoKeysOnFrame(&d->camera.pos_track); }, false},
+    {"camera_field_of_view", cameraNode, [](Lib3dsNodeData* d) { twoKeysOnFrame(&d->camera.fov_track); }, false},
+    {"camera_roll", cameraNode, [](Lib3dsNodeData* d) { twoKeysOnFrame(&d->camera.roll_track); }, false},
+    {"target_position", targetNode, [](Lib3dsNodeData* d) { twoKeysOnFrame(&d->target.pos_track); }, false},
+    {"ambient_colour", ambientNode, [](Lib3dsNodeData* d) { twoKeysOnFrame(&d->ambient.col_track); }, false},
+    {"light_colour", spotLightNode, [](Lib3dsNodeData* d) { twoKeysOnFrame(&d->light.col_track); }, false},
+    {"light_hot_spot", spotLightNode, [](Lib3dsNodeData* d) { twoKeysOnFrame(&d->light.hotspot_track); }, false},
+    {"light_fall_off", spotLightNode, [](Lib3dsNodeData* d) { twoKeysOnFrame(&d->light.falloff_track); }, false},
+    {"light_roll", spotLightNode, [](Lib3dsNodeData* d) { twoKeysOnFrame(&d->light.roll_track); }, false},
+    {"spot_target_position", spotTargetNode, [](Lib3dsNodeData* d) { twoKeysOnFrame(&d->spot.pos_track); }, false},
 };
 
 class RepeatingTrack : public testing::TestWithParam<TrackCase> {};
@@ -750,7 +681,9 @@ class RepeatingTrack : public testing::TestWithParam<TrackCase> {};
 TEST_P(RepeatingTrack, OnOneFrameIsRefusedWhereLib3dsWouldFollowAMissingKey) {
   const TrackCase& c = GetParam();
   SceneBuilder b;
-  c.forge(&b);
+  Lib3dsNode* node = c.node(&b);
+  c.forge(&node->data);
+  lib3ds_file_insert_node(b.file(), node);
   b.setFrames(20);
   std::vector<std::uint8_t> bytes = b.bytes();
   ASSERT_FALSE(bytes.empty());
