@@ -1,6 +1,7 @@
 // The qvo tool, run as a program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,6 +35,37 @@ TEST(Qvo, PackListExtractRoundTrip) {
   EXPECT_EQ(readFileBytes(dir.file("copy.3ds")), Bytes(5000, 3));
   ASSERT_EQ(qvo("extract a.qvo greet.png", dir.path()).exitCode, 0);
   EXPECT_EQ(readFileBytes(dir.file("greet.png")), text("strip"));
+}
+
+// The archive reader speaks on the console; in the tool its lines go to
+// stderr, and standard output holds only what the command produces.
+TEST(Qvo, StandardOutputHoldsOnlyTheToolsOwnResult) {
+  TempDir dir;
+  dir.write("greet.png", text("strip"));
+  dir.write("tamrik.3ds", Bytes(5000, 3));
+  ASSERT_EQ(qvo("pack a.qvo greet.png tamrik.3ds", dir.path()).exitCode, 0);
+  const std::string opened = "Inicjalizacja pliku a.qvo zakonczona pomyslnie.\n";
+  const std::string notFound = "Plik gone nie zostal odnaleziony w archiwum.\n";
+
+  ToolRun list = qvo("list a.qvo", dir.path());
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_EQ(list.standardError, opened);
+  ASSERT_EQ(std::count(list.standardOutput.begin(), list.standardOutput.end(), '\n'), 2)
+      << list.standardOutput;
+  EXPECT_EQ(list.standardOutput.rfind("greet.png ", 0), 0u) << list.standardOutput;
+  EXPECT_NE(list.standardOutput.find("\ntamrik.3ds "), std::string::npos) << list.standardOutput;
+
+  ToolRun extract = qvo("extract a.qvo greet.png copy", dir.path());
+  EXPECT_EQ(extract.exitCode, 0);
+  EXPECT_EQ(extract.standardOutput, "");
+  EXPECT_EQ(extract.standardError,
+            opened + "Ladowanie pliku greet.png do pamieci zakonczone sukcesem.\n");
+
+  ToolRun missing = qvo("extract a.qvo gone", dir.path());
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_EQ(missing.standardOutput, "");
+  EXPECT_EQ(missing.standardError.rfind(opened + notFound + notFound + "qvo: no readable entry", 0), 0u)
+      << missing.standardError;
 }
 
 TEST(Qvo, PackUsesBaseNamesAndRefusesBadOnes) {
