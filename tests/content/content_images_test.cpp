@@ -18,8 +18,7 @@
 #include "content_entries.h"
 #include "content_names.h"
 #include "image/decoded_image.h"
-#include "image/jpeg/jpeg_decoder.h"
-#include "image/png/png_decoder.h"
+#include "image/image_formats.h"
 
 namespace {
 
@@ -33,9 +32,8 @@ struct Picture {
 
 // Our decoders' result, turned top row first.
 bool decodeOurs(const std::string& name, const Bytes& bytes, Picture* out) {
-  bool png = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
-  DecodedImage* image = png ? decodePng(bytes.data(), bytes.size())
-                            : decodeJpeg(bytes.data(), bytes.size());
+  const ImageFormat* format = imageFormatFor(name.c_str());
+  DecodedImage* image = format ? format->decode(bytes.data(), bytes.size()) : nullptr;
   if (!image) return false;
   out->width = image->width;
   out->height = image->height;
@@ -45,10 +43,7 @@ bool decodeOurs(const std::string& name, const Bytes& bytes, Picture* out) {
   for (int y = 0; y < out->height; ++y)
     std::memcpy(&out->rgba[std::size_t(y) * stride],
                 pixels + std::size_t(out->height - 1 - y) * stride, stride);
-  if (png)
-    freePngImage(image);
-  else
-    freeJpegImage(image);
+  format->release(image);
   return true;
 }
 
