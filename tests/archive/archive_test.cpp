@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
+#include "console_capture.h"
 #include "temp_dir.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -58,14 +58,6 @@ Bytes rawArchive(std::int32_t count, const std::vector<RawEntry>& entries) {
 
 Bytes rawArchive(const std::vector<RawEntry>& entries) {
   return rawArchive(std::int32_t(entries.size()), entries);
-}
-
-// Runs `body` and returns what it wrote to the console.
-template <typename Body>
-std::string consoleOf(Body body) {
-  testing::internal::CaptureStdout();
-  body();
-  return testing::internal::GetCapturedStdout();
 }
 
 Bytes extractBytes(Archive& archive, const char* name) {

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
+#include "bytes.h"
 #include "qvo_runner.h"
 #include "temp_dir.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 ToolRun qvo(const std::string& arguments, const std::string& workDir = ".") {
   return runQvo(QVO_PATH, arguments, workDir);

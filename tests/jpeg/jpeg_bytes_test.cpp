@@ -16,7 +16,6 @@
 namespace {
 
 using jpegtest::BlockSpec;
-using jpegtest::Bytes;
 using jpegtest::ImageHolder;
 using jpegtest::MiniJpeg;
 using jpegtest::decodeExact;

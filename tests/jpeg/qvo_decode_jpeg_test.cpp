@@ -12,7 +12,6 @@
 
 namespace {
 
-using jpegtest::Bytes;
 
 ToolRun qvo(const std::string& arguments, const std::string& workDir) {
   return runQvo(QVO_PATH, arguments, workDir);

@@ -177,7 +177,7 @@ TEST(DecodeLikeLibpng, EveryFormatFilterAndSize) {
       for (auto size : sizes) {
         Bytes file = formatFile(f, size.first, size.second, filters, std::uint32_t(compared));
         RgbaImage ours, reference;
-        ASSERT_TRUE(decodeWithLibpng(file, &reference));
+        ASSERT_TRUE(pngref::decode(file, &reference));
         SCOPED_TRACE("colour type " + std::to_string(f.colourType) + " depth " +
                      std::to_string(f.depth) + " size " + std::to_string(size.first) + "x" +
                      std::to_string(size.second) + " filters from " + std::to_string(filters[0]));
@@ -218,7 +218,7 @@ TEST(DecodeLikeLibpng, ZlibStrategiesAndChunkSplits) {
     spec.idatSize = v.split;
     Bytes file = makePng(spec);
     RgbaImage ours, viaLibpng;
-    ASSERT_TRUE(decodeWithLibpng(file, &viaLibpng));
+    ASSERT_TRUE(pngref::decode(file, &viaLibpng));
     ASSERT_TRUE(decode(file, &ours)) << "level " << v.level << " split " << v.split;
     EXPECT_EQ(ours.pixels, expected.pixels) << "level " << v.level << " split " << v.split;
     EXPECT_EQ(viaLibpng.pixels, expected.pixels);
@@ -346,7 +346,7 @@ TEST(DecodePng, SurplusImageDataAfterTheLastRowIsDropped) {
     EXPECT_EQ(ours.width, 7) << c.name;
     EXPECT_EQ(ours.height, 5) << c.name;
     EXPECT_EQ(ours.pixels, expected.pixels) << c.name;
-    ASSERT_TRUE(decodeWithLibpng(file, &viaLibpng)) << c.name;
+    ASSERT_TRUE(pngref::decode(file, &viaLibpng)) << c.name;
     EXPECT_EQ(viaLibpng.pixels, expected.pixels) << c.name;
   }
   // The surplus is still part of the stream: a stream cut inside it is

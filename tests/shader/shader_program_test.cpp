@@ -11,12 +11,12 @@
 
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
+#include "bytes.h"
+#include "console_capture.h"
 #include "gl_fixture.h"
 #include "temp_dir.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 const char* kVertex =
     "void main() {\n"
@@ -37,13 +37,6 @@ const char* kUniformFragment =
     "  gl_FragColor = vec4(one + two.x + three.x + four.x, two.y + three.y + four.y,\n"
     "                      three.z + four.z, four.w);\n"
     "}\n";
-
-template <typename Body>
-std::string consoleOf(Body body) {
-  testing::internal::CaptureStdout();
-  body();
-  return testing::internal::GetCapturedStdout();
-}
 
 void drawFullScreenQuad() {
   glBegin(GL_QUADS);

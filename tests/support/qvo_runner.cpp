@@ -20,7 +20,7 @@ ToolRun runQvo(const std::string& qvoPath, const std::string& arguments,
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.standardOutput.append(buffer, n);
   int status = pclose(pipe);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::vector<std::uint8_t> errorBytes = readFileBytes(errors);
+  Bytes errorBytes = readFileBytes(errors);
   run.standardError.assign(errorBytes.begin(), errorBytes.end());
   run.output = run.standardOutput + run.standardError;
   return run;
