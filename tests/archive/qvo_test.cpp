@@ -8,6 +8,7 @@
 
 #include "archive/archive_writer.h"
 #include "bytes.h"
+#include "encode_image.h"
 #include "qvo_runner.h"
 #include "temp_dir.h"
 
@@ -104,30 +105,60 @@ TEST(Qvo, ExtractNeverLeavesTheFolderItWasGiven) {
   EXPECT_TRUE(readFileBytes(dir.file("escape")).empty());
 }
 
+// A JPEG file this decoder refuses: 12-bit samples in its SOF0 header.
+Bytes twelveBitJpeg() {
+  Bytes file = encodeJpegRgb(8, 8, Bytes(8 * 8 * 3, 100));
+  // The segments after SOI, each a marker and a length that counts itself.
+  for (std::size_t at = 2; at + 4 < file.size() && file[at] == 0xFF;
+       at += 2 + (std::size_t(file[at + 2]) << 8 | file[at + 3])) {
+    if (file[at + 1] == 0xC0) {
+      file[at + 4] = 12;  // the sample precision
+      break;
+    }
+  }
+  return file;
+}
+
+// Every command's errors: a message that says what went wrong, a non-zero
+// exit, and no file left behind.
 TEST(Qvo, ErrorsAreClearAndNonZero) {
   TempDir dir;
   dir.write("junk.qvo", Bytes(10, 0));
+  dir.write("x", text("x"));
+  ASSERT_EQ(qvo("pack ok.qvo x", dir.path()).exitCode, 0);
+  dir.write("broken.png", Bytes{137, 80, 78, 71, 13, 10, 26, 10});  // the signature alone
+  dir.write("picture.gif", Bytes(100, 0));
+  dir.write("twelve.jpg", twelveBitJpeg());
+  dir.write("empty.jpg", Bytes());
   struct Case {
     const char* arguments;
     const char* says;
+    const char* leavesNo;  // a file the failed command must not have written
   } cases[] = {
-      {"", "usage"},
-      {"frobnicate", "usage"},
-      {"list missing.qvo", "not a readable archive"},
-      {"list junk.qvo", "not a readable archive"},
-      {"extract junk.qvo a", "not a readable archive"},
-      {"pack out.qvo missing-file", "cannot read"},
+      {"", "usage", nullptr},
+      {"frobnicate", "usage", nullptr},
+      {"list missing.qvo", "not a readable archive", nullptr},
+      {"list junk.qvo", "not a readable archive", nullptr},
+      {"extract junk.qvo a", "not a readable archive", "a"},
+      {"extract ok.qvo y", "no readable entry", "y"},
+      {"pack out.qvo missing-file", "cannot read", "out.qvo"},
+      {"decode broken.png out", "broken.png is not a PNG image", "out"},
+      {"decode picture.gif out", "no decoder for this extension", "out"},
+      {"decode missing.png out", "cannot read missing.png", "out"},
+      {"decode broken.png", "usage", nullptr},
+      {"decode twelve.jpg out", "twelve.jpg is not a JPEG image", "out"},
+      {"decode empty.jpg out", "empty.jpg is not a JPEG image", "out"},
+      {"decode missing.jpg out", "cannot read missing.jpg", "out"},
+      {"decode picture.jpeg out", "no decoder for this extension", "out"},
   };
   for (const Case& c : cases) {
     ToolRun run = qvo(c.arguments, dir.path());
     EXPECT_NE(run.exitCode, 0) << c.arguments;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << ": " << run.output;
+    if (c.leavesNo) {
+      EXPECT_TRUE(readFileBytes(dir.file(c.leavesNo)).empty()) << c.arguments;
+    }
   }
-  dir.write("x", text("x"));
-  ASSERT_EQ(qvo("pack ok.qvo x", dir.path()).exitCode, 0);
-  ToolRun missing = qvo("extract ok.qvo y", dir.path());
-  EXPECT_NE(missing.exitCode, 0);
-  EXPECT_NE(missing.output.find("no readable entry"), std::string::npos);
 }
 
 }  // namespace
