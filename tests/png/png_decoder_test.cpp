@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "pixel_rows.h"
 #include "png_decoder.h"
 #include "png_fixtures.h"
+#include "recorded_inputs.h"
 #include "temp_dir.h"
 #include "work_memory.h"
 
@@ -574,20 +576,19 @@ TEST(RowFilters, PaethTiesAndAverageEdges) {
   }
 }
 
-// Inputs the fuzzer once crashed on: each must fail or decode, cleanly.
-TEST(DecodePng, RecordedCrashersFailCleanly) {
-  namespace fs = std::filesystem;
-  fs::path folder = fs::path(QV_SOURCE_DIR) / "fuzz" / "crashers" / "png";
-  int replayed = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (!entry.is_regular_file() || entry.path().filename().string()[0] == '.') continue;
-    Bytes bytes = readFileBytes(entry.path().string());
+// Inputs the fuzzer once crashed on, and bad inputs kept beside them: each
+// must fail with the failure its row names, its work memory released.
+TEST(DecodePng, RecordedCrashersFailWithTheirOwnFailure) {
+  const std::map<std::string, FailureCode> expected = {};
+  const std::filesystem::path folder = std::filesystem::path(QV_SOURCE_DIR) / "fuzz" / "crashers" / "png";
+  int checked = checkRecordedInputs(folder, expected, [](const std::string&, const Bytes& file, FailureCode failure) {
     RgbaImage image;
-    EXPECT_FALSE(decode(bytes, &image)) << entry.path();
+    EXPECT_FALSE(decode(file, &image));
+    ASSERT_GT(failures.count, 0);
+    EXPECT_EQ(failures.codes[0], failure);
     EXPECT_EQ(tablePoolState().tablesAllocated, 0);
-    ++replayed;
-  }
-  if (replayed == 0) GTEST_SKIP() << "no recorded crashers in " << folder;
+  });
+  if (checked == 0) GTEST_SKIP() << "no recorded crashers in " << folder;
 }
 
 }  // namespace
