@@ -23,6 +23,14 @@ void onError(j_common_ptr info) {
 
 void quietMessage(j_common_ptr) {}
 
+// libjpeg's errors jump back to the caller's setjmp; its messages are dropped.
+jpeg_error_mgr* quietErrors(ErrorManager* errors) {
+  jpeg_std_error(&errors->base);
+  errors->base.error_exit = onError;
+  errors->base.output_message = quietMessage;
+  return &errors->base;
+}
+
 std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
   std::uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
   h ^= h >> 13;
@@ -86,9 +94,7 @@ Bytes syntheticPicture(int width, int height, int components, std::uint32_t seed
 Bytes encode(const Bytes& picture, const EncodeOptions& options) {
   jpeg_compress_struct info;
   ErrorManager errors;
-  info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = onError;
-  errors.base.output_message = quietMessage;
+  info.err = quietErrors(&errors);
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   if (setjmp(errors.jump)) {
@@ -162,9 +168,7 @@ bool decodeInto(const std::uint8_t* data, std::size_t size, DecodeMode mode, boo
                 DecodeOutput* out) {
   jpeg_decompress_struct info;
   ErrorManager errors;
-  info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = onError;
-  errors.base.output_message = quietMessage;
+  info.err = quietErrors(&errors);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
     std::free(out->block);
@@ -231,9 +235,7 @@ std::uint8_t* decodeRgbx(const std::uint8_t* data, std::size_t size, DecodeMode 
 bool readCoefficients(const Bytes& file, Coefficients* out) {
   jpeg_decompress_struct info;
   ErrorManager errors;
-  info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = onError;
-  errors.base.output_message = quietMessage;
+  info.err = quietErrors(&errors);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
     return false;
