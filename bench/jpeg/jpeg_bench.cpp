@@ -9,7 +9,6 @@
 // of decodeJpeg relative to each peer is printed.
 #include <benchmark/benchmark.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -17,14 +16,10 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "image/jpeg/jpeg_decoder.h"
 #include "libjpeg_reference.h"
 
 namespace {
-
-using jpegref::Bytes;
 
 constexpr int kSide = 2048;
 
@@ -50,14 +45,9 @@ std::vector<Input>& inputs() {
   return list;
 }
 
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-void onError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
-
-// A picture of libjpeg-turbo's in one malloc block, as decodeJpeg returns
-// its own: both decoders pay for a fresh output buffer on every decode.
+// A picture of libjpeg-turbo's in one malloc block (jpegref::decodeRgbx), as
+// decodeJpeg returns its own: both decoders pay for a fresh output buffer on
+// every decode.
 struct FreeDeleter {
   void operator()(std::uint8_t* p) const { std::free(p); }
 };
@@ -65,40 +55,11 @@ using PeerPicture = std::unique_ptr<std::uint8_t, FreeDeleter>;
 
 // libjpeg-turbo into R, G, B, X rows, top row first.
 bool libjpegDecode(const Bytes& file, bool floatPath, PeerPicture* out) {
-  jpeg_decompress_struct info;
-  ErrorManager errors;
-  info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = onError;
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
-  jpeg_read_header(&info, TRUE);
-  if (floatPath) {
-    info.dct_method = JDCT_FLOAT;
-    info.do_fancy_upsampling = FALSE;
-    info.do_block_smoothing = FALSE;
-  }
-  info.out_color_space = JCS_EXT_RGBX;
-  jpeg_start_decompress(&info);
-  std::size_t stride = std::size_t(info.output_width) * 4;
-  out->reset(static_cast<std::uint8_t*>(std::malloc(stride * info.output_height)));
-  if (!*out) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW rows[16];
-    int count = 0;
-    for (; count < 16 && info.output_scanline + JDIMENSION(count) < info.output_height; ++count)
-      rows[count] = out->get() + (info.output_scanline + JDIMENSION(count)) * stride;
-    jpeg_read_scanlines(&info, rows, JDIMENSION(count));
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
+  int width = 0, height = 0;
+  out->reset(jpegref::decodeRgbx(file.data(), file.size(),
+                                 floatPath ? jpegref::DecodeMode::Float : jpegref::DecodeMode::Defaults,
+                                 &width, &height));
+  return *out != nullptr;
 }
 
 // Mean absolute difference of R, G, B between our bottom-up record and a

@@ -6,11 +6,9 @@
 // hard-edged shapes), 2048 × 2048, in RGB, RGBA and 8-bit palette form,
 // written by libpng with all row filters at zlib levels 6 and 9.
 #include <benchmark/benchmark.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +17,11 @@
 #include <vector>
 
 #include "inflater.h"
+#include "libpng_reference.h"
 #include "png_decoder.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint32_t kSide = 2048;
 
 // ---------------------------------------------------------------------------
@@ -74,8 +72,10 @@ std::uint8_t pictureValue(std::uint32_t x, std::uint32_t y, int channel) {
   return std::uint8_t(v);
 }
 
+constexpr int kRgb = 2, kRgba = 6, kPalette = 3;  // PNG colour types
+
 struct Picture {
-  int colourType;  // PNG_COLOR_TYPE_RGB, _RGB_ALPHA or _PALETTE
+  int colourType;  // kRgb, kRgba or kPalette
   Bytes samples;   // rows of samples, top row first
   Bytes palette;   // 256 RGB entries for the palette picture
   Bytes alphas;    // tRNS for the palette picture
@@ -84,15 +84,15 @@ struct Picture {
 Picture makePicture(int colourType) {
   Picture p;
   p.colourType = colourType;
-  int channels = colourType == PNG_COLOR_TYPE_RGB ? 3 : colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+  int channels = colourType == kRgb ? 3 : colourType == kRgba ? 4 : 1;
   p.samples.resize(std::size_t(kSide) * kSide * channels);
   for (std::uint32_t y = 0; y < kSide; ++y)
     for (std::uint32_t x = 0; x < kSide; ++x)
       for (int c = 0; c < channels; ++c)
         p.samples[(std::size_t(y) * kSide + x) * channels + c] =
-            colourType == PNG_COLOR_TYPE_PALETTE ? std::uint8_t((pictureValue(x, y, 1) & 0xF8) | (pictureValue(x, y, 2) >> 5))
+            colourType == kPalette ? std::uint8_t((pictureValue(x, y, 1) & 0xF8) | (pictureValue(x, y, 2) >> 5))
                                                  : pictureValue(x, y, c);
-  if (colourType == PNG_COLOR_TYPE_PALETTE) {
+  if (colourType == kPalette) {
     for (int i = 0; i < 256; ++i) {
       p.palette.push_back(std::uint8_t(i));
       p.palette.push_back(std::uint8_t(255 - i));
@@ -103,102 +103,15 @@ Picture makePicture(int colourType) {
   return p;
 }
 
-// ---------------------------------------------------------------------------
-// libpng writing and reading, in memory
-
-void appendToBytes(png_structp png, png_bytep data, png_size_t size) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + size);
-}
-void noFlush(png_structp) {}
-void quietWarning(png_structp, png_const_charp) {}
-void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-
-bool writeInto(png_structp png, png_infop info, const Picture& p, int level, Bytes* out,
-               png_bytep* rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, out, appendToBytes, noFlush);
-  png_set_IHDR(png, info, kSide, kSide, 8, p.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  if (p.colourType == PNG_COLOR_TYPE_PALETTE) {
-    png_set_PLTE(png, info, reinterpret_cast<png_const_colorp>(p.palette.data()), 256);
-    png_set_tRNS(png, info, p.alphas.data(), int(p.alphas.size()), nullptr);
-  }
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-  png_set_compression_level(png, level);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, info);
-  return true;
-}
-
 Bytes writePng(const Picture& p, int level) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
-  png_infop info = png_create_info_struct(png);
-  std::size_t rowBytes = p.samples.size() / kSide;
-  std::vector<png_bytep> rows(kSide);
-  for (std::uint32_t y = 0; y < kSide; ++y) rows[y] = const_cast<png_bytep>(p.samples.data() + y * rowBytes);
-  bool ok = writeInto(png, info, p, level, &out, rows.data());
-  png_destroy_write_struct(&png, &info);
-  return ok ? out : Bytes{};
-}
-
-struct MemoryInput {
-  const Bytes* file;
-  std::size_t position;
-};
-
-void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
-  auto* in = static_cast<MemoryInput*>(png_get_io_ptr(png));
-  if (in->position + count > in->file->size()) png_error(png, "read past the end");
-  std::memcpy(out, in->file->data() + in->position, count);
-  in->position += count;
-}
-
-// libpng's decode into the same record decodePng gives: width, height, RGBA
-// rows bottom-up, alpha 0 for truecolour, palette alpha from tRNS.
-bool readInto(png_structp png, png_infop info, MemoryInput* in, DecodedImage** result,
-              png_bytep* rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_read_fn(png, in, readFromMemory);
-  png_read_info(png, info);
-  png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-  int colourType = png_get_color_type(png, info);
-  if (colourType == PNG_COLOR_TYPE_PALETTE) {
-    png_set_palette_to_rgb(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS))
-      png_set_tRNS_to_alpha(png);
-    else
-      png_set_filler(png, 255, PNG_FILLER_AFTER);
-  } else if (colourType == PNG_COLOR_TYPE_RGB) {
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
-  }
-  png_read_update_info(png, info);
-  if (width > kSide || height > kSide) return false;
-  auto* image = static_cast<DecodedImage*>(std::malloc(sizeof(DecodedImage) + std::size_t(width) * height * 4));
-  if (!image) return false;
-  *result = image;
-  image->width = std::int32_t(width);
-  image->height = std::int32_t(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = imagePixels(image) + std::size_t(height - 1 - y) * width * 4;
-  png_read_image(png, rows);
-  return true;
-}
-
-DecodedImage* decodeWithLibpng(const Bytes& file) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
-  png_infop info = png_create_info_struct(png);
-  MemoryInput in{&file, 0};
-  png_bytep rows[kSide];
-  DecodedImage* image = nullptr;
-  bool ok = readInto(png, info, &in, &image, rows);
-  png_destroy_read_struct(&png, &info, nullptr);
-  if (!ok) {
-    std::free(image);
-    return nullptr;
-  }
-  return image;
+  pngref::EncodeOptions o;
+  o.width = o.height = int(kSide);
+  o.colourType = p.colourType;
+  o.palette = p.palette;
+  o.alphas = p.alphas;
+  o.level = level;
+  o.allFilters = true;
+  return pngref::encode(p.samples, o);
 }
 
 // The image data chunks of a file, joined: one zlib stream.
@@ -225,10 +138,6 @@ struct TestFile {
   bool inflateAgrees = false;
 };
 
-std::size_t recordSize(const DecodedImage* image) {
-  return sizeof(DecodedImage) + std::size_t(image->width) * std::size_t(image->height) * 4;
-}
-
 const TestFile& testFile(int colourType, int level) {
   static std::map<std::pair<int, int>, TestFile> files;
   auto key = std::make_pair(colourType, level);
@@ -237,13 +146,14 @@ const TestFile& testFile(int colourType, int level) {
   TestFile& f = files[key];
   f.png = writePng(makePicture(colourType), level);
   f.stream = imageDataStream(f.png);
-  int channels = colourType == PNG_COLOR_TYPE_RGB ? 3 : colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+  int channels = colourType == kRgb ? 3 : colourType == kRgba ? 4 : 1;
   f.rawSize = (std::size_t(kSide) * channels + 1) * kSide;
 
   DecodedImage* ours = decodePng(f.png.data(), f.png.size());
-  DecodedImage* theirs = decodeWithLibpng(f.png);
-  f.agree = ours && theirs && recordSize(ours) == recordSize(theirs) &&
-            std::memcmp(ours, theirs, recordSize(ours)) == 0;
+  int width = 0, height = 0;
+  std::uint8_t* theirs = pngref::decodeToBlock(f.png, false, &width, &height);
+  f.agree = ours && theirs && ours->width == width && ours->height == height &&
+            std::memcmp(imagePixels(ours), theirs, std::size_t(width) * std::size_t(height) * 4) == 0;
   freePngImage(ours);
   std::free(theirs);
 
@@ -258,7 +168,7 @@ const TestFile& testFile(int colourType, int level) {
 }
 
 const char* colourName(int colourType) {
-  return colourType == PNG_COLOR_TYPE_RGB ? "rgb" : colourType == PNG_COLOR_TYPE_RGB_ALPHA ? "rgba" : "palette";
+  return colourType == kRgb ? "rgb" : colourType == kRgba ? "rgba" : "palette";
 }
 
 void setLabel(benchmark::State& state, int colourType, int level, const TestFile& f) {
@@ -290,7 +200,8 @@ void BM_Libpng(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    DecodedImage* image = decodeWithLibpng(f.png);
+    int width = 0, height = 0;
+    std::uint8_t* image = pngref::decodeToBlock(f.png, false, &width, &height);
     benchmark::DoNotOptimize(image);
     std::free(image);
   }
@@ -333,7 +244,7 @@ void BM_ZlibInflate(benchmark::State& state) {
 }
 
 void pictures(benchmark::internal::Benchmark* b) {
-  for (int type : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA, PNG_COLOR_TYPE_PALETTE})
+  for (int type : {kRgb, kRgba, kPalette})
     for (int level : {6, 9}) b->Args({type, level});
   b->Unit(benchmark::kMillisecond);
 }

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include "archive/entry_name.h"
 #include "platform/console.h"
 
 namespace {
@@ -21,8 +22,6 @@ std::uint32_t readLe32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
          std::uint32_t(p[3]) << 24;
 }
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 // True when the name field holds `wanted`, ignoring ASCII case. A field with
 // no terminator inside its 128 bytes holds no valid name and matches nothing.

@@ -5,20 +5,10 @@
 #include <zlib.h>
 
 #include "archive/archive.h"
+#include "archive/entry_name.h"
 #include "files/staged_file.h"
 
 namespace {
-
-bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 void putLe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
@@ -33,7 +23,8 @@ bool ArchiveWriter::add(const std::string& name, const std::vector<std::uint8_t>
     return false;
   }
   for (const Entry& e : entries) {
-    if (equalIgnoringAsciiCase(e.name, name)) {
+    // Names hold no zero byte (checked above), so they compare as C strings.
+    if (sameEntryName(e.name.c_str(), name.c_str())) {
       *error = "duplicate entry name '" + name + "' (names ignore case; '" + e.name +
                "' is already there)";
       return false;

@@ -4,43 +4,20 @@
 #include <GL/glu.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "archive/archive.h"
 #include "image/decoded_image.h"
-#include "image/jpeg/jpeg_decoder.h"
-#include "image/png/png_decoder.h"
-
-namespace {
-
-enum class ImageKind { none, png, jpeg };
-
-ImageKind kindOf(const char* name) {
-  std::size_t length = std::strlen(name);
-  const char* tail = name + (length >= 4 ? length - 4 : 0);
-  char extension[5] = {0};
-  for (int i = 0; i < 4 && tail[i]; ++i) {
-    char c = tail[i];
-    extension[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  }
-  if (std::strcmp(extension, ".png") == 0) return ImageKind::png;
-  if (std::strcmp(extension, ".jpg") == 0) return ImageKind::jpeg;
-  return ImageKind::none;
-}
-
-}  // namespace
+#include "image/image_formats.h"
 
 void TextureLoader::load(const char* entryName, Archive* archive, unsigned int texture,
                          int wrapMode, bool colourKey, int keyRed, int keyGreen, int keyBlue) {
-  ImageKind kind = kindOf(entryName);
+  const ImageFormat* format = imageFormatFor(entryName);
   entryBytes = archive->extract(entryName);
 
   DecodedImage* image = nullptr;
-  if (kind != ImageKind::none) {
+  if (format) {
     std::uint32_t size = archive->entrySize(entryName);
-    if (entryBytes) {
-      image = kind == ImageKind::png ? decodePng(entryBytes, size) : decodeJpeg(entryBytes, size);
-    }
+    if (entryBytes) image = format->decode(entryBytes, size);
   }
 
   if (image) {
@@ -51,11 +28,7 @@ void TextureLoader::load(const char* entryName, Archive* archive, unsigned int t
     } else {
       upload(pixels, image->width, image->height, texture, GL_RGB, wrapMode);
     }
-    if (kind == ImageKind::png) {
-      freePngImage(image);
-    } else {
-      freeJpegImage(image);
-    }
+    format->release(image);
   }
 
   std::free(entryBytes);

@@ -15,6 +15,7 @@
 #include <lib3ds/node.h>
 
 #include "archive/archive.h"
+#include "archive/entry_name.h"
 #include "image/texture_loader.h"
 #include "platform/console.h"
 #include "scene/scene_io.h"
@@ -23,14 +24,8 @@ namespace {
 
 const char kCameraName[] = "Camera01";
 
-bool sameNameIgnoringCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = (*a >= 'A' && *a <= 'Z') ? char(*a - 'A' + 'a') : *a;
-    char y = (*b >= 'A' && *b <= 'Z') ? char(*b - 'A' + 'a') : *b;
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
+// Texture names are entry names and compare as the archive compares them.
+bool sameNameIgnoringCase(const char* a, const char* b) { return sameEntryName(a, b); }
 
 // Copies at most the field's 63 characters and always terminates.
 void copyTextureName(char (&destination)[64], const char* source) {

@@ -51,9 +51,12 @@ bool compileAndLink(GLhandleARB program, GLhandleARB vertex, GLhandleARB fragmen
 }
 
 // The entry's bytes with a zero after them; an empty text for a missing entry.
+// Both lookups run for every entry, so a missing one is reported by each of
+// them; the size counts only when the extraction gave bytes.
 char* entryText(Archive* archive, const char* name, std::uint8_t** bytes) {
   *bytes = archive->extract(name);
-  std::uint32_t size = *bytes ? archive->entrySize(name) : 0;
+  std::uint32_t size = archive->entrySize(name);
+  if (!*bytes) size = 0;
   char* text = static_cast<char*>(std::malloc(std::size_t(size) + 1));
   if (!text) return nullptr;
   if (size) std::memcpy(text, *bytes, size);

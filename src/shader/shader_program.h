@@ -18,8 +18,10 @@ class ShaderProgram {
  public:
   ShaderProgram() : programHandle(0) {}
 
-  // Extracts both entries (fragment first), writes each source to the
-  // console, and builds from them. A missing entry gives an empty source.
+  // Extracts both entries (fragment first) and asks the archive for each
+  // one's size, writes each source to the console, and builds from them. A
+  // missing entry gives an empty source; the archive reports it once for
+  // each of the two lookups.
   bool buildFromArchive(const char* vertexEntry, const char* fragmentEntry, Archive* archive);
   bool buildFromSources(const char* vertexSource, const char* fragmentSource);
   virtual bool buildFromFiles(const char* vertexPath, const char* fragmentPath);

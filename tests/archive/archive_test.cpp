@@ -6,14 +6,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "bytes.h"
+#include "console_capture.h"
+#include "recorded_inputs.h"
 #include "temp_dir.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -58,14 +61,6 @@ Bytes rawArchive(std::int32_t count, const std::vector<RawEntry>& entries) {
 
 Bytes rawArchive(const std::vector<RawEntry>& entries) {
   return rawArchive(std::int32_t(entries.size()), entries);
-}
-
-// Runs `body` and returns what it wrote to the console.
-template <typename Body>
-std::string consoleOf(Body body) {
-  testing::internal::CaptureStdout();
-  body();
-  return testing::internal::GetCapturedStdout();
 }
 
 Bytes extractBytes(Archive& archive, const char* name) {
@@ -328,6 +323,30 @@ TEST(ArchiveTruncation, EveryPrefixYieldsExactContentOrNothing) {
       }
     });
   }
+}
+
+// Archives the fuzzer once crashed on, and bad archives kept beside them:
+// looking up the row's entry gives no bytes and exactly the row's console
+// lines.
+TEST(ArchiveCrashers, GiveNoBytesAndTheirOwnConsoleLines) {
+  struct Failure {
+    const char* entry;    // the name looked up with extract
+    const char* console;  // what extract writes
+  };
+  const std::map<std::string, Failure> expected = {};
+  const std::filesystem::path folder = std::filesystem::path(QV_SOURCE_DIR) / "fuzz" / "crashers" / "archive";
+  int checked = checkRecordedInputs(folder, expected, [](const std::string& name, const Bytes& file, const Failure& failure) {
+    TempDir dir;
+    std::string path = dir.write(name, file);
+    Archive archive;
+    consoleOf([&] { archive.open(path.c_str()); });
+    std::uint8_t* block = nullptr;
+    std::string out = consoleOf([&] { block = archive.extract(failure.entry); });
+    EXPECT_EQ(block, nullptr);
+    std::free(block);
+    EXPECT_EQ(out, failure.console);
+  });
+  if (checked == 0) GTEST_SKIP() << "no recorded crashers in " << folder;
 }
 
 TEST(ArchiveWriter, RoundTripsThroughTheReader) {

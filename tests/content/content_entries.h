@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
+#include "bytes.h"
 
 // The archive the build packed.
 std::string builtArchivePath();

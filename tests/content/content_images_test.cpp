@@ -5,21 +5,18 @@
 // composition needs of them.
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-#include <png.h>
-
 #include "content_entries.h"
 #include "content_names.h"
 #include "image/decoded_image.h"
-#include "image/jpeg/jpeg_decoder.h"
-#include "image/png/png_decoder.h"
+#include "image/image_formats.h"
+#include "libjpeg_reference.h"
+#include "libpng_reference.h"
 
 namespace {
 
@@ -31,78 +28,43 @@ struct Picture {
   }
 };
 
-// Our decoders' result, turned top row first.
+// A picture from RGBA rows stored bottom row first.
+void fromBottomUp(const std::uint8_t* pixels, int width, int height, Picture* out) {
+  out->width = width;
+  out->height = height;
+  std::size_t stride = std::size_t(width) * 4;
+  out->rgba.resize(stride * std::size_t(height));
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&out->rgba[std::size_t(y) * stride], pixels + std::size_t(height - 1 - y) * stride,
+                stride);
+}
+
+// Our decoders' result.
 bool decodeOurs(const std::string& name, const Bytes& bytes, Picture* out) {
-  bool png = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
-  DecodedImage* image = png ? decodePng(bytes.data(), bytes.size())
-                            : decodeJpeg(bytes.data(), bytes.size());
+  const ImageFormat* format = imageFormatFor(name.c_str());
+  DecodedImage* image = format ? format->decode(bytes.data(), bytes.size()) : nullptr;
   if (!image) return false;
-  out->width = image->width;
-  out->height = image->height;
-  out->rgba.resize(std::size_t(out->width) * std::size_t(out->height) * 4);
-  const std::uint8_t* pixels = imagePixels(image);
-  std::size_t stride = std::size_t(out->width) * 4;
-  for (int y = 0; y < out->height; ++y)
-    std::memcpy(&out->rgba[std::size_t(y) * stride],
-                pixels + std::size_t(out->height - 1 - y) * stride, stride);
-  if (png)
-    freePngImage(image);
-  else
-    freeJpegImage(image);
+  fromBottomUp(imagePixels(image), image->width, image->height, out);
+  format->release(image);
   return true;
 }
 
+// libpng with this program's output rules (pngref::decode).
 bool decodeWithLibpng(const Bytes& bytes, Picture* out) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  out->width = int(image.width);
-  out->height = int(image.height);
-  out->rgba.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
+  RgbaImage image;
+  if (!pngref::decode(bytes, &image)) return false;
+  fromBottomUp(image.pixels.data(), image.width, image.height, out);
+  return true;
 }
-
-struct JpegJump {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
-void jpegFailed(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegJump*>(info->err)->jump, 1); }
 
 // libjpeg-turbo's float transform and plain (replicating) upsampling, the
 // nearest it comes to the demo's decoder.
 bool decodeWithLibjpeg(const Bytes& bytes, Picture* out) {
-  jpeg_decompress_struct info;
-  JpegJump error;
-  info.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = jpegFailed;
-  if (setjmp(error.jump)) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  info.dct_method = JDCT_FLOAT;
-  info.do_fancy_upsampling = FALSE;
-  jpeg_start_decompress(&info);
-  out->width = int(info.output_width);
-  out->height = int(info.output_height);
-  out->rgba.assign(std::size_t(out->width) * std::size_t(out->height) * 4, 0);
-  std::vector<std::uint8_t> row(std::size_t(out->width) * 3);
-  while (info.output_scanline < info.output_height) {
-    int y = int(info.output_scanline);
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_read_scanlines(&info, rows, 1);
-    for (int x = 0; x < out->width; ++x)
-      std::memcpy(&out->rgba[(std::size_t(y) * std::size_t(out->width) + std::size_t(x)) * 4],
-                  &row[std::size_t(x) * 3], 3);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
+  std::uint8_t* rgbx = jpegref::decodeRgbx(bytes.data(), bytes.size(), jpegref::DecodeMode::Float,
+                                           &out->width, &out->height);
+  if (!rgbx) return false;
+  out->rgba.assign(rgbx, rgbx + std::size_t(out->width) * std::size_t(out->height) * 4);
+  std::free(rgbx);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
 #include "demo/demo.h"
+#include "bytes.h"
 #include "encode_image.h"
 #include "demo/demo_clock.h"
 #include "demo/demo_objects.h"
@@ -26,8 +27,6 @@
 #include "temp_dir.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 std::vector<std::string> events;
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bytes.h"
 #include "program_runner.h"
 #include "temp_dir.h"
 #include "x_display.h"
@@ -21,8 +22,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<std::uint8_t>;
-
 struct Placement {
   int x = 0, y = 0;
 };

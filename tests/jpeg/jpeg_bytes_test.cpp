@@ -7,16 +7,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
+#include "jpeg_state.h"
 #include "jpeg_test_support.h"
 #include "mini_jpeg.h"
+#include "recorded_inputs.h"
 #include "temp_dir.h"
 
 namespace {
 
 using jpegtest::BlockSpec;
-using jpegtest::Bytes;
 using jpegtest::ImageHolder;
 using jpegtest::MiniJpeg;
 using jpegtest::decodeExact;
@@ -515,17 +517,25 @@ TEST(JpegMemoryDeathTest, FailedAllocationGivesNull) {
 }
 #endif
 
-// Every input the fuzzer ever crashed on is kept; each must fail cleanly.
-TEST(JpegCrashers, FailCleanly) {
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::path(QV_SOURCE_DIR) / "fuzz" / "crashers" / "jpeg";
-  ASSERT_TRUE(fs::is_directory(folder));
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-    if (!e.is_regular_file() || e.path().filename().string()[0] == '.') continue;
-    Bytes file = readFileBytes(e.path().string());
+// Every input the fuzzer ever crashed on, and every bad input kept beside
+// them, must fail, with the failure its row names.
+TEST(JpegCrashers, FailWithTheirOwnFailure) {
+  using namespace jpeg_detail;
+  const std::map<std::string, JpegError> expected = {
+      {"ac-run-past-63.jpg", JpegErrorEntropyData},
+      {"code-not-in-table.jpg", JpegErrorEntropyData},
+      {"huge-frame.jpg", JpegErrorTooLarge},
+      {"lookup-table-pool-exhausted.jpg", JpegErrorHuffmanTable},
+      {"scan-without-frame.jpg", JpegErrorUndefined},
+  };
+  const std::filesystem::path folder = std::filesystem::path(QV_SOURCE_DIR) / "fuzz" / "crashers" / "jpeg";
+  int checked = checkRecordedInputs(folder, expected, [](const std::string&, const Bytes& file, JpegError failure) {
     ImageHolder image(decodeExact(file));
-    EXPECT_FALSE(image) << e.path();
-  }
+    EXPECT_FALSE(image);
+    ASSERT_GT(decoder.errorCount, 0);
+    EXPECT_EQ(decoder.errors[0], failure);
+  });
+  EXPECT_EQ(checked, int(expected.size()));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 namespace {
 
 using jpegref::EncodeOptions;
-using jpegtest::Bytes;
 using jpegtest::ImageHolder;
 using jpegtest::decodeExact;
 using jpegtest::pixelAt;

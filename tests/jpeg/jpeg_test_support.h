@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "bytes.h"
 #include "image/jpeg/jpeg_decoder.h"
 
 namespace jpegtest {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // Owns a decodeJpeg result.
 struct ImageHolder {

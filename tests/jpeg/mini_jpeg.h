@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-namespace jpegtest {
+#include "bytes.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace jpegtest {
 
 struct HuffmanSpec {
   std::uint8_t counts[16] = {};

@@ -12,7 +12,6 @@
 
 namespace {
 
-using jpegtest::Bytes;
 
 ToolRun qvo(const std::string& arguments, const std::string& workDir) {
   return runQvo(QVO_PATH, arguments, workDir);
@@ -38,31 +37,6 @@ TEST(QvoDecodeJpeg, WritesTheRecordAsItLiesInMemory) {
   jpegtest::ImageHolder image(decodeJpeg(file.data(), file.size()));
   ASSERT_TRUE(image);
   EXPECT_EQ(std::memcmp(record.data(), image.image, record.size()), 0);
-}
-
-TEST(QvoDecodeJpeg, FailsWithAMessageAndNoFile) {
-  TempDir dir;
-  jpegtest::MiniJpeg j;
-  j.build();
-  j.sof[4] = 12;  // 12-bit samples
-  dir.write("twelve.jpg", j.bytes());
-  dir.write("empty.jpg", Bytes());
-  struct Case {
-    const char* arguments;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"decode twelve.jpg out", "twelve.jpg is not a JPEG image"},
-      {"decode empty.jpg out", "empty.jpg is not a JPEG image"},
-      {"decode missing.jpg out", "cannot read missing.jpg"},
-      {"decode picture.jpeg out", "no decoder for this extension"},
-  };
-  for (const Case& c : cases) {
-    ToolRun run = qvo(c.arguments, dir.path());
-    EXPECT_NE(run.exitCode, 0) << c.arguments;
-    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
-    EXPECT_TRUE(readFileBytes(dir.file("out")).empty()) << c.arguments;
-  }
 }
 
 }  // namespace

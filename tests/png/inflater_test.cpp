@@ -328,6 +328,29 @@ TEST_P(InflateRefuses, WithItsFailureCode) {
 INSTANTIATE_TEST_SUITE_P(Streams, InflateRefuses, testing::ValuesIn(kBadStreams),
                          [](const testing::TestParamInfo<BadStream>& info) { return info.param.name; });
 
+// A stream longer than the buffer fills it with the stream's first bytes,
+// decodes on to its end, and fails only then: every kind of block, and
+// matches cut by the end of the buffer.
+TEST(Inflate, LongerStreamFillsTheBufferThenFails) {
+  Bytes raw = mixed();
+  struct Variant {
+    int level, strategy;
+  };
+  for (Variant v : {Variant{0, Z_DEFAULT_STRATEGY}, Variant{6, Z_FIXED}, Variant{9, Z_DEFAULT_STRATEGY},
+                    Variant{6, Z_RLE}}) {
+    Bytes stream = zlibCompress(raw, v.level, v.strategy);
+    for (std::size_t capacity : {std::size_t(0), std::size_t(1), std::size_t(20003), std::size_t(21000),
+                                 raw.size() - 1}) {
+      InflateResult r = inflate(stream, capacity);
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.failures.count, 1) << "level " << v.level << " capacity " << capacity;
+      EXPECT_TRUE(r.failures.contains(kOutputOverrun));
+      EXPECT_EQ(r.out, Bytes(raw.begin(), raw.begin() + long(capacity)))
+          << "level " << v.level << " capacity " << capacity;
+    }
+  }
+}
+
 TEST(Inflate, EveryTruncatedPrefixFailsOrMatches) {
   // The end of input supplies zeros; a prefix may still decode if the bits
   // it lacks were only look-ahead, but never into anything but the original.

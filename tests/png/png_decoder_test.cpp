@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "pixel_rows.h"
 #include "png_decoder.h"
 #include "png_fixtures.h"
+#include "recorded_inputs.h"
 #include "temp_dir.h"
 #include "work_memory.h"
 
@@ -176,7 +179,7 @@ TEST(DecodeLikeLibpng, EveryFormatFilterAndSize) {
       for (auto size : sizes) {
         Bytes file = formatFile(f, size.first, size.second, filters, std::uint32_t(compared));
         RgbaImage ours, reference;
-        ASSERT_TRUE(decodeWithLibpng(file, &reference));
+        ASSERT_TRUE(pngref::decode(file, &reference));
         SCOPED_TRACE("colour type " + std::to_string(f.colourType) + " depth " +
                      std::to_string(f.depth) + " size " + std::to_string(size.first) + "x" +
                      std::to_string(size.second) + " filters from " + std::to_string(filters[0]));
@@ -217,7 +220,7 @@ TEST(DecodeLikeLibpng, ZlibStrategiesAndChunkSplits) {
     spec.idatSize = v.split;
     Bytes file = makePng(spec);
     RgbaImage ours, viaLibpng;
-    ASSERT_TRUE(decodeWithLibpng(file, &viaLibpng));
+    ASSERT_TRUE(pngref::decode(file, &viaLibpng));
     ASSERT_TRUE(decode(file, &ours)) << "level " << v.level << " split " << v.split;
     EXPECT_EQ(ours.pixels, expected.pixels) << "level " << v.level << " split " << v.split;
     EXPECT_EQ(viaLibpng.pixels, expected.pixels);
@@ -306,6 +309,67 @@ TEST(DecodePng, EveryTruncatedPrefixInAFreshBlock) {
   }
 }
 
+// Image data that inflates to more than the picture: the rows decode as they
+// do without the surplus, and as libpng decodes them; whatever follows the
+// last row is dropped. The picture's last row is black, so that zlib's
+// matches run on from it into a surplus of zeros.
+TEST(DecodePng, SurplusImageDataAfterTheLastRowIsDropped) {
+  Bytes samples = photoSamples(21, 5, 1, 4);
+  std::fill(samples.end() - 21, samples.end(), 0);
+  PngSpec spec = rawSpec(7, 5, 2, 8, filterRows(samples, 21, 3, {0, 1, 2, 3, 4}));
+  RgbaImage expected;
+  ASSERT_TRUE(decode(makePng(spec), &expected));
+  const Bytes extraRows = filterRows(photoSamples(21, 3, 1, 9), 21, 3, {1, 4});
+  const Bytes megabyte = photoSamples(1024, 1024, 1, 12);
+  const Bytes zeros(1 << 20, 0);
+  struct Case {
+    const char* name;
+    const Bytes& surplus;
+    int level, strategy;
+    std::size_t split;  // image data chunk size; 0: one chunk
+  };
+  const Case cases[] = {
+      {"three extra rows", extraRows, 6, Z_DEFAULT_STRATEGY, 0},
+      {"three extra rows, stored", extraRows, 0, Z_DEFAULT_STRATEGY, 0},
+      {"three extra rows, fixed codes in 5-byte chunks", extraRows, 6, Z_FIXED, 5},
+      {"an extra megabyte", megabyte, 9, Z_DEFAULT_STRATEGY, 0},
+      {"an extra megabyte, stored in 4 KiB chunks", megabyte, 0, Z_DEFAULT_STRATEGY, 4096},
+      {"an extra megabyte of zeros, one match across the last row's end", zeros, 6, Z_RLE, 0},
+  };
+  for (const Case& c : cases) {
+    PngSpec s = spec;
+    s.rows.insert(s.rows.end(), c.surplus.begin(), c.surplus.end());
+    s.level = c.level;
+    s.strategy = c.strategy;
+    s.idatSize = c.split;
+    Bytes file = makePng(s);
+    RgbaImage ours, viaLibpng;
+    ASSERT_TRUE(decode(file, &ours)) << c.name << ": failure " << failures.codes[0];
+    EXPECT_EQ(ours.width, 7) << c.name;
+    EXPECT_EQ(ours.height, 5) << c.name;
+    EXPECT_EQ(ours.pixels, expected.pixels) << c.name;
+    ASSERT_TRUE(pngref::decode(file, &viaLibpng)) << c.name;
+    EXPECT_EQ(viaLibpng.pixels, expected.pixels) << c.name;
+  }
+  // The surplus is still part of the stream: a stream cut inside it is
+  // truncated, and damage in it is found.
+  PngSpec s = spec;
+  s.rows.insert(s.rows.end(), megabyte.begin(), megabyte.end());
+  Bytes stream = zlibCompress(s.rows, 9, Z_DEFAULT_STRATEGY);
+  RgbaImage image;
+  EXPECT_FALSE(decode(makePngWithStream(s, Bytes(stream.begin(), stream.begin() + long(stream.size() / 2))), &image));
+  EXPECT_TRUE(failures.contains(kTruncated));
+  Bytes reserved = zlibCompress(spec.rows, 0, Z_DEFAULT_STRATEGY);
+  // Level 0 ends with a final stored block; mark it non-final and follow it
+  // with a block of the reserved type 3.
+  std::size_t lastHeader = reserved.size() - 4 - spec.rows.size() - 5;
+  ASSERT_EQ(reserved[lastHeader], 1);
+  reserved[lastHeader] = 0;
+  reserved.insert(reserved.end() - 4, std::uint8_t(0x07));  // BFINAL 1, BTYPE 3
+  EXPECT_FALSE(decode(makePngWithStream(spec, reserved), &image));
+  EXPECT_TRUE(failures.contains(kBadCode));
+}
+
 // Files that must give no image, and the reason recorded.
 struct BadFile {
   std::string name;
@@ -392,9 +456,6 @@ std::vector<BadFile> badFiles() {
   Bytes cutPalette = fileOf({chunk("IHDR", ihdr(1, 1, 8, 3)), chunk("PLTE", Bytes(30, 1))});
   cutPalette.resize(cutPalette.size() - 10);
   cases.push_back({"PaletteCutByEndOfFile", cutPalette, kBadChunk});
-  cases.push_back({"MoreImageDataThanPixels",
-                   fileOf({chunk("IHDR", ihdr(1, 1, 8, 2)), chunk("IDAT", zlibCompress({0, 1, 2, 3, 4}, 6, 0))}),
-                   kOutputOverrun});
   cases.push_back({"LessImageDataThanPixels",
                    fileOf({chunk("IHDR", ihdr(1, 2, 8, 2)), chunk("IDAT", tinyRgbStream())}), kTruncated});
   {
@@ -515,20 +576,19 @@ TEST(RowFilters, PaethTiesAndAverageEdges) {
   }
 }
 
-// Inputs the fuzzer once crashed on: each must fail or decode, cleanly.
-TEST(DecodePng, RecordedCrashersFailCleanly) {
-  namespace fs = std::filesystem;
-  fs::path folder = fs::path(QV_SOURCE_DIR) / "fuzz" / "crashers" / "png";
-  int replayed = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (!entry.is_regular_file() || entry.path().filename().string()[0] == '.') continue;
-    Bytes bytes = readFileBytes(entry.path().string());
+// Inputs the fuzzer once crashed on, and bad inputs kept beside them: each
+// must fail with the failure its row names, its work memory released.
+TEST(DecodePng, RecordedCrashersFailWithTheirOwnFailure) {
+  const std::map<std::string, FailureCode> expected = {};
+  const std::filesystem::path folder = std::filesystem::path(QV_SOURCE_DIR) / "fuzz" / "crashers" / "png";
+  int checked = checkRecordedInputs(folder, expected, [](const std::string&, const Bytes& file, FailureCode failure) {
     RgbaImage image;
-    EXPECT_FALSE(decode(bytes, &image)) << entry.path();
+    EXPECT_FALSE(decode(file, &image));
+    ASSERT_GT(failures.count, 0);
+    EXPECT_EQ(failures.codes[0], failure);
     EXPECT_EQ(tablePoolState().tablesAllocated, 0);
-    ++replayed;
-  }
-  if (replayed == 0) GTEST_SKIP() << "no recorded crashers in " << folder;
+  });
+  if (checked == 0) GTEST_SKIP() << "no recorded crashers in " << folder;
 }
 
 }  // namespace

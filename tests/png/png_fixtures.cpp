@@ -1,9 +1,7 @@
 #include "png_fixtures.h"
 
-#include <png.h>
 #include <zlib.h>
 
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 
@@ -199,80 +197,6 @@ Bytes photoSamples(std::uint32_t width, std::uint32_t height, int channels, std:
     }
   }
   return out;
-}
-
-namespace {
-
-struct LibpngRead {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  const Bytes* file = nullptr;
-  std::size_t position = 0;
-};
-
-void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
-  auto* read = static_cast<LibpngRead*>(png_get_io_ptr(png));
-  if (read->position + count > read->file->size()) png_error(png, "read past the end");
-  std::memcpy(out, read->file->data() + read->position, count);
-  read->position += count;
-}
-
-void quietWarning(png_structp, png_const_charp) {}
-void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-
-// Everything between setjmp and a possible longjmp lives in plain storage.
-bool libpngInto(LibpngRead* read, RgbaImage* out, bool ignoreCrc, png_bytep* rows, Bytes* pixels) {
-  if (setjmp(png_jmpbuf(read->png))) return false;
-  png_set_read_fn(read->png, read, readFromMemory);
-  if (ignoreCrc) png_set_crc_action(read->png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
-  png_read_info(read->png, read->info);
-  png_uint_32 width = png_get_image_width(read->png, read->info);
-  png_uint_32 height = png_get_image_height(read->png, read->info);
-  int colourType = png_get_color_type(read->png, read->info);
-  int depth = png_get_bit_depth(read->png, read->info);
-  if (depth == 16 || width > 16384 || height > 16384) return false;
-  bool hasTrns = png_get_valid(read->png, read->info, PNG_INFO_tRNS) != 0;
-  if (colourType == PNG_COLOR_TYPE_PALETTE) {
-    png_set_palette_to_rgb(read->png);
-    if (hasTrns)
-      png_set_tRNS_to_alpha(read->png);
-    else
-      png_set_filler(read->png, 255, PNG_FILLER_AFTER);
-  }
-  if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(read->png);
-  if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
-    png_set_gray_to_rgb(read->png);
-  if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_RGB)
-    png_set_filler(read->png, 0, PNG_FILLER_AFTER);
-  int passes = png_set_interlace_handling(read->png);
-  (void)passes;
-  png_read_update_info(read->png, read->info);
-  if (png_get_rowbytes(read->png, read->info) != png_size_t(width) * 4) return false;
-  pixels->resize(std::size_t(width) * height * 4);
-  for (png_uint_32 y = 0; y < height; ++y)
-    rows[y] = pixels->data() + std::size_t(height - 1 - y) * width * 4;
-  png_read_image(read->png, rows);
-  out->width = int(width);
-  out->height = int(height);
-  return true;
-}
-
-}  // namespace
-
-bool decodeWithLibpng(const Bytes& file, RgbaImage* out, bool ignoreCrc) {
-  LibpngRead read;
-  read.file = &file;
-  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
-  if (!read.png) return false;
-  read.info = png_create_info_struct(read.png);
-  // Row pointers for the largest picture the decoders accept.
-  auto* rows = static_cast<png_bytep*>(std::calloc(16384, sizeof(png_bytep)));
-  Bytes pixels;
-  bool ok = read.info && rows && libpngInto(&read, out, ignoreCrc, rows, &pixels);
-  png_destroy_read_struct(&read.png, read.info ? &read.info : nullptr, nullptr);
-  std::free(rows);
-  if (ok) out->pixels.swap(pixels);
-  return ok;
 }
 
 bool decodeWithOurs(const Bytes& file, RgbaImage* out) {

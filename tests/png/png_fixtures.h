@@ -1,12 +1,13 @@
-// Small PNG files and zlib streams written by the tests themselves, and the
-// libpng reference decode with this program's alpha rules.
+// Small PNG files and zlib streams written by the tests themselves; the
+// libpng reference is libpng_reference.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
+#include "bytes.h"
+#include "libpng_reference.h"
 
 // zlib's deflate with a chosen level and strategy (Z_DEFAULT_STRATEGY,
 // Z_FIXED, Z_HUFFMAN_ONLY, Z_RLE, Z_FILTERED); level 0 gives stored blocks.
@@ -76,16 +77,6 @@ Bytes filterRows(const Bytes& samples, std::size_t rowBytes, int bytesPerPixel,
 // Deterministic picture-like samples: gradients, noise and hard edges.
 Bytes photoSamples(std::uint32_t width, std::uint32_t height, int channels, std::uint32_t seed);
 
-struct RgbaImage {
-  int width = 0;
-  int height = 0;
-  Bytes pixels;  // bottom row first, RGBA
-};
-
-// libpng's decode with this program's output rules: RGBA rows bottom-up,
-// alpha 0 for grey and truecolour, palette alpha from tRNS (255 without).
-// `ignoreCrc` makes libpng accept damaged CRCs. False when libpng refuses.
-bool decodeWithLibpng(const Bytes& file, RgbaImage* out, bool ignoreCrc = false);
 
 // Our decoder's result as an RgbaImage; false when it gives no image.
 bool decodeWithOurs(const Bytes& file, RgbaImage* out);

@@ -51,7 +51,7 @@ TEST_P(PngSuite, DecodesLikeLibpngOrIsRefused) {
     return;
   }
   RgbaImage reference;
-  if (!decodeWithLibpng(file, &reference, crcOnly)) {
+  if (!pngref::decode(file, &reference, crcOnly)) {
     EXPECT_FALSE(decoded) << "libpng refuses this file";
     return;
   }

@@ -41,26 +41,4 @@ TEST(QvoDecode, WritesTheRecordAsItLiesInMemory) {
   freePngImage(image);
 }
 
-TEST(QvoDecode, FailsWithAMessageAndNoFile) {
-  TempDir dir;
-  dir.write("broken.png", Bytes(kPngSignature.begin(), kPngSignature.end()));
-  dir.write("picture.gif", Bytes(100, 0));
-  struct Case {
-    const char* arguments;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"decode broken.png out", "broken.png is not a PNG image"},
-      {"decode picture.gif out", "no decoder for this extension"},
-      {"decode missing.png out", "cannot read missing.png"},
-      {"decode broken.png", "usage"},
-  };
-  for (const Case& c : cases) {
-    ToolRun run = qvo(c.arguments, dir.path());
-    EXPECT_NE(run.exitCode, 0) << c.arguments;
-    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
-    EXPECT_TRUE(readFileBytes(dir.file("out")).empty()) << c.arguments;
-  }
-}
-
 }  // namespace

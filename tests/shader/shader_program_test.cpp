@@ -11,12 +11,12 @@
 
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
+#include "bytes.h"
+#include "console_capture.h"
 #include "gl_fixture.h"
 #include "temp_dir.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 const char* kVertex =
     "void main() {\n"
@@ -37,13 +37,6 @@ const char* kUniformFragment =
     "  gl_FragColor = vec4(one + two.x + three.x + four.x, two.y + three.y + four.y,\n"
     "                      three.z + four.z, four.w);\n"
     "}\n";
-
-template <typename Body>
-std::string consoleOf(Body body) {
-  testing::internal::CaptureStdout();
-  body();
-  return testing::internal::GetCapturedStdout();
-}
 
 void drawFullScreenQuad() {
   glBegin(GL_QUADS);
@@ -126,19 +119,35 @@ TEST_F(ShaderProgramTest, CarriageReturnsReachGlUnchanged) {
   EXPECT_NE(std::find(sources.begin(), sources.end(), vertexWithCr), sources.end());
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 TEST_F(ShaderProgramTest, MissingOrEmptyEntriesGiveEmptySourcesAndAReportedFailure) {
   ArchiveFixture fx({{"empty.vert", ""}, {"p.frag", kFragment}});
+  const std::string fragmentLines =
+      std::string("Ladowanie pliku p.frag do pamieci zakonczone sukcesem.\n") + kFragment + "\n";
+  // A missing entry is reported by both lookups the build makes of it
+  // (extract and entrySize); its source is the empty text.
   struct Case {
     const char* vertex;
-    const char* expectedLine;  // what the console must say about the vertex entry
-  } cases[] = {{"empty.vert", "Ladowanie pliku empty.vert do pamieci zakonczone sukcesem.\n\n"},
-               {"missing.vert", "Plik missing.vert nie zostal odnaleziony w archiwum.\n\n"}};
+    const char* vertexLines;  // what the console says about the vertex entry
+    std::size_t notFoundLines;
+  } cases[] = {{"empty.vert", "Ladowanie pliku empty.vert do pamieci zakonczone sukcesem.\n\n", 0},
+               {"missing.vert",
+                "Plik missing.vert nie zostal odnaleziony w archiwum.\n"
+                "Plik missing.vert nie zostal odnaleziony w archiwum.\n\n",
+                2}};
   for (const Case& c : cases) {
     ShaderProgram program;
     bool ok = true;
     std::string out = consoleOf([&] { ok = program.buildFromArchive(c.vertex, "p.frag", &fx.archive); });
     EXPECT_FALSE(ok) << c.vertex;
-    EXPECT_NE(out.find(c.expectedLine), std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, fragmentLines.size() + std::strlen(c.vertexLines)),
+              fragmentLines + c.vertexLines);
+    EXPECT_EQ(occurrences(out, "nie zostal odnaleziony w archiwum.\n"), c.notFoundLines) << out;
     EXPECT_NE(out.find("Blad kompilacji vertex shadera:"), std::string::npos) << out;
     EXPECT_NE(program.handle(), 0u);
   }

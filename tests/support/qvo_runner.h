@@ -4,8 +4,10 @@
 #include <string>
 
 struct ToolRun {
-  int exitCode;        // -1 when it did not exit normally
-  std::string output;  // stdout and stderr together
+  int exitCode;                // -1 when it did not exit normally
+  std::string output;          // stdout, then stderr
+  std::string standardOutput;  // stdout alone
+  std::string standardError;   // stderr alone
 };
 
 // `qvoPath` is the tool's path; `arguments` are passed through a shell.

@@ -18,14 +18,14 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(root, ignored);
 }
 
-std::string TempDir::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+std::string TempDir::write(const std::string& name, const Bytes& bytes) const {
   std::string p = file(name);
   std::ofstream out(p, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return p;
 }
 
-std::vector<std::uint8_t> readFileBytes(const std::string& path) {
+Bytes readFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  return Bytes(std::istreambuf_iterator<char>(in), {});
 }

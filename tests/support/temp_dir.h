@@ -1,9 +1,9 @@
 // A fresh folder under the system temp folder, removed with its content.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "bytes.h"
 
 class TempDir {
  public:
@@ -15,10 +15,10 @@ class TempDir {
   const std::string& path() const { return root; }
   std::string file(const std::string& name) const { return root + "/" + name; }
   // Writes bytes to a file in the folder and returns its path.
-  std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+  std::string write(const std::string& name, const Bytes& bytes) const;
 
  private:
   std::string root;
 };
 
-std::vector<std::uint8_t> readFileBytes(const std::string& path);
+Bytes readFileBytes(const std::string& path);

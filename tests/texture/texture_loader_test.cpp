@@ -10,13 +10,13 @@
 
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
+#include "bytes.h"
+#include "console_capture.h"
 #include "encode_image.h"
 #include "gl_fixture.h"
 #include "temp_dir.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // 4 × 2: top row red, green, blue, white; bottom row black, grey, yellow, cyan.
 const Bytes kSmallRgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255,
@@ -34,13 +34,6 @@ Bytes halvesRgb() {
       rgb.push_back(top ? 0 : 255);
     }
   return rgb;
-}
-
-template <typename Body>
-std::string consoleOf(Body body) {
-  testing::internal::CaptureStdout();
-  body();
-  return testing::internal::GetCapturedStdout();
 }
 
 struct TextureState {

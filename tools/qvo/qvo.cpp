@@ -4,8 +4,11 @@
 //   qvo list ARCHIVE                name, compressed and uncompressed size
 //   qvo extract ARCHIVE NAME [OUT]  writes the entry to OUT (default: NAME in
 //                                   the current folder)
+//   qvo decode IMAGE OUT            see qvo_decode.cpp
 //
-// Errors go to stderr with a non-zero exit.
+// Standard output holds only the tool's own result. The archive reader's
+// console lines ("Inicjalizacja pliku ...", "Plik ... nie zostal
+// odnaleziony ...") go to stderr, and so do errors, with a non-zero exit.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
 #include "files/staged_file.h"
+#include "platform/console.h"
 #include "qvo_commands.h"
 
 namespace {
@@ -24,7 +28,8 @@ int usage() {
                "usage: qvo pack ARCHIVE FILE...\n"
                "       qvo list ARCHIVE\n"
                "       qvo extract ARCHIVE NAME [OUT]\n"
-               "       qvo decode IMAGE OUT\n");
+               "       qvo decode IMAGE OUT\n"
+               "The archive reader's own lines go to stderr.\n");
   return 2;
 }
 
@@ -124,6 +129,7 @@ bool writeWholeFile(const std::string& path, const std::uint8_t* bytes, std::siz
 }
 
 int main(int argc, char** argv) {
+  setConsoleStream(ConsoleStream::standardError);
   if (argc < 2) return usage();
   std::string command = argv[1];
   if (command == "pack") return pack(argc, argv);

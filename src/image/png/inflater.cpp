@@ -423,9 +423,12 @@ inline std::uint8_t* copyMatch(std::uint8_t* o, const std::uint8_t* oEnd, unsign
   return stop;
 }
 
-// One block of Huffman-coded symbols. False on a fault (recorded).
+// One block of Huffman-coded symbols. Once out[0, oEnd) is full, further
+// bytes are decoded alike but only counted in `dropped`. False on a fault
+// (recorded).
 bool decodeSymbols(BitReader& in, const CodeTable* literals, const CodeTable* distances,
-                   std::uint8_t* out, std::uint8_t*& o, std::uint8_t* oEnd) {
+                   std::uint8_t* out, std::uint8_t*& o, std::uint8_t* oEnd,
+                   std::uint64_t& dropped) {
   for (;;) {
     if (!in.refill()) {
       failures.add(kTruncated);
@@ -436,8 +439,8 @@ bool decodeSymbols(BitReader& in, const CodeTable* literals, const CodeTable* di
     unsigned s = e->symbol;
     if (s < 256) {
       if (o == oEnd) {
-        failures.add(kOutputOverrun);
-        return false;
+        ++dropped;
+        continue;
       }
       *o++ = std::uint8_t(s);
       // 41 bits are still in the window: room for one more literal code.
@@ -445,8 +448,8 @@ bool decodeSymbols(BitReader& in, const CodeTable* literals, const CodeTable* di
       if (e->symbol >= 256) continue;
       in.drop(e->length);
       if (o == oEnd) {
-        failures.add(kOutputOverrun);
-        return false;
+        ++dropped;
+        continue;
       }
       *o++ = std::uint8_t(e->symbol);
       continue;
@@ -465,19 +468,27 @@ bool decodeSymbols(BitReader& in, const CodeTable* literals, const CodeTable* di
       return false;
     }
     unsigned distance = kDistanceBase[d] + in.take(kDistanceExtra[d]);
-    if (distance > std::size_t(o - out)) {
+    // Dropped bytes count as output: a reference may reach back into them.
+    std::size_t written = std::size_t(o - out);
+    if (distance > written && distance - written > dropped) {
       failures.add(kDistanceTooFar);
       return false;
     }
-    if (length > std::size_t(oEnd - o)) {
-      failures.add(kOutputOverrun);
-      return false;
+    std::size_t room = std::size_t(oEnd - o);
+    if (length > room) {
+      // Bytes are dropped only once the buffer is full, so while there is
+      // room the reference lies inside the buffer.
+      if (room) o = copyMatch(o, oEnd, unsigned(room), distance);
+      dropped += length - room;
+      continue;
     }
     o = copyMatch(o, oEnd, length, distance);
   }
 }
 
-bool copyStored(BitReader& in, std::uint8_t*& o, std::uint8_t* oEnd) {
+// A stored block: its bytes go to out[o, oEnd) while there is room, and are
+// counted in `dropped` after that.
+bool copyStored(BitReader& in, std::uint8_t*& o, std::uint8_t* oEnd, std::uint64_t& dropped) {
   in.drop(in.bits & 7);
   if (!in.refill()) {
     failures.add(kTruncated);
@@ -489,12 +500,15 @@ bool copyStored(BitReader& in, std::uint8_t*& o, std::uint8_t* oEnd) {
     failures.add(kStoredLengthMismatch);
     return false;
   }
-  if (length > std::size_t(oEnd - o)) {
-    failures.add(kOutputOverrun);
-    return false;
-  }
+  std::size_t room = std::size_t(oEnd - o);
+  std::size_t kept = length < room ? length : room;
+  dropped += length - kept;
   while (length && in.bits >= 8) {
-    *o++ = std::uint8_t(in.take(8));
+    std::uint8_t byte = std::uint8_t(in.take(8));
+    if (kept) {
+      *o++ = byte;
+      --kept;
+    }
     --length;
   }
   if (length == 0) return true;
@@ -510,14 +524,19 @@ bool copyStored(BitReader& in, std::uint8_t*& o, std::uint8_t* oEnd) {
         failures.add(kTruncated);
         return false;
       }
-      *o++ = byte;
+      if (kept) {
+        *o++ = byte;
+        --kept;
+      }
       --length;
       continue;
     }
     if (run > length) run = length;
-    std::memcpy(o, cursor.data + cursor.position, run);
+    std::size_t copied = run < kept ? run : kept;
+    std::memcpy(o, cursor.data + cursor.position, copied);
+    o += copied;
+    kept -= copied;
     cursor.position += run;
-    o += run;
     length -= unsigned(run);
   }
   in.load();
@@ -526,7 +545,8 @@ bool copyStored(BitReader& in, std::uint8_t*& o, std::uint8_t* oEnd) {
 
 }  // namespace
 
-std::size_t inflateImageData(std::uint8_t* out, std::size_t capacity) {
+std::size_t inflateImageData(std::uint8_t* out, std::size_t capacity, std::uint64_t* surplus) {
+  std::uint64_t dropped = 0;
   BitReader in;
   in.load();
   std::uint8_t* o = out;
@@ -542,13 +562,14 @@ std::size_t inflateImageData(std::uint8_t* out, std::size_t capacity) {
     unsigned type = in.take(2);
     bool ok = false;
     if (type == 0) {
-      ok = copyStored(in, o, oEnd);
+      ok = copyStored(in, o, oEnd, dropped);
     } else if (type == 1) {
       ok = decodeSymbols(in, pool.slots[kFixedLiteralSlot], pool.slots[kFixedDistanceSlot], out, o,
-                         oEnd);
+                         oEnd, dropped);
     } else if (type == 2) {
       ok = readDynamicTables(in) &&
-           decodeSymbols(in, pool.slots[kLiteralSlot], pool.slots[kDistanceSlot], out, o, oEnd);
+           decodeSymbols(in, pool.slots[kLiteralSlot], pool.slots[kDistanceSlot], out, o, oEnd,
+                         dropped);
     } else {
       failures.add(kBadCode);  // reserved block type
     }
@@ -558,6 +579,7 @@ std::size_t inflateImageData(std::uint8_t* out, std::size_t capacity) {
   // noticed them, failing as something else first; name the real cause.
   if (in.consumedPastEnd() && !failures.contains(kTruncated)) failures.add(kTruncated);
   in.store();
+  *surplus = dropped;
   return std::size_t(o - out);
 }
 
@@ -566,8 +588,10 @@ bool inflateBuffer(const std::uint8_t* in, std::size_t inCount, std::uint8_t* ou
   failures.clear();
   cursor.start(in, inCount);
   *written = 0;
-  if (resetTables()) *written = inflateImageData(out, capacity);
+  std::uint64_t surplus = 0;
+  if (resetTables()) *written = inflateImageData(out, capacity, &surplus);
   releaseTables();
+  if (surplus) failures.add(kOutputOverrun);
   return failures.empty();
 }
 

@@ -20,7 +20,7 @@ enum FailureCode : int {
   kBadChunkOrder = 2,         // image data before IHDR, none at all, a second IHDR, no PLTE
   kStoredLengthMismatch = 3,  // a stored block's LEN is not the complement of NLEN
   kUnsupportedHeader = 4,     // size, depth, colour type or method we do not decode
-  kOutputOverrun = 5,         // the stream holds more data than the image
+  kOutputOverrun = 5,         // inflateBuffer: the stream holds more than the buffer
   kDistanceTooFar = 6,        // a back-reference before the first output byte
   kBadCode = 7,               // bad code lengths, undefined symbol, reserved block type
   kTruncated = 8,             // the stream or the image data ends early
@@ -81,13 +81,17 @@ bool resetTables();
 void releaseTables();
 
 // Decodes the zlib stream at the cursor into out[0, capacity). Returns the
-// number of bytes written. Any fault is recorded in `failures`; writing
-// stops there.
-std::size_t inflateImageData(std::uint8_t* out, std::size_t capacity);
+// number of bytes written. The stream is decoded to its end whatever its
+// length: bytes beyond `capacity` are decoded like the others but not
+// written, and *surplus gets their count. Any fault is recorded in
+// `failures`; decoding stops there.
+std::size_t inflateImageData(std::uint8_t* out, std::size_t capacity, std::uint64_t* surplus);
 
 // A whole decode of one zlib stream held in memory, with no chunk structure:
 // resets the failure list and the tables, inflates, releases the tables.
-// True when the stream decoded without a fault; *written gets the byte count.
+// True when the stream decoded without a fault and fitted in `capacity`
+// (a longer one fails with kOutputOverrun after filling the buffer);
+// *written gets the byte count.
 bool inflateBuffer(const std::uint8_t* in, std::size_t inCount, std::uint8_t* out,
                    std::size_t capacity, std::size_t* written);
 

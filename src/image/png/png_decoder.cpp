@@ -151,8 +151,12 @@ DecodedImage* readImageData(std::uint32_t length) {
     failures.add(kOutOfMemory);
     return nullptr;
   }
+  // Image data that inflates to more than the rows is accepted, as common
+  // decoders accept it: the whole stream is still decoded and must be sound,
+  // but whatever follows the last row is dropped, never stored.
   cursor.startImageData(length);
-  std::size_t written = inflateImageData(state.rowBuffer, std::size_t(dataSize));
+  std::uint64_t surplus = 0;
+  std::size_t written = inflateImageData(state.rowBuffer, std::size_t(dataSize), &surplus);
   cursor.stopImageData();
   if (!failures.empty()) return nullptr;
   if (written != dataSize) {

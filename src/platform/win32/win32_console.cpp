@@ -1,12 +1,23 @@
 // Console lines on Windows. The program is a windowed one and opens no
 // console: the lines go to the standard output handle the process was given
-// (a console, a pipe or a file), and nowhere when it was given none.
+// (a console, a pipe or a file), and nowhere when it was given none. A tool
+// may choose the standard error handle instead.
 #include <windows.h>
 
 #include "platform/console.h"
 
+namespace {
+
+DWORD target = STD_OUTPUT_HANDLE;
+
+}  // namespace
+
+void setConsoleStream(ConsoleStream stream) {
+  target = stream == ConsoleStream::standardError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+}
+
 void consoleWrite(const char* bytes, std::size_t count) {
-  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE output = GetStdHandle(target);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return;
   while (count > 0) {
     const DWORD chunk = count > 0x10000000u ? 0x10000000u : static_cast<DWORD>(count);

@@ -23,6 +23,14 @@ void onError(j_common_ptr info) {
 
 void quietMessage(j_common_ptr) {}
 
+// libjpeg's errors jump back to the caller's setjmp; its messages are dropped.
+jpeg_error_mgr* quietErrors(ErrorManager* errors) {
+  jpeg_std_error(&errors->base);
+  errors->base.error_exit = onError;
+  errors->base.output_message = quietMessage;
+  return &errors->base;
+}
+
 std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
   std::uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
   h ^= h >> 13;
@@ -86,9 +94,7 @@ Bytes syntheticPicture(int width, int height, int components, std::uint32_t seed
 Bytes encode(const Bytes& picture, const EncodeOptions& options) {
   jpeg_compress_struct info;
   ErrorManager errors;
-  info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = onError;
-  errors.base.output_message = quietMessage;
+  info.err = quietErrors(&errors);
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   if (setjmp(errors.jump)) {
@@ -148,19 +154,29 @@ Bytes encode(const Bytes& picture, const EncodeOptions& options) {
   return file;
 }
 
-bool decode(const Bytes& file, DecodeMode mode, Bytes* pixels, int* width, int* height,
-            int* components) {
+namespace {
+
+// One decode into a new malloc block, released here if libjpeg fails.
+struct DecodeOutput {
+  std::uint8_t* block = nullptr;
+  int width = 0;
+  int height = 0;
+  int components = 0;
+};
+
+bool decodeInto(const std::uint8_t* data, std::size_t size, DecodeMode mode, bool rgbx,
+                DecodeOutput* out) {
   jpeg_decompress_struct info;
   ErrorManager errors;
-  info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = onError;
-  errors.base.output_message = quietMessage;
+  info.err = quietErrors(&errors);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
+    std::free(out->block);
+    out->block = nullptr;
     return false;
   }
   jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(&info);
     return false;
@@ -170,28 +186,56 @@ bool decode(const Bytes& file, DecodeMode mode, Bytes* pixels, int* width, int* 
     info.do_fancy_upsampling = FALSE;
     info.do_block_smoothing = FALSE;
   }
-  info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  info.out_color_space = rgbx ? JCS_EXT_RGBX : info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_start_decompress(&info);
-  *width = int(info.output_width);
-  *height = int(info.output_height);
-  *components = info.output_components;
-  std::size_t stride = std::size_t(info.output_width) * info.output_components;
-  pixels->resize(stride * info.output_height);
+  std::size_t stride = std::size_t(info.output_width) * std::size_t(info.output_components);
+  out->block = static_cast<std::uint8_t*>(std::malloc(stride * info.output_height + 1));
+  if (!out->block) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  out->width = int(info.output_width);
+  out->height = int(info.output_height);
+  out->components = info.output_components;
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = &(*pixels)[info.output_scanline * stride];
-    jpeg_read_scanlines(&info, &row, 1);
+    JSAMPROW rows[16];
+    JDIMENSION count = 0;
+    for (; count < 16 && info.output_scanline + count < info.output_height; ++count)
+      rows[count] = out->block + (info.output_scanline + count) * stride;
+    jpeg_read_scanlines(&info, rows, count);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   return true;
 }
 
+}  // namespace
+
+bool decode(const Bytes& file, DecodeMode mode, Bytes* pixels, int* width, int* height,
+            int* components) {
+  DecodeOutput out;
+  if (!decodeInto(file.data(), file.size(), mode, false, &out)) return false;
+  pixels->assign(out.block, out.block + std::size_t(out.width) * out.height * out.components);
+  std::free(out.block);
+  *width = out.width;
+  *height = out.height;
+  *components = out.components;
+  return true;
+}
+
+std::uint8_t* decodeRgbx(const std::uint8_t* data, std::size_t size, DecodeMode mode, int* width,
+                         int* height) {
+  DecodeOutput out;
+  if (!decodeInto(data, size, mode, true, &out)) return nullptr;
+  *width = out.width;
+  *height = out.height;
+  return out.block;
+}
+
 bool readCoefficients(const Bytes& file, Coefficients* out) {
   jpeg_decompress_struct info;
   ErrorManager errors;
-  info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = onError;
-  errors.base.output_message = quietMessage;
+  info.err = quietErrors(&errors);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
     return false;

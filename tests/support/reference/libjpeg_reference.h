@@ -1,14 +1,15 @@
 // libjpeg-turbo as a reference for the JPEG decoder's tests and benchmark:
 // encodes synthetic pictures with chosen options, decodes with its float
-// path, and hands out the quantised coefficients of a file.
+// path or its defaults, and hands out the quantised coefficients of a file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace jpegref {
+#include "bytes.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace jpegref {
 
 // A deterministic photo-like picture: smooth gradients, fractal value noise
 // and hard-edged shapes. components 3: RGB bytes; 1: grey bytes.
@@ -42,6 +43,12 @@ Bytes encode(const Bytes& picture, const EncodeOptions& options);
 enum class DecodeMode { Float, Defaults };
 bool decode(const Bytes& file, DecodeMode mode, Bytes* pixels, int* width, int* height,
             int* components);
+
+// The same decode into R, G, B, X pixels (grey as R = G = B; X is 255), top
+// row first, in a new malloc block of width × height × 4 bytes that the
+// caller releases with free, as decodeJpeg gives a new block. Null on failure.
+std::uint8_t* decodeRgbx(const std::uint8_t* data, std::size_t size, DecodeMode mode, int* width,
+                         int* height);
 
 // The quantised coefficients and quantisation tables of a baseline file,
 // both in natural (row-major) order.
