@@ -65,6 +65,7 @@ class UnattendedPlatform final : public Platform {
   explicit UnattendedPlatform(Platform& system) : base(system) {}
 
   ModuleHandle moduleHandle() override { return base.moduleHandle(); }
+  std::string programFolder() override { return base.programFolder(); }
   bool registerWindowClass(const WindowClass& c) override { return base.registerWindowClass(c); }
   bool unregisterWindowClass(const char* name, ModuleHandle instance) override {
     return base.unregisterWindowClass(name, instance);
