@@ -18,6 +18,7 @@
 #include "app/shell.h"
 #include "archive/archive.h"
 #include "demo/demo.h"
+#include "demo/demo_archive.h"
 #include "demo/demo_clock.h"
 #include "demo/demo_objects.h"
 #include "ffmpeg_encoder.h"
@@ -264,8 +265,11 @@ bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stat
       return false;
     }
   }
-  if (access("tamrik.qvo", R_OK) != 0) {
-    *error = "tamrik.qvo is not in the working directory; run the capture in the build folder";
+  if (findDemoArchive().empty()) {
+    const std::string installed = installedArchivePath(platform().programFolder());
+    *error = std::string(kDemoArchiveName) + " is not in the working directory" +
+             (installed.empty() ? std::string() : ", nor installed with the program (" + installed + ")") +
+             "; run the capture in the build folder";
     return false;
   }
 
