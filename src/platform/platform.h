@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Opaque handle types. The tags are never defined: a backend casts its own
 // records to and from these pointers.
@@ -165,6 +166,10 @@ class Platform {
 
   // The running program's module (GetModuleHandle with no name).
   virtual ModuleHandle moduleHandle() = 0;
+  // The folder holding the running program's executable, as the system
+  // resolved it (no symbolic links), ending in a path separator; empty when
+  // the system cannot tell.
+  virtual std::string programFolder() = 0;
   virtual bool registerWindowClass(const WindowClass& windowClass) = 0;
   virtual bool unregisterWindowClass(const char* className, ModuleHandle instance) = 0;
 

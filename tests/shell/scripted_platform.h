@@ -33,6 +33,7 @@ class ScriptedPlatform final : public Platform {
   std::vector<ShownBox> boxes;
   int boxAnswer = kIdYes;
   int screenSize[2] = {1280, 1024};
+  std::string folderOfProgram;  // what programFolder gives
   bool displayModeAccepted = true;
   std::intptr_t defaultResult = 0x5A5A;
   bool scriptRanOut = false;  // the loop asked for more than the script held
@@ -58,6 +59,7 @@ class ScriptedPlatform final : public Platform {
   GlContextHandle context() { return reinterpret_cast<GlContextHandle>(&contextObject_); }
 
   ModuleHandle moduleHandle() override;
+  std::string programFolder() override;
   bool registerWindowClass(const WindowClass& windowClass) override;
   bool unregisterWindowClass(const char* className, ModuleHandle instance) override;
   bool changeDisplayMode(const DisplayMode& mode) override;

@@ -1,11 +1,13 @@
 // The SDL backend on a real display (Xvfb): classes, the pixel-format
 // chooser, contexts, event translation, the quit message, display modes and
-// the refusal of drivers that show no window.
+// the refusal of drivers that show no window; the program's folder.
 #include <GL/glew.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/sdl_platform.h"
@@ -308,6 +310,17 @@ TEST(SdlPlatformDrivers, ADriverThatShowsNoWindowIsRefused) {
   EXPECT_EXIT(std::_Exit(registersWithDriver("offscreen") ? 1 : 0), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(std::_Exit(registersWithDriver("dummy") ? 1 : 0), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(std::_Exit(registersWithDriver("x11") ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+// The program's folder is the test program's own, as the kernel resolved it,
+// ending in its separator.
+TEST(SdlPlatformFolder, IsTheFolderOfTheRunningExecutable) {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  ASSERT_GT(length, 0);
+  const std::string executable(path, std::size_t(length));
+  const std::string folder = sdlPlatform().programFolder();
+  EXPECT_EQ(folder, executable.substr(0, executable.rfind('/') + 1));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The Windows build (quorvindalex.exe, made by scripts/build-windows) run
 // under Wine on the X display: its window, its frames, its music, the ways it
-// ends and its console lines, which must be the Linux build's.
+// ends and its console lines, which must be the Linux build's; and the zip
+// users get, unpacked and played from its folder and from another.
 //
-// QV_WINDOWS_BUILD names the folder with quorvindalex.exe, window_probe.exe
-// and tamrik.qvo; without it every test is skipped. All tests share one Wine
+// QV_WINDOWS_BUILD names the folder with quorvindalex.exe, window_probe.exe,
+// tamrik.qvo and quorvindalex-VERSION-win32.zip; without it every test is
+// skipped. All tests share one Wine
 // prefix (32-bit, in that folder), one wineserver kept running for the whole
 // program and the one X display the test runs on. Wine shows its windows in
 // a virtual desktop (without a window manager every window close would
@@ -23,9 +25,11 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "temp_dir.h"
+#include "version.h"
 #include "x_screen.h"
 
 namespace {
@@ -97,6 +101,13 @@ std::map<std::string, std::string> fields(const std::string& text) {
     start = end + 1;
   }
   return result;
+}
+
+bool uniform(const std::vector<std::uint8_t>& pixels) {
+  for (std::size_t i = 4; i + 4 <= pixels.size(); i += 4) {
+    if (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) return false;
+  }
+  return true;
 }
 
 // Where the sound the programs play under Wine ends up.
@@ -247,16 +258,44 @@ class WineTest : public testing::Test {
     return report;
   }
 
+  // The window's pixels on the X screen, read twice a moment apart, differ
+  // once the demo runs, and are not one flat colour. left and top place the
+  // window in Wine's desktop.
+  void expectChangingFrames(Program& program, int left, int top) {
+    const XScreenArea desktop = findTopLevelWindow("Wine desktop");
+    ASSERT_NE(desktop.window, 0) << "no Wine desktop window on the display";
+    const int x = desktop.x + left;
+    const int y = desktop.y + top;
+    bool changing = false;
+    program.waitFor([&] {
+      const std::vector<std::uint8_t> before = capturePixels(x, y, 512, 256);
+      pause(300);
+      const std::vector<std::uint8_t> after = capturePixels(x, y, 512, 256);
+      changing = !after.empty() && before != after && !uniform(after);
+      return changing;
+    });
+    EXPECT_TRUE(changing) << "the picture did not change:\n" << program.output();
+  }
+
+  // Escape on the desktop's X window, held until the program has ended; its
+  // exit code. The desktop gets the X focus, and a click (which the program
+  // ignores) makes the program's window at left, top the active one inside
+  // it, as a user would.
+  int pressEscape(Program& program, int left, int top) {
+    const XScreenArea desktop = findTopLevelWindow("Wine desktop");
+    const std::string id = std::to_string(desktop.window);
+    run("xdotool windowfocus --sync " + id + " 2>/dev/null");
+    run("xdotool mousemove --window " + id + " " + std::to_string(left + 256) + " " +
+        std::to_string(top + 128) + " click 1");
+    run("xdotool keydown Escape");
+    const int exitCode = program.waitForExit();
+    run("xdotool keyup Escape");
+    return exitCode;
+  }
+
   std::string build_;
   TempDir folder_;
 };
-
-bool uniform(const std::vector<std::uint8_t>& pixels) {
-  for (std::size_t i = 4; i + 4 <= pixels.size(); i += 4) {
-    if (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) return false;
-  }
-  return true;
-}
 
 bool silent(const std::string& samples) {
   return samples.find_first_not_of('\0') == std::string::npos;
@@ -279,37 +318,14 @@ TEST_F(WineTest, OpensItsWindowDrawsChangingFramesPlaysMusicAndEscapeEndsItWithZ
   EXPECT_EQ(width, 512);
   EXPECT_EQ(height, 256);
 
-  // Frames: the window's pixels on the X screen, read twice a moment apart,
-  // differ once the demo runs, and are not one flat colour.
-  const XScreenArea desktop = findTopLevelWindow("Wine desktop");
-  ASSERT_NE(desktop.window, 0) << "no Wine desktop window on the display";
-  const int x = desktop.x + left;
-  const int y = desktop.y + top;
-  bool changing = false;
-  program.waitFor([&] {
-    const std::vector<std::uint8_t> before = capturePixels(x, y, 512, 256);
-    pause(300);
-    const std::vector<std::uint8_t> after = capturePixels(x, y, 512, 256);
-    changing = !after.empty() && before != after && !uniform(after);
-    return changing;
-  });
-  EXPECT_TRUE(changing) << "the picture did not change:\n" << program.output();
+  expectChangingFrames(program, left, top);
+  if (HasFatalFailure()) return;
 
   // Music: what waveOut played reached the sound device, and it is not silence.
   EXPECT_TRUE(program.waitFor([] { return !silent(readText(musicFile())); }))
       << "no music reached the sound device";
 
-  // Escape on the desktop's X window, held until the program has ended. The
-  // desktop gets the X focus, and a click (which the program ignores) makes
-  // the program's window the active one inside it, as a user would.
-  const std::string id = std::to_string(desktop.window);
-  run("xdotool windowfocus --sync " + id + " 2>/dev/null");
-  run("xdotool mousemove --window " + id + " " + std::to_string(left + 256) + " " +
-      std::to_string(top + 128) + " click 1");
-  run("xdotool keydown Escape");
-  const int exitCode = program.waitForExit();
-  run("xdotool keyup Escape");
-  EXPECT_EQ(exitCode, 0) << program.output();
+  EXPECT_EQ(pressEscape(program, left, top), 0) << program.output();
 }
 
 TEST_F(WineTest, ACloseRequestEndsItWithZeroAndTheConsoleLinesAreTheLinuxBuilds) {
@@ -356,6 +372,86 @@ TEST_F(WineTest, WhenTheWindowCannotBeOpenedItEndsWithOne) {
   Program program(demoCommand(), folder_.path(), {{"DISPLAY", ":4097"}});
   EXPECT_EQ(program.waitForExit(), 1) << program.output();
   EXPECT_EQ(program.output(), "") << "no set-up runs without a window";
+}
+
+// The zip users get, unpacked into an empty folder of its own.
+class WineZipTest : public WineTest {
+ protected:
+  void SetUp() override {
+    WineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    zip_ = build_ + "/" + kZipName + ".zip";
+    ASSERT_TRUE(exists(zip_)) << zip_ << " is missing";
+    ASSERT_EQ(run("cd " + quoted(unpacked_.path()) + " && unzip -q " + quoted(std::as_const(zip_))).status, 0);
+    program_ = unpacked_.path() + "/" + kZipName;
+  }
+
+  // The program's window appears and its frames change; left and top get
+  // where it lies in Wine's desktop.
+  void expectPlaying(Program& program, int* left, int* top) {
+    std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
+    ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(window["window"].c_str(), "%d,%d,%dx%d", left, top, &width, &height), 4);
+    expectChangingFrames(program, *left, *top);
+  }
+
+  const std::string kZipName = std::string("quorvindalex-") + QV_VERSION + "-win32";
+  std::string zip_;
+  std::string program_;  // the unpacked folder
+  TempDir unpacked_;
+};
+
+// One folder named as the zip, holding the .exe and the archive of the build
+// and a README.txt with Windows line ends that names the keys and options.
+TEST_F(WineZipTest, HoldsTheProgramItsArchiveAndAReadmeInOneFolder) {
+  const Outcome listing = run("unzip -Z1 " + quoted(std::as_const(zip_)) + " | sort");
+  EXPECT_EQ(listing.output, kZipName + "/\n" + kZipName + "/README.txt\n" + kZipName +
+                                "/quorvindalex.exe\n" + kZipName + "/tamrik.qvo\n");
+  EXPECT_TRUE(readText(program_ + "/quorvindalex.exe") == readText(build_ + "/quorvindalex.exe"));
+  EXPECT_TRUE(readText(program_ + "/tamrik.qvo") == readText(build_ + "/tamrik.qvo"));
+  const std::string readme = readText(program_ + "/README.txt");
+  EXPECT_NE(readme.find(std::string("Quorvindalex ") + QV_VERSION + " for Windows\r\n"),
+            std::string::npos)
+      << readme;
+  EXPECT_EQ(readme.find("\n"), readme.find("\r\n") + 1) << "not Windows line ends";
+  for (const char* named : {"quorvindalex.exe", "Escape", "--fullscreen", "--scale K", "--help",
+                            "--version"}) {
+    EXPECT_NE(readme.find(named), std::string::npos) << named << " is not in README.txt";
+  }
+}
+
+TEST_F(WineZipTest, UnpackedItPlaysInItsFolderAndEscapeEndsItWithZero) {
+  Program program({"wine", program_ + "/quorvindalex.exe"}, program_, {});
+  int left = 0, top = 0;
+  expectPlaying(program, &left, &top);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(pressEscape(program, left, top), 0) << program.output();
+  EXPECT_EQ(program.output().rfind("Inicjalizacja pliku tamrik.qvo zakonczona pomyslnie.\n", 0), 0u)
+      << program.output();
+}
+
+// Started in a folder without an archive, it names that folder's as missing,
+// opens the one beside the .exe, plays, and a close request ends it with 0.
+TEST_F(WineZipTest, StartedElsewhereItFindsTheArchiveBesideTheExe) {
+  TempDir elsewhere;
+  std::string besideExe = run("winepath -w " + quoted(program_ + "/tamrik.qvo") + " 2>/dev/null").output;
+  while (!besideExe.empty() && (besideExe.back() == '\n' || besideExe.back() == '\r')) besideExe.pop_back();
+  ASSERT_FALSE(besideExe.empty());
+
+  Program program({"wine", program_ + "/quorvindalex.exe"}, elsewhere.path(), {});
+  int left = 0, top = 0;
+  expectPlaying(program, &left, &top);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(probe("close", "OpenGL", kTitle).status, 0);
+  EXPECT_EQ(program.waitForExit(), 0) << program.output();
+  const std::string lines = program.output();
+  EXPECT_EQ(lines.rfind("Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!\n"
+                        "Inicjalizacja pliku " + besideExe + " zakonczona pomyslnie.\n",
+                        0),
+            0u)
+      << lines;
+  EXPECT_EQ(lines.find("nie zostal odnaleziony"), std::string::npos) << lines;
 }
 
 }  // namespace

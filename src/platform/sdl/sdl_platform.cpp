@@ -23,6 +23,7 @@
 //    applied to the window when it is shown and dropped again (SDL puts the
 //    desktop mode back) by restoreDisplayMode.
 //  - message boxes: SDL message boxes with no parent window.
+//  - the program's folder: SDL_GetBasePath.
 #include "platform/sdl/sdl_platform.h"
 #include "platform/backend.h"
 
@@ -112,6 +113,16 @@ class SdlPlatform final : public Platform {
   ModuleHandle moduleHandle() override {
     static char module;  // any stable non-null address names the program
     return reinterpret_cast<ModuleHandle>(&module);
+  }
+
+  // SDL asks the system (on Linux the link /proc/self/exe); it needs no
+  // subsystem started.
+  std::string programFolder() override {
+    char* base = SDL_GetBasePath();
+    if (!base) return std::string();
+    std::string folder = base;
+    SDL_free(base);
+    return folder;
   }
 
   bool registerWindowClass(const WindowClass& windowClass) override {

@@ -13,6 +13,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -27,9 +29,60 @@ To handle(From from) {
   return reinterpret_cast<To>(from);
 }
 
+// A path in the narrow form the C run-time's fopen takes (the ANSI code
+// page); empty when that code page cannot spell it exactly.
+std::string narrowPath(const std::wstring& wide) {
+  const UINT codePage = GetACP();
+  // With UTF-8 as the code page every path converts exactly, and the system
+  // refuses the lost-character check.
+  const bool utf8 = codePage == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL lost = FALSE;
+  const int size =
+      WideCharToMultiByte(codePage, flags, wide.c_str(), -1, nullptr, 0, nullptr, utf8 ? nullptr : &lost);
+  if (size <= 1 || lost) return std::string();
+  std::string narrow(static_cast<std::size_t>(size), '\0');
+  if (WideCharToMultiByte(codePage, flags, wide.c_str(), -1, &narrow[0], size, nullptr,
+                          utf8 ? nullptr : &lost) != size || lost) {
+    return std::string();
+  }
+  narrow.resize(static_cast<std::size_t>(size - 1));  // the terminator
+  return narrow;
+}
+
 class Win32Platform final : public Platform {
  public:
   ModuleHandle moduleHandle() override { return handle<ModuleHandle>(GetModuleHandleA(nullptr)); }
+
+  // The .exe's folder, asked for in UTF-16 (GetModuleFileNameW) and handed on
+  // in the code page's spelling; a folder it cannot spell is given in its
+  // short (8.3) form where the volume keeps one.
+  std::string programFolder() override {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+      const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+      if (length == 0) return std::string();
+      if (length < path.size()) {
+        path.resize(length);
+        break;
+      }
+      if (path.size() >= 32768) return std::string();  // longer than any Windows path
+      path.resize(path.size() * 2);
+    }
+    std::wstring folder(path.begin(), path.end());
+    const std::size_t cut = folder.find_last_of(L"\\/");
+    if (cut == std::wstring::npos) return std::string();
+    folder.erase(cut + 1);
+    const std::string narrow = narrowPath(folder);
+    if (!narrow.empty()) return narrow;
+    const DWORD shortSize = GetShortPathNameW(folder.c_str(), nullptr, 0);
+    if (shortSize == 0) return std::string();
+    std::wstring shortFolder(shortSize, L'\0');
+    const DWORD shortLength = GetShortPathNameW(folder.c_str(), &shortFolder[0], shortSize);
+    if (shortLength == 0 || shortLength >= shortSize) return std::string();
+    shortFolder.resize(shortLength);
+    return narrowPath(shortFolder);
+  }
 
   bool registerWindowClass(const WindowClass& windowClass) override {
     ClassSlot* slot = freeSlot();
