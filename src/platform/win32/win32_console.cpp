@@ -1,13 +1,21 @@
 // Console lines on Windows. The program is a windowed one and opens no
 // console: the lines go to the standard output handle the process was given
-// (a console, a pipe or a file), and nowhere when it was given none.
+// (a console, a pipe or a file), and nowhere when it was given none; the
+// error stream likewise goes to the standard error handle.
 #include <windows.h>
 
 #include "platform/console.h"
 
-void consoleWrite(const char* bytes, std::size_t count) {
-  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) return;
+namespace {
+
+HANDLE standardHandle(ConsoleStream stream) {
+  HANDLE handle = GetStdHandle(stream == ConsoleStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+void writeTo(ConsoleStream stream, const char* bytes, std::size_t count) {
+  HANDLE output = standardHandle(stream);
+  if (!output) return;
   while (count > 0) {
     const DWORD chunk = count > 0x10000000u ? 0x10000000u : static_cast<DWORD>(count);
     DWORD written = 0;
@@ -16,3 +24,13 @@ void consoleWrite(const char* bytes, std::size_t count) {
     count -= written;
   }
 }
+
+}  // namespace
+
+void consoleWrite(const char* bytes, std::size_t count) { writeTo(ConsoleStream::Output, bytes, count); }
+
+void consoleWriteError(const char* bytes, std::size_t count) {
+  writeTo(ConsoleStream::Error, bytes, count);
+}
+
+bool consoleHasStream(ConsoleStream stream) { return standardHandle(stream) != nullptr; }
