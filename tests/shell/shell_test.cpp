@@ -10,6 +10,7 @@
 
 #include "app/shell.h"
 #include "scripted_platform.h"
+#include "version.h"
 
 namespace {
 
@@ -23,6 +24,10 @@ class ShellTest : public testing::Test {
  protected:
   void SetUp() override {
     fullScreenMode = false;
+    windowScale = 1;
+    windowClientWidth = 0;
+    windowClientHeight = 0;
+    resetScaledOutputStandIn();
     windowActive = true;
     std::fill(std::begin(keyState), std::end(keyState), false);
     quitRequested = false;
@@ -507,6 +512,259 @@ TEST_F(ShellTest, TheProgramStartsWindowedAndNeverAsksForFullScreen) {
   EXPECT_EQ(scripted.count("changeDisplayMode"), 0);
   EXPECT_EQ(scripted.count("restoreDisplayMode"), 0);
   EXPECT_FALSE(fullScreenMode);
+}
+
+// ---------------------------------------------------------------------------
+// Larger windows: --scale K and full screen show the frame scaled.
+
+// The calls of the scaled output and the frames, in order.
+Calls framePath(const ScriptedPlatform& platform) {
+  Calls kept;
+  for (const std::string& call : platform.calls) {
+    if (call.rfind("startScaledOutput", 0) == 0 || call == "beginScaledFrame" ||
+        call.rfind("endScaledFrame", 0) == 0 || call == "renderFrame" || call == "swapBuffers" ||
+        call == "setupDemo") {
+      kept.push_back(call);
+    }
+  }
+  return kept;
+}
+
+struct ScaleCase {
+  const char* name;
+  int screenWidth;
+  int screenHeight;
+  int scale;
+  int expectedScale;  // what fits
+  int x;
+  int y;
+};
+
+class ScaledWindow : public ShellTest, public testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(ScaledWindow, IsCentredAndAsLargeAsFits) {
+  const ScaleCase& c = GetParam();
+  scripted.screenSize[0] = c.screenWidth;
+  scripted.screenSize[1] = c.screenHeight;
+  windowScale = c.scale;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(openWindow(kWindowTitle, 512, 256, 32, false));
+  const std::string errors = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(windowScale, c.expectedScale);
+  EXPECT_EQ(scripted.creation.width, 512 * c.expectedScale);
+  EXPECT_EQ(scripted.creation.height, 256 * c.expectedScale);
+  EXPECT_EQ(scripted.creation.x, c.x);
+  EXPECT_EQ(scripted.creation.y, c.y);
+  EXPECT_EQ(scripted.creation.style, kWsPopup | kWsClipSiblings | kWsClipChildren);
+  EXPECT_EQ(windowClientWidth, 512 * c.expectedScale);
+  EXPECT_EQ(windowClientHeight, 256 * c.expectedScale);
+  if (c.expectedScale == c.scale) {
+    EXPECT_EQ(errors, "");
+  } else {
+    const std::string said = "quorvindalex: --scale " + std::to_string(c.scale) + " needs a " +
+                             std::to_string(512 * c.scale) + " x " + std::to_string(256 * c.scale) +
+                             " window, larger than the " + std::to_string(c.screenWidth) + " x " +
+                             std::to_string(c.screenHeight) + " screen; using --scale " +
+                             std::to_string(c.expectedScale) + " (" +
+                             std::to_string(512 * c.expectedScale) + " x " +
+                             std::to_string(256 * c.expectedScale) + ")\n";
+    EXPECT_EQ(errors, said);
+  }
+  EXPECT_TRUE(scripted.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, ScaledWindow,
+    testing::Values(ScaleCase{"OneIsTheFrameWindow", 1280, 1024, 1, 1, 384, 384},
+                    ScaleCase{"TwoFits", 1280, 1024, 2, 2, 128, 256},
+                    ScaleCase{"ExactlyTheScreen", 1024, 512, 2, 2, 0, 0},
+                    ScaleCase{"EightOnALargeScreen", 4096, 2160, 8, 8, 0, 56},
+                    ScaleCase{"TooWideFallsBackToTwo", 1280, 1024, 3, 2, 128, 256},
+                    ScaleCase{"TooTallFallsBackToThree", 4096, 800, 8, 3, 1280, 16},
+                    ScaleCase{"OnlyOneFits", 800, 600, 2, 1, 144, 172},
+                    // Not even the frame fits: scale 1, placed off the edge as always.
+                    ScaleCase{"NothingFits", 300, 201, 4, 1, -106, -28}),
+    [](const testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, AScaledWindowComposesEachFrameOffscreenAndPresentsItScaled) {
+  windowScale = 2;
+  play("empty size:1000x500 empty down:27 empty");
+  EXPECT_EQ(quorvindalexMain(), 0);
+  // Started once the context is current, before the set-up; every frame goes
+  // through it, into the window's size as the last size message gave it.
+  EXPECT_EQ(framePath(scripted),
+            (Calls{"startScaledOutput 512x256", "setupDemo", "beginScaledFrame", "renderFrame",
+                   "endScaledFrame 1024x512", "swapBuffers", "beginScaledFrame", "renderFrame",
+                   "endScaledFrame 1000x500", "swapBuffers"}));
+  EXPECT_EQ(scripted.callsAfter("currentContext", {"startScaledOutput 512x256", "setupDemo"}),
+            (Calls{"startScaledOutput 512x256", "setupDemo"}));
+  EXPECT_EQ(scripted.count("createWindow"), 1);
+  EXPECT_TRUE(scripted.boxes.empty());
+}
+
+TEST_F(ShellTest, FullScreenPresentsTheFrameOverTheWholeScreen) {
+  fullScreenMode = true;
+  scripted.screenSize[0] = 1920;
+  scripted.screenSize[1] = 1080;
+  play("empty down:27 empty");
+  EXPECT_EQ(quorvindalexMain(), 0);
+  EXPECT_EQ(framePath(scripted),
+            (Calls{"startScaledOutput 512x256", "setupDemo", "beginScaledFrame", "renderFrame",
+                   "endScaledFrame 1920x1080", "swapBuffers"}));
+  EXPECT_TRUE(fullScreenMode);
+  // The shell still asks for the frame's own mode; the backend keeps the
+  // screen's and covers it.
+  EXPECT_EQ(scripted.requestedMode.width, 512);
+  EXPECT_EQ(scripted.requestedMode.height, 256);
+  EXPECT_EQ(scripted.callsAfter("setupDemo", kReleases), kReleases);
+}
+
+TEST_F(ShellTest, FullScreenRefusedAndYesGoesOnInTheFrameWindowDirectly) {
+  fullScreenMode = true;
+  scripted.displayModeAccepted = false;
+  scripted.boxAnswer = kIdYes;
+  play("empty down:27 empty");
+  EXPECT_EQ(quorvindalexMain(), 0);
+  ASSERT_EQ(scripted.boxes.size(), 1u);
+  EXPECT_EQ(scripted.boxes[0].text, "Nie ma fulskrina. W oknie?");
+  EXPECT_EQ(framePath(scripted), (Calls{"setupDemo", "renderFrame", "swapBuffers"}));
+  EXPECT_EQ(scripted.creation.width, 512);
+  EXPECT_EQ(scripted.creation.x, 1280 / 2 - 256);
+}
+
+struct NoScalingCase {
+  const char* name;
+  bool fullScreen;
+  int scale;
+  Calls firstClose;  // what closing the larger window releases
+};
+
+class WithoutFramebufferObjects : public ShellTest, public testing::WithParamInterface<NoScalingCase> {};
+
+TEST_P(WithoutFramebufferObjects, TheFrameWindowIsMadeInsteadWithAMessage) {
+  const NoScalingCase& c = GetParam();
+  fullScreenMode = c.fullScreen;
+  windowScale = c.scale;
+  scripted.framebufferObjects = false;
+  play("empty down:27 empty");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(quorvindalexMain(), 0);
+  const std::string errors = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(errors,
+            "quorvindalex: this OpenGL driver has no framebuffer objects (OpenGL 3.0 or "
+            "GL_ARB_framebuffer_object), which --fullscreen and --scale need; playing in a "
+            "512 x 256 window\n");
+  EXPECT_TRUE(scripted.boxes.empty());
+  EXPECT_FALSE(fullScreenMode);
+  EXPECT_EQ(windowScale, 1);
+  // The larger window is released whole, then the frame's window is made and
+  // drawn into directly.
+  EXPECT_EQ(scripted.callsAfter("startScaledOutput 512x256", kReleases), c.firstClose);
+  EXPECT_EQ(scripted.count("createWindow"), 2);
+  EXPECT_EQ(scripted.creation.width, 512);
+  EXPECT_EQ(scripted.creation.height, 256);
+  EXPECT_EQ(scripted.creation.x, 384);
+  EXPECT_EQ(scripted.creation.exStyle, kWsExAppWindow | kWsExWindowEdge);
+  EXPECT_EQ(scripted.callsAfter("startScaledOutput 512x256",
+                                {"setupDemo", "renderFrame", "swapBuffers", "beginScaledFrame"}),
+            (Calls{"setupDemo", "renderFrame", "swapBuffers"}));
+}
+
+const Calls kWindowReleases = {"makeCurrent none", "deleteContext", "releaseDc", "destroyWindow",
+                               "unregisterWindowClass"};
+Calls twice(const Calls& first, const Calls& second) {
+  Calls both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  return both;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, WithoutFramebufferObjects,
+    testing::Values(NoScalingCase{"Scaled", false, 2, twice(kWindowReleases, kWindowReleases)},
+                    // Full screen is left (display and cursor put back) with
+                    // the larger window, and not again at the end.
+                    NoScalingCase{"FullScreen", true, 1, twice(kReleases, kWindowReleases)}),
+    [](const testing::TestParamInfo<NoScalingCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The command line.
+
+struct CommandLineCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  int exitCode;
+  const char* output;  // the start of what goes to standard output
+  const char* errors;  // the start of what goes to the error stream
+  bool plays;
+};
+
+class CommandLine : public ShellTest, public testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLine, PicksWhatTheProgramDoes) {
+  const CommandLineCase& c = GetParam();
+  std::vector<const char*> argv = {"quorvindalex"};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  play("empty down:27 empty");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int exitCode = quorvindalexMain(static_cast<int>(argv.size()), argv.data());
+  const std::string output = testing::internal::GetCapturedStdout();
+  const std::string errors = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(exitCode, c.exitCode);
+  EXPECT_EQ(output.rfind(c.output, 0), 0u) << output;
+  EXPECT_EQ(errors.rfind(c.errors, 0), 0u) << errors;
+  if (*c.output == '\0') {
+    EXPECT_EQ(output, "");
+  }
+  if (*c.errors == '\0') {
+    EXPECT_EQ(errors, "");
+  }
+  // A usage error repeats the usage after its own line.
+  if (c.exitCode == 64) {
+    EXPECT_NE(errors.find("\n\nUsage: quorvindalex"), std::string::npos) << errors;
+  }
+  // Only a command line that plays touches the window system.
+  EXPECT_EQ(scripted.count("registerWindowClass"), c.plays ? 1 : 0);
+  EXPECT_EQ(scripted.count("renderFrame"), c.plays ? 1 : 0);
+  EXPECT_TRUE(scripted.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, CommandLine,
+    testing::Values(
+        CommandLineCase{"NoArgumentsPlays", {}, 0, "", "", true},
+        CommandLineCase{"ScalePlays", {"--scale", "2"}, 0, "", "", true},
+        CommandLineCase{"FullScreenPlays", {"--fullscreen"}, 0, "", "", true},
+        CommandLineCase{"Help", {"--help"}, 0, "Usage: quorvindalex [--fullscreen | --scale K]\n", "",
+                        false},
+        CommandLineCase{"Version", {"--version"}, 0, "quorvindalex " QV_VERSION "\n", "", false},
+        CommandLineCase{"UnknownOption", {"--bogus"}, 64, "", "quorvindalex: unknown option '--bogus'\n",
+                        false},
+        CommandLineCase{"BadScale", {"--scale", "9"}, 64, "",
+                        "quorvindalex: --scale takes a whole number from 1 to 8, not '9'\n", false}),
+    [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, TheCommandLineSetsTheWindowItAsksFor) {
+  const char* argv[] = {"quorvindalex", "--scale", "2"};
+  play("down:27 empty");
+  EXPECT_EQ(quorvindalexMain(3, argv), 0);
+  EXPECT_EQ(scripted.creation.width, 1024);
+  EXPECT_EQ(scripted.creation.height, 512);
+  EXPECT_EQ(scripted.count("changeDisplayMode"), 0);
+
+  const char* fullScreen[] = {"quorvindalex", "--fullscreen"};
+  scripted.calls.clear();
+  quitRequested = false;
+  windowScale = 1;
+  resetScaledOutputStandIn();
+  play("down:27 empty");
+  EXPECT_EQ(quorvindalexMain(2, fullScreen), 0);
+  EXPECT_EQ(scripted.count("changeDisplayMode"), 1);
+  EXPECT_EQ(scripted.count("showCursor false"), 1);
+  EXPECT_TRUE(fullScreenMode);
 }
 
 }  // namespace
