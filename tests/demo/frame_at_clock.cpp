@@ -30,16 +30,6 @@ class HeldClock final : public ClockSource {
   unsigned startPeriodic(unsigned, unsigned, TickFunction, std::uintptr_t) override { return 1; }
 };
 
-void handleWaitingMessages() {
-  Platform& system = platform();
-  WindowMessage message;
-  while (system.peekMessage(message)) {
-    if (message.message == kWmQuit) continue;
-    system.translateMessage(message);
-    system.dispatchMessage(message);
-  }
-}
-
 bool writePpm(const char* path, int width, int height, const std::vector<unsigned char>& bottomUp) {
   FILE* file = std::fopen(path, "wb");
   if (!file) return false;
@@ -78,7 +68,11 @@ int main(int argc, char** argv) {
   int width = 0;
   int height = 0;
   for (long n = 1; n <= frames; ++n) {
-    handleWaitingMessages();
+    // The window's messages (its size among them) are taken before the frame.
+    WindowMessage message;
+    while (platform().peekMessage(message)) {
+      if (message.message != kWmQuit) platform().dispatchMessage(message);
+    }
     onClockTick(1, 0, 0, 0, 0);
     drawFrame();
     if (n == frames) {

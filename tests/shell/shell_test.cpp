@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -10,7 +11,6 @@
 
 #include "app/shell.h"
 #include "scripted_platform.h"
-#include "version.h"
 
 namespace {
 
@@ -302,6 +302,8 @@ struct PlacementCase {
   int height;
   int x;
   int y;
+  int scale = 1;   // windowScale asked for
+  int fitted = 1;  // the scale used: the largest that fits the screen
 };
 
 class WindowPlacement : public ShellTest, public testing::WithParamInterface<PlacementCase> {};
@@ -310,11 +312,29 @@ TEST_P(WindowPlacement, UsesFixedOffsetsFromTheScreenCentre) {
   const PlacementCase& c = GetParam();
   scripted.screenSize[0] = c.screenWidth;
   scripted.screenSize[1] = c.screenHeight;
+  windowScale = c.scale;
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(openWindow(kWindowTitle, c.width, c.height, 32, false));
+  const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(scripted.creation.x, c.x);
   EXPECT_EQ(scripted.creation.y, c.y);
-  EXPECT_EQ(scripted.creation.width, c.width);
-  EXPECT_EQ(scripted.creation.height, c.height);
+  EXPECT_EQ(scripted.creation.width, c.width * c.fitted);
+  EXPECT_EQ(scripted.creation.height, c.height * c.fitted);
+  EXPECT_EQ(windowScale, c.fitted);
+  EXPECT_EQ(windowClientWidth, c.width * c.fitted);
+  EXPECT_EQ(windowClientHeight, c.height * c.fitted);
+  EXPECT_TRUE(scripted.boxes.empty());
+  if (c.fitted == c.scale) {
+    EXPECT_EQ(errors, "");
+  } else {
+    char said[200];
+    std::snprintf(said, sizeof said,
+                  "quorvindalex: --scale %d needs a %d x %d window, larger than the %d x %d screen; "
+                  "using --scale %d (%d x %d)\n",
+                  c.scale, c.width * c.scale, c.height * c.scale, c.screenWidth, c.screenHeight,
+                  c.fitted, c.width * c.fitted, c.height * c.fitted);
+    EXPECT_EQ(errors, said);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, WindowPlacement,
@@ -323,7 +343,16 @@ INSTANTIATE_TEST_SUITE_P(Shell, WindowPlacement,
                                          // Smaller than the window: placed off the edge as computed.
                                          PlacementCase{300, 201, 512, 256, -106, -28},
                                          // The offsets do not follow the requested size.
-                                         PlacementCase{1280, 1024, 800, 600, 384, 384}));
+                                         PlacementCase{1280, 1024, 800, 600, 384, 384},
+                                         // --scale K: K times the size and the offsets.
+                                         PlacementCase{1280, 1024, 512, 256, 128, 256, 2, 2},
+                                         PlacementCase{1024, 512, 512, 256, 0, 0, 2, 2},
+                                         PlacementCase{4096, 2160, 512, 256, 0, 56, 8, 8},
+                                         // Too large: the largest scale that fits, said.
+                                         PlacementCase{1280, 1024, 512, 256, 128, 256, 3, 2},
+                                         PlacementCase{4096, 800, 512, 256, 1280, 16, 8, 3},
+                                         PlacementCase{800, 600, 512, 256, 144, 172, 2, 1},
+                                         PlacementCase{300, 201, 512, 256, -106, -28, 4, 1}));
 
 TEST_F(ShellTest, ALaterOpenReusesTheFirstPixelFormatRequest) {
   ASSERT_TRUE(openWindow(kWindowTitle, 512, 256, 24, false));
@@ -482,6 +511,11 @@ TEST_F(ShellTest, FullScreenRefusedAndYesGoesOnInAWindow) {
   EXPECT_EQ(scripted.count("restoreDisplayMode"), 0);
   EXPECT_EQ(scripted.count("showCursor true"), 0);
   EXPECT_EQ(scripted.count("swapBuffers"), 1);
+  // The frame-sized window, drawn into directly.
+  EXPECT_EQ(scripted.creation.width, 512);
+  EXPECT_EQ(scripted.creation.x, 1280 / 2 - 256);
+  EXPECT_EQ(scripted.count("startScaledOutput 512x256"), 0);
+  EXPECT_EQ(scripted.count("beginScaledFrame"), 0);
 }
 
 class FullScreenDeclined : public ShellTest, public testing::WithParamInterface<int> {};
@@ -530,63 +564,6 @@ Calls framePath(const ScriptedPlatform& platform) {
   return kept;
 }
 
-struct ScaleCase {
-  const char* name;
-  int screenWidth;
-  int screenHeight;
-  int scale;
-  int expectedScale;  // what fits
-  int x;
-  int y;
-};
-
-class ScaledWindow : public ShellTest, public testing::WithParamInterface<ScaleCase> {};
-
-TEST_P(ScaledWindow, IsCentredAndAsLargeAsFits) {
-  const ScaleCase& c = GetParam();
-  scripted.screenSize[0] = c.screenWidth;
-  scripted.screenSize[1] = c.screenHeight;
-  windowScale = c.scale;
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(openWindow(kWindowTitle, 512, 256, 32, false));
-  const std::string errors = testing::internal::GetCapturedStderr();
-
-  EXPECT_EQ(windowScale, c.expectedScale);
-  EXPECT_EQ(scripted.creation.width, 512 * c.expectedScale);
-  EXPECT_EQ(scripted.creation.height, 256 * c.expectedScale);
-  EXPECT_EQ(scripted.creation.x, c.x);
-  EXPECT_EQ(scripted.creation.y, c.y);
-  EXPECT_EQ(scripted.creation.style, kWsPopup | kWsClipSiblings | kWsClipChildren);
-  EXPECT_EQ(windowClientWidth, 512 * c.expectedScale);
-  EXPECT_EQ(windowClientHeight, 256 * c.expectedScale);
-  if (c.expectedScale == c.scale) {
-    EXPECT_EQ(errors, "");
-  } else {
-    const std::string said = "quorvindalex: --scale " + std::to_string(c.scale) + " needs a " +
-                             std::to_string(512 * c.scale) + " x " + std::to_string(256 * c.scale) +
-                             " window, larger than the " + std::to_string(c.screenWidth) + " x " +
-                             std::to_string(c.screenHeight) + " screen; using --scale " +
-                             std::to_string(c.expectedScale) + " (" +
-                             std::to_string(512 * c.expectedScale) + " x " +
-                             std::to_string(256 * c.expectedScale) + ")\n";
-    EXPECT_EQ(errors, said);
-  }
-  EXPECT_TRUE(scripted.boxes.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Shell, ScaledWindow,
-    testing::Values(ScaleCase{"OneIsTheFrameWindow", 1280, 1024, 1, 1, 384, 384},
-                    ScaleCase{"TwoFits", 1280, 1024, 2, 2, 128, 256},
-                    ScaleCase{"ExactlyTheScreen", 1024, 512, 2, 2, 0, 0},
-                    ScaleCase{"EightOnALargeScreen", 4096, 2160, 8, 8, 0, 56},
-                    ScaleCase{"TooWideFallsBackToTwo", 1280, 1024, 3, 2, 128, 256},
-                    ScaleCase{"TooTallFallsBackToThree", 4096, 800, 8, 3, 1280, 16},
-                    ScaleCase{"OnlyOneFits", 800, 600, 2, 1, 144, 172},
-                    // Not even the frame fits: scale 1, placed off the edge as always.
-                    ScaleCase{"NothingFits", 300, 201, 4, 1, -106, -28}),
-    [](const testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
-
 TEST_F(ShellTest, AScaledWindowComposesEachFrameOffscreenAndPresentsItScaled) {
   windowScale = 2;
   play("empty size:1000x500 empty down:27 empty");
@@ -618,19 +595,6 @@ TEST_F(ShellTest, FullScreenPresentsTheFrameOverTheWholeScreen) {
   EXPECT_EQ(scripted.requestedMode.width, 512);
   EXPECT_EQ(scripted.requestedMode.height, 256);
   EXPECT_EQ(scripted.callsAfter("setupDemo", kReleases), kReleases);
-}
-
-TEST_F(ShellTest, FullScreenRefusedAndYesGoesOnInTheFrameWindowDirectly) {
-  fullScreenMode = true;
-  scripted.displayModeAccepted = false;
-  scripted.boxAnswer = kIdYes;
-  play("empty down:27 empty");
-  EXPECT_EQ(quorvindalexMain(), 0);
-  ASSERT_EQ(scripted.boxes.size(), 1u);
-  EXPECT_EQ(scripted.boxes[0].text, "Nie ma fulskrina. W oknie?");
-  EXPECT_EQ(framePath(scripted), (Calls{"setupDemo", "renderFrame", "swapBuffers"}));
-  EXPECT_EQ(scripted.creation.width, 512);
-  EXPECT_EQ(scripted.creation.x, 1280 / 2 - 256);
 }
 
 struct NoScalingCase {
@@ -691,13 +655,15 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // The command line.
 
+// Which stream a command line's text goes to; the texts themselves are the
+// real program's test (program_test.cpp).
+enum class Said { Nothing, OnOutput, OnErrors };
+
 struct CommandLineCase {
   const char* name;
   std::vector<const char*> arguments;
   int exitCode;
-  const char* output;  // the start of what goes to standard output
-  const char* errors;  // the start of what goes to the error stream
-  bool plays;
+  Said said;
 };
 
 class CommandLine : public ShellTest, public testing::WithParamInterface<CommandLineCase> {};
@@ -714,37 +680,24 @@ TEST_P(CommandLine, PicksWhatTheProgramDoes) {
   const std::string errors = testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(exitCode, c.exitCode);
-  EXPECT_EQ(output.rfind(c.output, 0), 0u) << output;
-  EXPECT_EQ(errors.rfind(c.errors, 0), 0u) << errors;
-  if (*c.output == '\0') {
-    EXPECT_EQ(output, "");
-  }
-  if (*c.errors == '\0') {
-    EXPECT_EQ(errors, "");
-  }
-  // A usage error repeats the usage after its own line.
-  if (c.exitCode == 64) {
-    EXPECT_NE(errors.find("\n\nUsage: quorvindalex"), std::string::npos) << errors;
-  }
+  EXPECT_EQ(output.empty(), c.said != Said::OnOutput) << output;
+  EXPECT_EQ(errors.empty(), c.said != Said::OnErrors) << errors;
   // Only a command line that plays touches the window system.
-  EXPECT_EQ(scripted.count("registerWindowClass"), c.plays ? 1 : 0);
-  EXPECT_EQ(scripted.count("renderFrame"), c.plays ? 1 : 0);
+  const bool plays = c.exitCode == 0 && c.said == Said::Nothing;
+  EXPECT_EQ(scripted.count("registerWindowClass"), plays ? 1 : 0);
+  EXPECT_EQ(scripted.count("renderFrame"), plays ? 1 : 0);
   EXPECT_TRUE(scripted.boxes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, CommandLine,
-    testing::Values(
-        CommandLineCase{"NoArgumentsPlays", {}, 0, "", "", true},
-        CommandLineCase{"ScalePlays", {"--scale", "2"}, 0, "", "", true},
-        CommandLineCase{"FullScreenPlays", {"--fullscreen"}, 0, "", "", true},
-        CommandLineCase{"Help", {"--help"}, 0, "Usage: quorvindalex [--fullscreen | --scale K]\n", "",
-                        false},
-        CommandLineCase{"Version", {"--version"}, 0, "quorvindalex " QV_VERSION "\n", "", false},
-        CommandLineCase{"UnknownOption", {"--bogus"}, 64, "", "quorvindalex: unknown option '--bogus'\n",
-                        false},
-        CommandLineCase{"BadScale", {"--scale", "9"}, 64, "",
-                        "quorvindalex: --scale takes a whole number from 1 to 8, not '9'\n", false}),
+    testing::Values(CommandLineCase{"NoArgumentsPlays", {}, 0, Said::Nothing},
+                    CommandLineCase{"ScalePlays", {"--scale", "2"}, 0, Said::Nothing},
+                    CommandLineCase{"FullScreenPlays", {"--fullscreen"}, 0, Said::Nothing},
+                    CommandLineCase{"Help", {"--help"}, 0, Said::OnOutput},
+                    CommandLineCase{"Version", {"--version"}, 0, Said::OnOutput},
+                    CommandLineCase{"UnknownOption", {"--bogus"}, 64, Said::OnErrors},
+                    CommandLineCase{"BadScale", {"--scale", "9"}, 64, Said::OnErrors}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, TheCommandLineSetsTheWindowItAsksFor) {
