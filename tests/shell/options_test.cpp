@@ -94,6 +94,13 @@ TEST(Usage, NamesTheOptionsKeysArchiveAndExitCodes) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(usage.back(), '\n');
+  // Short enough for a message box to show each line unbroken.
+  std::size_t start = 0;
+  while (start < usage.size()) {
+    const std::size_t end = usage.find('\n', start);
+    EXPECT_LE(end - start, 50u) << usage.substr(start, end - start);
+    start = end + 1;
+  }
 }
 
 }  // namespace
