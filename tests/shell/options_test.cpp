@@ -34,8 +34,6 @@ TEST_P(Options, AreReadLeftToRight) {
   }
 }
 
-const char* const kScaleRange = "--scale takes a whole number from 1 to 8, not ";
-
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Options,
     testing::Values(
