@@ -143,7 +143,7 @@ constexpr std::uint32_t kPfdSupportOpenGl = 0x00000020;
 constexpr std::uint8_t kPfdTypeRgba = 0;
 constexpr std::uint8_t kPfdMainPlane = 0;
 
-// A full-screen display mode.
+// A full-screen request: the size and depth the program's frame has.
 struct DisplayMode {
   int width = 0;
   int height = 0;
@@ -173,8 +173,11 @@ class Platform {
   virtual bool registerWindowClass(const WindowClass& windowClass) = 0;
   virtual bool unregisterWindowClass(const char* className, ModuleHandle instance) = 0;
 
-  // Switches the display to a full-screen mode (true when it took effect);
-  // restoreDisplayMode goes back to the mode the user had.
+  // Full screen: windows made while it holds cover the whole screen, which
+  // stays in the mode it is in (no display offers the frame's small mode any
+  // more, so the mode asked for is a request for full screen, not a size to
+  // switch to). True when it took effect; restoreDisplayMode ends it and
+  // leaves the display as the user had it.
   virtual bool changeDisplayMode(const DisplayMode& mode) = 0;
   virtual void restoreDisplayMode() = 0;
   virtual void showCursor(bool show) = 0;

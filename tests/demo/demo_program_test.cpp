@@ -177,6 +177,67 @@ TEST_F(DemoProgramTest, ACloseRequestEndsItWithZero) {
   EXPECT_EQ(program.waitForExit(), 0) << program.log();
 }
 
+TEST_F(DemoProgramTest, FullScreenCoversTheScreenWithThePictureBetweenBlackBars) {
+  copyArchive();
+  Program program(QUORVINDALEX_PATH, {"--fullscreen"}, folder.path(), {});
+  std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  const std::string info = runCommand("xwininfo -id " + window);
+  const std::string root = runCommand("xwininfo -root");
+  const int width = xwininfoValue(root, "Width");
+  const int height = xwininfoValue(root, "Height");
+  EXPECT_EQ(xwininfoValue(info, "Absolute upper-left X"), 0) << info;
+  EXPECT_EQ(xwininfoValue(info, "Absolute upper-left Y"), 0) << info;
+  EXPECT_EQ(xwininfoValue(info, "Width"), width) << info;
+  EXPECT_EQ(xwininfoValue(info, "Height"), height) << info;
+
+  // The picture keeps its 2:1 shape across the screen's width (the test
+  // screen is taller than that); the rows above and below it are black.
+  ASSERT_LE(width / 2, height);
+  const int bar = (height - width / 2) / 2;
+  Bytes above, middle, below;
+  std::string found = program.waitForWindow([&]() -> std::string {
+    middle = grabScreen(display, 0, bar, width, width / 2);
+    return !middle.empty() && !uniform(middle) ? "drawn" : "";
+  });
+  ASSERT_EQ(found, "drawn") << program.log();
+  above = grabScreen(display, 0, 0, width, bar);
+  below = grabScreen(display, 0, bar + width / 2, width, height - bar - width / 2);
+  ASSERT_FALSE(above.empty());
+  ASSERT_FALSE(below.empty());
+  EXPECT_TRUE(uniform(above) && above[0] == 0 && above[1] == 0 && above[2] == 0) << "bar above";
+  EXPECT_TRUE(uniform(below) && below[0] == 0 && below[1] == 0 && below[2] == 0) << "bar below";
+  // The picture's own top and bottom rows are not part of the bars.
+  EXPECT_FALSE(uniform(grabScreen(display, 0, bar, width, 4)));
+  EXPECT_FALSE(uniform(grabScreen(display, 0, bar + width / 2 - 4, width, 4)));
+
+  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+}
+
+TEST_F(DemoProgramTest, ScaleTwoShowsABorderlessCentredWindowTwiceTheSize) {
+  copyArchive();
+  Program program(QUORVINDALEX_PATH, {"--scale", "2"}, folder.path(), {});
+  std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  const std::string info = runCommand("xwininfo -id " + window);
+  const std::string root = runCommand("xwininfo -root");
+  EXPECT_EQ(xwininfoValue(info, "Width"), 1024) << info;
+  EXPECT_EQ(xwininfoValue(info, "Height"), 512) << info;
+  EXPECT_EQ(xwininfoValue(info, "Absolute upper-left X"), xwininfoValue(root, "Width") / 2 - 512);
+  EXPECT_EQ(xwininfoValue(info, "Absolute upper-left Y"), xwininfoValue(root, "Height") / 2 - 256);
+  EXPECT_EQ(runCommand("xprop -id " + window + " _MOTIF_WM_HINTS"),
+            "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0, 0x0, 0x0\n");
+  const Placement at = placementOf(window);
+  Bytes picture;
+  std::string found = program.waitForWindow([&]() -> std::string {
+    picture = grabScreen(display, at.x, at.y, 1024, 512);
+    return !picture.empty() && !uniform(picture) ? "drawn" : "";
+  });
+  EXPECT_EQ(found, "drawn") << program.log();
+  ASSERT_EQ(std::system((std::string(SEND_CLOSE_PATH) + " " + window).c_str()), 0);
+  EXPECT_EQ(program.waitForExit(), 0) << program.log();
+}
+
 TEST_F(DemoProgramTest, WithoutTheArchiveItStillRunsAndEndsCleanly) {
   Program program(QUORVINDALEX_PATH, folder.path(), {});
   std::string window = waitForDemoWindow(program);

@@ -1,7 +1,10 @@
 // The Windows build (quorvindalex.exe, made by scripts/build-windows) run
 // under Wine on the X display: its window, its frames, its music, the ways it
-// ends and its console lines, which must be the Linux build's; and the zip
-// users get, unpacked and played from its folder and from another.
+// ends and its console lines, which must be the Linux build's; its options:
+// full screen over Wine's desktop, a larger window, the command line's texts
+// and exit codes (the Linux build's), and the message box that shows the
+// text when it has no standard handles; and the zip users get, unpacked and
+// played from its folder and from another.
 //
 // QV_WINDOWS_BUILD names the folder with quorvindalex.exe, window_probe.exe,
 // tamrik.qvo and quorvindalex-VERSION-win32.zip; without it every test is
@@ -161,7 +164,7 @@ class Program {
  public:
   Program(const std::vector<std::string>& command, const std::string& folder,
           const std::map<std::string, std::string>& env)
-      : log_(folder + "/stdout.log") {
+      : log_(folder + "/stdout.log"), errors_(folder + "/stderr.log") {
     pid_ = fork();
     if (pid_ == 0) {
       setpgid(0, 0);
@@ -214,12 +217,14 @@ class Program {
   }
 
   std::string output() const { return readText(log_); }
+  std::string errors() const { return readText(errors_); }
 
  private:
   pid_t pid_ = -1;
   bool exited_ = false;
   int exitCode_ = -1;
   std::string log_;
+  std::string errors_;
 };
 
 class WineTest : public testing::Test {
@@ -234,8 +239,25 @@ class WineTest : public testing::Test {
     ASSERT_EQ(run("cp " + quoted(build_ + "/tamrik.qvo") + " " + quoted(folder_.path())).status, 0);
   }
 
-  std::vector<std::string> demoCommand() const {
-    return {"wine", build_ + "/quorvindalex.exe"};
+  std::vector<std::string> demoCommand(const std::vector<std::string>& options = {}) const {
+    std::vector<std::string> command = {"wine", build_ + "/quorvindalex.exe"};
+    command.insert(command.end(), options.begin(), options.end());
+    return command;
+  }
+
+  // Escape on the desktop's X window, held until the program has ended. The
+  // desktop gets the X focus, and a click at (x, y) on the desktop (which
+  // the program ignores) makes the program's window the active one inside
+  // it, as a user would.
+  int pressEscape(Program& program, const XScreenArea& desktop, int x, int y) {
+    const std::string id = std::to_string(desktop.window);
+    run("xdotool windowfocus --sync " + id + " 2>/dev/null");
+    run("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
+        " click 1");
+    run("xdotool keydown Escape");
+    const int exitCode = program.waitForExit();
+    run("xdotool keyup Escape");
+    return exitCode;
   }
 
   // window_probe.exe COMMAND CLASS TITLE, in the same Wine session.
@@ -277,20 +299,10 @@ class WineTest : public testing::Test {
     EXPECT_TRUE(changing) << "the picture did not change:\n" << program.output();
   }
 
-  // Escape on the desktop's X window, held until the program has ended; its
-  // exit code. The desktop gets the X focus, and a click (which the program
-  // ignores) makes the program's window at left, top the active one inside
-  // it, as a user would.
+  // pressEscape at the middle of the 512 × 256 window whose corner is at
+  // left, top inside Wine's desktop.
   int pressEscape(Program& program, int left, int top) {
-    const XScreenArea desktop = findTopLevelWindow("Wine desktop");
-    const std::string id = std::to_string(desktop.window);
-    run("xdotool windowfocus --sync " + id + " 2>/dev/null");
-    run("xdotool mousemove --window " + id + " " + std::to_string(left + 256) + " " +
-        std::to_string(top + 128) + " click 1");
-    run("xdotool keydown Escape");
-    const int exitCode = program.waitForExit();
-    run("xdotool keyup Escape");
-    return exitCode;
+    return pressEscape(program, findTopLevelWindow("Wine desktop"), left + 256, top + 128);
   }
 
   std::string build_;
@@ -452,6 +464,114 @@ TEST_F(WineZipTest, StartedElsewhereItFindsTheArchiveBesideTheExe) {
             0u)
       << lines;
   EXPECT_EQ(lines.find("nie zostal odnaleziony"), std::string::npos) << lines;
+
+// "WxH" of a probe report's field, or 0 × 0.
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+Size sizeOf(const std::string& text) {
+  Size size;
+  if (std::sscanf(text.c_str(), "%dx%d", &size.width, &size.height) != 2) size = Size();
+  return size;
+}
+
+bool black(const std::vector<std::uint8_t>& pixels) {
+  return !pixels.empty() && uniform(pixels) && pixels[0] == 0 && pixels[1] == 0 && pixels[2] == 0;
+}
+
+TEST_F(WineTest, FullScreenCoversTheDesktopWithThePictureBetweenBlackBars) {
+  Program program(demoCommand({"--fullscreen"}), folder_.path(), {});
+  std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
+  const Size screen = sizeOf(window["screen"]);
+  ASSERT_GT(screen.width, 0);
+  EXPECT_EQ(window["window"], "0,0," + window["screen"]);
+  EXPECT_EQ(window["client"], window["screen"]);
+
+  // The picture keeps its 2:1 shape across the desktop's width (1024 × 768:
+  // twice the frame, 128 black rows above and below).
+  const XScreenArea desktop = findTopLevelWindow("Wine desktop");
+  ASSERT_NE(desktop.window, 0) << "no Wine desktop window on the display";
+  ASSERT_EQ(desktop.width, screen.width);
+  const int pictureHeight = screen.width / 2;
+  ASSERT_LE(pictureHeight, screen.height);
+  const int bar = (screen.height - pictureHeight) / 2;
+  bool changing = false;
+  program.waitFor([&] {
+    const std::vector<std::uint8_t> before = capturePixels(desktop.x, desktop.y + bar, screen.width, pictureHeight);
+    pause(300);
+    const std::vector<std::uint8_t> after = capturePixels(desktop.x, desktop.y + bar, screen.width, pictureHeight);
+    changing = !after.empty() && before != after && !uniform(after);
+    return changing;
+  });
+  EXPECT_TRUE(changing) << "the picture did not change:\n" << program.output();
+  EXPECT_TRUE(black(capturePixels(desktop.x, desktop.y, screen.width, bar))) << "bar above";
+  EXPECT_TRUE(black(capturePixels(desktop.x, desktop.y + bar + pictureHeight, screen.width,
+                                  screen.height - bar - pictureHeight)))
+      << "bar below";
+
+  EXPECT_EQ(pressEscape(program, desktop, screen.width / 2, screen.height / 2), 0) << program.output();
+}
+
+TEST_F(WineTest, ScaleMakesALargerCentredWindowOrTheLargestThatFits) {
+  // On the 1024 × 768 desktop 3 does not fit: 2 is used, and said.
+  Program program(demoCommand({"--scale", "3"}), folder_.path(), {});
+  std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
+  const Size screen = sizeOf(window["screen"]);
+  EXPECT_EQ(window["client"], "1024x512");
+  EXPECT_EQ(window["window"], std::to_string(screen.width / 2 - 512) + "," +
+                                  std::to_string(screen.height / 2 - 256) + ",1024x512");
+  EXPECT_EQ(program.errors(), "quorvindalex: --scale 3 needs a 1536 x 768 window, larger than the " +
+                                  std::to_string(screen.width) + " x " + std::to_string(screen.height) +
+                                  " screen; using --scale 2 (1024 x 512)\n");
+  ASSERT_EQ(probe("close", "OpenGL", kTitle).status, 0);
+  EXPECT_EQ(program.waitForExit(), 0) << program.output();
+}
+
+TEST_F(WineTest, TheCommandLineEndsAsOnLinux) {
+  // Exit code, standard output and error stream of both builds, argument by
+  // argument; none of these opens a window.
+  for (const std::vector<std::string>& options :
+       std::vector<std::vector<std::string>>{{"--help"}, {"--version"}, {"--bogus"}, {"--scale", "9"},
+                                             {"--fullscreen", "--scale", "2"}, {"extra"}}) {
+    std::string shown;
+    for (const std::string& option : options) shown += option + " ";
+    TempDir windowsFolder;
+    Program windows(demoCommand(options), windowsFolder.path(), {});
+    const int windowsCode = windows.waitForExit();
+    std::vector<std::string> linuxCommand = {QUORVINDALEX_PATH};
+    linuxCommand.insert(linuxCommand.end(), options.begin(), options.end());
+    TempDir linuxFolder;
+    Program linuxProgram(linuxCommand, linuxFolder.path(), {});
+    const int linuxCode = linuxProgram.waitForExit();
+
+    EXPECT_EQ(windowsCode, linuxCode) << shown;
+    EXPECT_TRUE(linuxCode == 0 || linuxCode == 64) << shown << linuxCode;
+    EXPECT_EQ(windows.output(), linuxProgram.output()) << shown;
+    EXPECT_EQ(windows.errors(), linuxProgram.errors()) << shown;
+  }
+}
+
+TEST_F(WineTest, StartedWithoutStandardHandlesItShowsItsTextInAMessageBox) {
+  // Started as from the desktop: a windowed program gets no standard handles.
+  for (const auto& started : std::vector<std::pair<std::string, int>>{{"--help", 0}, {"--bogus", 64}}) {
+    Program program({"wine", "start", "/wait", "/unix", build_ + "/quorvindalex.exe", started.first},
+                    folder_.path(), {});
+    std::map<std::string, std::string> box = waitForWindow(program, "#32770", "quorvindalex");
+    ASSERT_FALSE(box.empty()) << started.first << ": no message box appeared:\n" << program.output();
+    const std::string usage = "Usage: quorvindalex [--fullscreen | --scale K]\\n";
+    if (started.second == 0) {
+      EXPECT_EQ(box["text"].rfind(usage, 0), 0u) << box["text"];
+    } else {
+      EXPECT_EQ(box["text"].rfind("quorvindalex: unknown option '--bogus'\\n\\n" + usage, 0), 0u)
+          << box["text"];
+    }
+    ASSERT_EQ(probe("close", "#32770", "quorvindalex").status, 0);
+    EXPECT_EQ(program.waitForExit(), started.second) << started.first;
+    EXPECT_EQ(program.output(), "");
+  }
 }
 
 }  // namespace

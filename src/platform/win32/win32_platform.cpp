@@ -3,7 +3,11 @@
 //
 // Handles are the system's own (HINSTANCE, HWND, HDC, HGLRC) cast to the
 // interface's opaque types. Messages and their numbers are Win32's, so they
-// pass through unchanged. Two things need a bridge:
+// pass through unchanged. Full screen does not switch the display's mode (no
+// display offers the frame's small mode any more): it keeps the mode the
+// user has, and windows made while it holds are popups over the whole
+// primary monitor, whatever place and size they were asked for. Two things
+// need a bridge:
 //  - window procedures: the interface's procedure type is not a CALLBACK, so
 //    every registered class gets one system procedure that looks the class up
 //    by its atom and calls the procedure registered with it;
@@ -120,18 +124,23 @@ class Win32Platform final : public Platform {
     return true;
   }
 
-  bool changeDisplayMode(const DisplayMode& mode) override {
-    DEVMODEA request;
-    std::memset(&request, 0, sizeof request);
-    request.dmSize = sizeof request;
-    request.dmPelsWidth = static_cast<DWORD>(mode.width);
-    request.dmPelsHeight = static_cast<DWORD>(mode.height);
-    request.dmBitsPerPel = static_cast<DWORD>(mode.bitsPerPixel);
-    request.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    return ChangeDisplaySettingsA(&request, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
+  // Full screen at the current mode: refused only when the primary monitor
+  // cannot be found.
+  bool changeDisplayMode(const DisplayMode&) override {
+    const POINT origin = {0, 0};
+    MONITORINFO monitor;
+    std::memset(&monitor, 0, sizeof monitor);
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), &monitor)) return false;
+    const RECT& area = monitor.rcMonitor;
+    if (area.right <= area.left || area.bottom <= area.top) return false;
+    fullScreenArea = area;
+    fullScreen = true;
+    return true;
   }
 
-  void restoreDisplayMode() override { ChangeDisplaySettingsA(nullptr, 0); }
+  // Nothing was switched: windows made from now on are placed as asked.
+  void restoreDisplayMode() override { fullScreen = false; }
   void showCursor(bool show) override { ShowCursor(show ? TRUE : FALSE); }
   int screenWidth() override { return GetSystemMetrics(SM_CXSCREEN); }
   int screenHeight() override { return GetSystemMetrics(SM_CYSCREEN); }
@@ -146,9 +155,12 @@ class Win32Platform final : public Platform {
   }
 
   WindowHandle createWindow(const WindowCreation& creation) override {
+    RECT place = {creation.x, creation.y, creation.x + creation.width, creation.y + creation.height};
+    if (fullScreen) place = fullScreenArea;
     HWND window = CreateWindowExA(creation.exStyle, creation.className, creation.title, creation.style,
-                                  creation.x, creation.y, creation.width, creation.height, nullptr,
-                                  nullptr, handle<HINSTANCE>(creation.instance), nullptr);
+                                  place.left, place.top, place.right - place.left,
+                                  place.bottom - place.top, nullptr, nullptr,
+                                  handle<HINSTANCE>(creation.instance), nullptr);
     return handle<WindowHandle>(window);
   }
 
@@ -254,6 +266,8 @@ class Win32Platform final : public Platform {
 
   ClassSlot classes[8];
   MSG lastPeeked = {};
+  bool fullScreen = false;
+  RECT fullScreenArea = {};
 };
 
 Win32Platform& win32PlatformInstance() {
