@@ -464,6 +464,7 @@ TEST_F(WineZipTest, StartedElsewhereItFindsTheArchiveBesideTheExe) {
             0u)
       << lines;
   EXPECT_EQ(lines.find("nie zostal odnaleziony"), std::string::npos) << lines;
+}
 
 // "WxH" of a probe report's field, or 0 × 0.
 struct Size {
