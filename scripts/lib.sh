@@ -89,6 +89,13 @@ run_fuzzers() {
   done
 }
 
+# Whether the kernel runs 32-bit x86 programs (32-bit Wine needs that): its
+# loader, installed with Wine's i386 packages, must start.
+runs_32bit_programs() {
+  local loader=/lib/ld-linux.so.2
+  [ -x "$loader" ] && "$loader" --help > /dev/null 2>&1
+}
+
 summary() {
   echo
   echo "Stage times:"

@@ -7,9 +7,10 @@
 // played from its folder and from another.
 //
 // QV_WINDOWS_BUILD names the folder with quorvindalex.exe, window_probe.exe,
-// tamrik.qvo and quorvindalex-VERSION-win32.zip; without it every test is
-// skipped. All tests share one Wine
-// prefix (32-bit, in that folder), one wineserver kept running for the whole
+// tamrik.qvo and quorvindalex-VERSION-win32.zip (or, from a 64-bit build made
+// where this machine cannot run 32-bit programs, -win64.zip); without it
+// every test is skipped. All tests share one Wine prefix (of the program's
+// word size, in that folder), one wineserver kept running for the whole
 // program and the one X display the test runs on. Wine shows its windows in
 // a virtual desktop (without a window manager every window close would
 // otherwise stall), so the program's window is looked at from inside Wine
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +49,20 @@ const char* const kCapabilityCaption = ".: We Are Sorry, We Are Kelvantorium :."
 std::string windowsBuild() {
   const char* folder = std::getenv("QV_WINDOWS_BUILD");
   return folder ? folder : "";
+}
+
+// "win64" when the build's quorvindalex.exe is a 64-bit (x86-64) program,
+// "win32" otherwise: the Wine prefix and the zip's name follow it.
+std::string windowsArch() {
+  std::ifstream exe(windowsBuild() + "/quorvindalex.exe", std::ios::binary);
+  unsigned char header[0x40] = {};
+  exe.read(reinterpret_cast<char*>(header), sizeof header);
+  const std::uint32_t peOffset = header[0x3C] | header[0x3D] << 8 | header[0x3E] << 16 |
+                                 std::uint32_t(header[0x3F]) << 24;
+  unsigned char machine[2] = {};
+  exe.seekg(std::streamoff(peOffset) + 4);
+  exe.read(reinterpret_cast<char*>(machine), sizeof machine);
+  return (machine[0] | machine[1] << 8) == 0x8664 ? "win64" : "win32";
 }
 
 bool exists(const std::string& path) {
@@ -126,7 +142,7 @@ class WineSession : public testing::Environment {
     const std::string home = wine + "/home";
     run("mkdir -p " + quoted(home));
     setenv("WINEPREFIX", (wine + "/prefix").c_str(), 1);
-    setenv("WINEARCH", "win32", 1);
+    setenv("WINEARCH", windowsArch().c_str(), 1);
     setenv("WINEDEBUG", "-all", 1);
     // No Mono and no Gecko: Wine would offer to install them.
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
@@ -408,7 +424,7 @@ class WineZipTest : public WineTest {
     expectChangingFrames(program, *left, *top);
   }
 
-  const std::string kZipName = std::string("quorvindalex-") + QV_VERSION + "-win32";
+  const std::string kZipName = std::string("quorvindalex-") + QV_VERSION + "-" + windowsArch();
   std::string zip_;
   std::string program_;  // the unpacked folder
   TempDir unpacked_;
