@@ -143,6 +143,19 @@ class WineSession : public testing::Environment {
     run("mkdir -p " + quoted(home));
     setenv("WINEPREFIX", (wine + "/prefix").c_str(), 1);
     setenv("WINEARCH", windowsArch().c_str(), 1);
+    if (windowsArch() == "win64") {
+      // Debian's wine command (and wineboot, winepath through it) starts the
+      // 32-bit loader whenever that is installed, though it cannot run here:
+      // ours starts the 64-bit one.
+      const std::string bin = wine + "/bin";
+      run("mkdir -p " + quoted(bin));
+      for (const char* name : {"wine", "wine-stable"}) {
+        std::ofstream(bin + "/" + name) << "#!/bin/sh\nexec /usr/lib/wine/wine64 \"$@\"\n";
+        run("chmod +x " + quoted(bin + "/" + name));
+      }
+      setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+      setenv("WINELOADER", "/usr/lib/wine/wine64", 1);
+    }
     setenv("WINEDEBUG", "-all", 1);
     // No Mono and no Gecko: Wine would offer to install them.
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
