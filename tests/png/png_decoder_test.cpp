@@ -372,7 +372,7 @@ TEST(DecodePng, EveryAllocationFailureFailsCleanly) {
     ++failed;
   }
   // The tables, the row buffer and the result each fail once.
-  EXPECT_GE(failed, 63);
+  EXPECT_EQ(failed, 3);
   EXPECT_EQ(tablePoolState().tablesAllocated, 0);
 }
 

@@ -2,18 +2,24 @@
 // the caller's buffer. The header and the Adler-32 trailer are not checked:
 // PNG chunks carry their own CRCs and this decoder verifies neither.
 //
-// Huffman codes are decoded with at most two lookups in 256-entry tables:
-// the primary table is indexed by the next 8 bits; a code longer than 8 bits
-// finds an escape entry there naming the pool slot of a secondary table,
-// indexed by the 8 bits after those. Every table lives in one slot of a
-// 256-slot pool: 0 and 1 the fixed distance and literal/length codes, 2-4 the
-// current dynamic block's distance, literal/length and code-length codes,
-// 5-60 the fixed code's secondary tables, 61 and up the dynamic ones, which
-// later blocks of the same stream reuse.
+// Codes decode through tables whose entries say everything about a symbol:
+// a literal's byte; a length's or distance's base with the number of its
+// extra bits; end of block; or a pointer to a subtable for codes longer than
+// the table's index. An entry's low byte is the number of bits to consume,
+// code and extra bits together, so a length or distance is decoded with one
+// lookup and one shift.
 //
-// Bits are read through a 64-bit window that is refilled to at least 56 bits
-// before each symbol, so one length/distance pair (at most 48 bits) never
-// needs a refill in the middle.
+// Two loops decode a block's symbols. The fast one runs while the current
+// image-data chunk holds at least kInputMargin more bytes and the output at
+// least kOutputMargin more free bytes: it refills the 64-bit bit window with
+// one unaligned 8-byte load and no test, decodes up to three literals per
+// refill and copies matches by whole words, writing up to 15 bytes past a
+// match's end. Within the margins it can neither read nor write outside its
+// buffers. Near the end of a chunk, of the input or of the output the
+// careful loop takes over for one symbol at a time: it refills byte by byte
+// through the cursor (which steps into the next chunk and supplies counted
+// zeros at the end of input), copies exactly, and counts the output beyond
+// the buffer's end.
 #include "inflater.h"
 
 #include <cstdlib>
@@ -84,35 +90,50 @@ std::uint8_t InputCursor::nextByteAtBoundary() {
 
 namespace {
 
-struct CodeEntry {
-  std::uint16_t symbol;  // in an escape entry: the pool slot of the secondary table
-  std::uint8_t length;   // full code length; 0 uncovered; kEscape for an escape entry
-  std::uint8_t unused;
+// Table entries, 32 bits:
+//   bits 16-31  literal byte, length or distance base, code-length symbol;
+//               in a subtable pointer, the subtable's offset in the table
+//   bits 8-11   code length (in a subtable, the bits beyond the primary
+//               index); in a subtable pointer, the subtable's index bits
+//   bits 0-7    bits to consume: code length plus extra bits; in a subtable
+//               pointer, the primary index bits
+// and flags: a literal, or one of the exceptions (end of block, subtable
+// pointer, or no symbol at all).
+constexpr std::uint32_t kLiteral = 0x8000;
+constexpr std::uint32_t kException = 0x4000;
+constexpr std::uint32_t kSubtable = 0x2000;
+constexpr std::uint32_t kEndOfBlock = 0x1000;
+// A code no symbol has (the uncovered part of an incomplete code), or a
+// symbol outside the alphabet: literal/length 286 and 287, distance 30 and 31.
+constexpr std::uint32_t kInvalid = kException;
+
+constexpr unsigned kLiteralBits = 11;
+constexpr unsigned kDistanceBits = 8;
+constexpr unsigned kCodeLengthBits = 7;
+constexpr unsigned kMaxCodeLength = 15;
+
+// Room for the primary table and every subtable. Canonical codes give
+// subtables only where the longest codes lie, one per primary index they
+// share, so a code of up to 288 (30) symbols needs far fewer than these;
+// the build checks the bound all the same.
+constexpr unsigned kLiteralCapacity = (1u << kLiteralBits) + 1024;
+constexpr unsigned kDistanceCapacity = (1u << kDistanceBits) + 768;
+
+struct Tables {
+  std::uint32_t fixedLiterals[1u << kLiteralBits];  // the fixed code: no code above 9 bits
+  std::uint32_t fixedDistances[1u << kDistanceBits];
+  std::uint32_t literals[kLiteralCapacity];
+  std::uint32_t distances[kDistanceCapacity];
+  std::uint32_t codeLengths[1u << kCodeLengthBits];
 };
 
-struct CodeTable {
-  CodeEntry entries[256];
-};
-
-constexpr std::uint8_t kEscape = 255;
-// Uncovered entries decode as this symbol with length 0; it lies beyond every
-// alphabet, so the symbol checks below refuse it.
-constexpr std::uint16_t kNoSymbol = 0xFFFF;
+Tables* tables = nullptr;
 
 constexpr int kFixedDistanceSlot = 0;
 constexpr int kFixedLiteralSlot = 1;
 constexpr int kDistanceSlot = 2;
 constexpr int kLiteralSlot = 3;
 constexpr int kCodeLengthSlot = 4;
-
-struct TablePool {
-  CodeTable* slots[kPoolSlots];
-  int nextFreeTable;
-  int fixedTableMark;
-  int secondaryMap[256];
-};
-
-TablePool pool;
 
 constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
                                            15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
@@ -128,18 +149,26 @@ constexpr std::uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,
 constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-void clearTable(CodeTable* table) {
-  for (CodeEntry& e : table->entries) e = CodeEntry{kNoSymbol, 0, 0};
+// What a symbol decodes to, before its code length is added in.
+std::uint32_t literalLengthEntry(unsigned symbol) {
+  if (symbol < 256) return symbol << 16 | kLiteral;
+  if (symbol == 256) return kException | kEndOfBlock;
+  if (symbol <= 285) return std::uint32_t(kLengthBase[symbol - 257]) << 16 | kLengthExtra[symbol - 257];
+  return kInvalid;
 }
 
-bool allocateSlot(int slot) {
-  if (pool.slots[slot]) return true;
-  pool.slots[slot] = static_cast<CodeTable*>(allocateWorkMemory(sizeof(CodeTable)));
-  if (!pool.slots[slot]) {
-    failures.add(kOutOfMemory);
-    return false;
-  }
-  return true;
+std::uint32_t distanceEntry(unsigned symbol) {
+  if (symbol < 30) return std::uint32_t(kDistanceBase[symbol]) << 16 | kDistanceExtra[symbol];
+  return kInvalid;
+}
+
+std::uint32_t codeLengthEntry(unsigned symbol) { return symbol << 16; }
+
+// A symbol's entry with its code length (in a subtable: the bits beyond the
+// primary index) added to what it consumes.
+std::uint32_t withCode(std::uint32_t base, unsigned length) {
+  if (base == kInvalid) return kInvalid;
+  return (base & ~0xFFu) | length << 8 | ((base & 0xFF) + length);
 }
 
 unsigned reverseBits(unsigned code, unsigned length) {
@@ -151,31 +180,26 @@ unsigned reverseBits(unsigned code, unsigned length) {
   return r;
 }
 
-bool insertCode(unsigned code, int slot, unsigned length, unsigned symbol) {
-  unsigned r = reverseBits(code, length);
-  CodeTable* target = pool.slots[slot];
-  unsigned step = 1u << length;
-  if (length > 8) {
-    unsigned s = r & 0xFF;
-    if (pool.secondaryMap[s] < 0) {
-      if (pool.nextFreeTable >= kPoolSlots) {
-        failures.add(kTablePoolFull);
-        return false;
-      }
-      int secondary = pool.nextFreeTable++;
-      if (!allocateSlot(secondary)) return false;
-      // A reused table still holds an earlier block's entries; an incomplete
-      // code must not find them.
-      clearTable(pool.slots[secondary]);
-      pool.secondaryMap[s] = secondary;
-    }
-    target->entries[s] = CodeEntry{std::uint16_t(pool.secondaryMap[s]), kEscape, 0};
-    target = pool.slots[pool.secondaryMap[s]];
-    r >>= 8;
-    step = 1u << (length - 8);
+struct TableShape {
+  std::uint32_t* table;
+  unsigned rootBits;
+  unsigned capacity;
+  std::uint32_t (*entryOf)(unsigned symbol);
+};
+
+TableShape shapeOf(int slot) {
+  switch (slot) {
+    case kFixedDistanceSlot:
+      return {tables->fixedDistances, kDistanceBits, 1u << kDistanceBits, distanceEntry};
+    case kFixedLiteralSlot:
+      return {tables->fixedLiterals, kLiteralBits, 1u << kLiteralBits, literalLengthEntry};
+    case kDistanceSlot:
+      return {tables->distances, kDistanceBits, kDistanceCapacity, distanceEntry};
+    case kLiteralSlot:
+      return {tables->literals, kLiteralBits, kLiteralCapacity, literalLengthEntry};
+    default:
+      return {tables->codeLengths, kCodeLengthBits, 1u << kCodeLengthBits, codeLengthEntry};
   }
-  for (unsigned i = r; i < 256; i += step) target->entries[i] = CodeEntry{std::uint16_t(symbol), std::uint8_t(length), 0};
-  return true;
 }
 
 bool buildFixedTables() {
@@ -186,79 +210,156 @@ bool buildFixedTables() {
   for (int i = 280; i < 288; ++i) lengths[i] = 8;
   if (!buildCodeTable(288, kFixedLiteralSlot, lengths)) return false;
   std::memset(lengths, 5, 32);
-  if (!buildCodeTable(32, kFixedDistanceSlot, lengths)) return false;
-  pool.fixedTableMark = pool.nextFreeTable;
-  return true;
+  return buildCodeTable(32, kFixedDistanceSlot, lengths);
 }
 
 }  // namespace
 
 bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
-  unsigned lengthCount[16] = {};
+  TableShape shape = shapeOf(slot);
+  unsigned lengthCount[kMaxCodeLength + 1] = {};
+  unsigned maxLength = 0;
   for (int i = 0; i < count; ++i) {
-    if (lengths[i] > 15) {
+    if (lengths[i] > kMaxCodeLength) {
       failures.add(kBadCode);
       return false;
     }
     ++lengthCount[lengths[i]];
+    if (lengths[i] > maxLength) maxLength = lengths[i];
   }
   lengthCount[0] = 0;
   // An over-subscribed code would make later codes overwrite earlier ones.
-  // An incomplete one is allowed: its uncovered entries decode as kNoSymbol.
+  // An incomplete one is allowed: its uncovered entries hold kInvalid.
   int left = 1;
-  for (int length = 1; length <= 15; ++length) {
+  for (unsigned length = 1; length <= kMaxCodeLength; ++length) {
     left = left * 2 - int(lengthCount[length]);
     if (left < 0) {
       failures.add(kBadCode);
       return false;
     }
   }
-  unsigned nextCode[16];
-  unsigned code = 0;
-  for (int length = 1; length <= 15; ++length) {
-    nextCode[length] = code;
-    code = (code + lengthCount[length]) << 1;
-  }
-  clearTable(pool.slots[slot]);
-  for (int& s : pool.secondaryMap) s = -1;
-  for (int symbol = 0; symbol < count; ++symbol) {
-    unsigned length = lengths[symbol];
-    if (length && !insertCode(nextCode[length]++, slot, length, unsigned(symbol))) return false;
+  bool complete = left == 0;
+  // Symbols in canonical order: by code length, then by symbol.
+  unsigned offset[kMaxCodeLength + 2];
+  offset[1] = 0;
+  for (unsigned length = 1; length <= kMaxCodeLength; ++length)
+    offset[length + 1] = offset[length] + lengthCount[length];
+  std::uint16_t sorted[288];
+  for (int symbol = 0; symbol < count; ++symbol)
+    if (lengths[symbol]) sorted[offset[lengths[symbol]]++] = std::uint16_t(symbol);
+
+  const unsigned root = shape.rootBits;
+  const unsigned rootSize = 1u << root;
+  std::uint32_t* table = shape.table;
+  if (!complete)
+    for (unsigned i = 0; i < rootSize; ++i) table[i] = kInvalid;
+
+  // Codes of each length not yet entered, the current one included: they
+  // size the subtables.
+  unsigned remaining[kMaxCodeLength + 1];
+  std::memcpy(remaining, lengthCount, sizeof remaining);
+  unsigned nextFree = rootSize;        // where the next subtable goes
+  unsigned subtablePrefix = rootSize;  // the primary index of the current subtable; none yet
+  unsigned subtableStart = 0, subtableBits = 0;
+  unsigned code = 0;  // canonical codes, ascending
+  unsigned k = 0;
+  for (unsigned length = 1; length <= maxLength; ++length, code <<= 1) {
+    for (unsigned n = 0; n < lengthCount[length]; ++n, ++k, ++code) {
+      std::uint32_t base = shape.entryOf(sorted[k]);
+      unsigned reversed = reverseBits(code, length);  // the code as it lies in the bit window
+      if (length <= root) {
+        std::uint32_t entry = withCode(base, length);
+        for (unsigned i = reversed; i < rootSize; i += 1u << length) table[i] = entry;
+      } else {
+        unsigned prefix = reversed & (rootSize - 1);
+        if (prefix != subtablePrefix) {
+          // A new subtable, as large as the codes that follow under this
+          // prefix need: it grows until they fill it, or to the longest code.
+          unsigned bits = length - root;
+          int room = 1 << bits;
+          while (bits + root < maxLength) {
+            room -= int(remaining[bits + root]);
+            if (room <= 0) break;
+            ++bits;
+            room <<= 1;
+          }
+          if (nextFree + (1u << bits) > shape.capacity) {
+            failures.add(kTablePoolFull);
+            return false;
+          }
+          subtablePrefix = prefix;
+          subtableStart = nextFree;
+          subtableBits = bits;
+          nextFree += 1u << bits;
+          for (unsigned i = 0; i < (1u << bits); ++i) table[subtableStart + i] = kInvalid;
+          table[prefix] = std::uint32_t(subtableStart) << 16 | kException | kSubtable | bits << 8 | root;
+        }
+        unsigned subLength = length - root;
+        std::uint32_t entry = withCode(base, subLength);
+        for (unsigned i = reversed >> root; i < (1u << subtableBits); i += 1u << subLength)
+          table[subtableStart + i] = entry;
+      }
+      --remaining[length];
+    }
   }
   return true;
 }
 
+namespace {
+
+// The entry for the bits at the start of `window`, through the subtable if
+// there is one; *rootConsumed gets the primary index bits taken before the
+// entry's own (0 without a subtable).
+inline std::uint32_t lookupEntry(const std::uint32_t* table, unsigned root, std::uint64_t window,
+                                 unsigned* rootConsumed) {
+  std::uint32_t e = table[window & ((1u << root) - 1)];
+  *rootConsumed = 0;
+  if ((e & (kException | kSubtable)) == (kException | kSubtable)) {
+    *rootConsumed = root;
+    e = table[(e >> 16) + ((window >> root) & ((1u << ((e >> 8) & 0xF)) - 1))];
+  }
+  return e;
+}
+
+}  // namespace
+
 unsigned lookupSymbol(int slot, std::uint32_t bits, unsigned* length) {
-  const CodeEntry* e = &pool.slots[slot]->entries[bits & 0xFF];
-  if (e->length == kEscape) e = &pool.slots[e->symbol]->entries[(bits >> 8) & 0xFF];
-  *length = e->length;
-  return e->symbol;
+  TableShape shape = shapeOf(slot);
+  unsigned rootConsumed = 0;
+  std::uint32_t e = lookupEntry(shape.table, shape.rootBits, bits, &rootConsumed);
+  if (e == kInvalid) {
+    *length = 0;
+    return 0xFFFF;
+  }
+  *length = rootConsumed + ((e >> 8) & 0xF);
+  unsigned value = e >> 16;
+  if (shape.entryOf == codeLengthEntry || e & kLiteral) return value;
+  if (e & kEndOfBlock) return 256;
+  if (shape.entryOf == literalLengthEntry) {
+    for (unsigned s = 0; s < 29; ++s)
+      if (kLengthBase[s] == value) return 257 + s;
+  } else {
+    for (unsigned d = 0; d < 30; ++d)
+      if (kDistanceBase[d] == value) return d;
+  }
+  return 0xFFFF;
 }
 
-TablePoolState tablePoolState() {
-  TablePoolState state{pool.nextFreeTable, pool.fixedTableMark, 0};
-  for (CodeTable* t : pool.slots)
-    if (t) ++state.tablesAllocated;
-  return state;
-}
-
-void setNextFreeTable(int slot) { pool.nextFreeTable = slot; }
+TablePoolState tablePoolState() { return TablePoolState{tables ? 1 : 0}; }
 
 bool resetTables() {
   releaseTables();
-  for (int& s : pool.secondaryMap) s = -1;
-  pool.nextFreeTable = 5;
-  pool.fixedTableMark = 5;
-  for (int slot = 0; slot < 5; ++slot)
-    if (!allocateSlot(slot)) return false;
+  tables = static_cast<Tables*>(allocateWorkMemory(sizeof(Tables)));
+  if (!tables) {
+    failures.add(kOutOfMemory);
+    return false;
+  }
   return buildFixedTables();
 }
 
 void releaseTables() {
-  for (CodeTable*& t : pool.slots) {
-    std::free(t);
-    t = nullptr;
-  }
+  std::free(tables);
+  tables = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -266,8 +367,16 @@ void releaseTables() {
 
 namespace {
 
+std::uint64_t load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;  // the bytes in stream order from bit 0 up: x86 and other little-endian CPUs
+}
+
 // The bit window, with its own copy of the cursor's hot fields so that the
-// output stores (which may alias anything) do not force reloads.
+// output stores (which may alias anything) do not force reloads. Above its
+// `bits` valid bits the window holds zeros or the very input bits that
+// follow, so a refill may OR whole bytes over them.
 struct BitReader {
   std::uint64_t window;
   unsigned bits;
@@ -290,9 +399,7 @@ struct BitReader {
   // already consumed zeros supplied past the end of input.
   bool refill() {
     if (limit - position >= 8) {
-      std::uint64_t v;
-      std::memcpy(&v, data + position, 8);
-      window |= v << bits;  // bytes above the counted bits are re-read later
+      window |= load64(data + position) << bits;
       position += (63 - bits) >> 3;
       bits |= 56;
       return true;
@@ -301,6 +408,8 @@ struct BitReader {
   }
 
   bool refillSlowly() {
+    // The bits above the valid ones may come from the bytes after the
+    // chunk's data (its CRC): clear them.
     window &= bits ? ~std::uint64_t(0) >> (64 - bits) : 0;
     if (consumedPastEnd()) return false;
     cursor.position = position;
@@ -325,25 +434,30 @@ struct BitReader {
   void store() { cursor.position = position; }
 };
 
-inline const CodeEntry* lookup(const CodeTable* table, std::uint64_t window) {
-  const CodeEntry* e = &table->entries[window & 0xFF];
-  if (e->length == kEscape) e = &pool.slots[e->symbol]->entries[(window >> 8) & 0xFF];
-  return e;
+// The value of a length or distance entry whose bits were taken from
+// `window`: its base plus its extra bits, which follow the code.
+inline unsigned entryValue(std::uint32_t e, std::uint64_t window) {
+  unsigned consumed = e & 0xFF, codeLength = (e >> 8) & 0xF;
+  return (e >> 16) + unsigned((window & ((std::uint64_t(1) << consumed) - 1)) >> codeLength);
 }
 
 // Reads the run-length-coded code lengths of a dynamic block. A run that
 // goes past `count` is cut there.
 bool readCodeLengths(BitReader& in, int count, std::uint8_t* lengths) {
-  const CodeTable* table = pool.slots[kCodeLengthSlot];
+  const std::uint32_t* table = tables->codeLengths;
   int n = 0;
   while (n < count) {
     if (!in.refill()) {
       failures.add(kTruncated);
       return false;
     }
-    const CodeEntry* e = lookup(table, in.window);
-    in.drop(e->length);
-    unsigned s = e->symbol;
+    std::uint32_t e = table[in.window & ((1u << kCodeLengthBits) - 1)];
+    if (e == kInvalid) {
+      failures.add(kBadCode);
+      return false;
+    }
+    in.drop(e & 0xFF);
+    unsigned s = e >> 16;
     if (s < 16) {
       lengths[n++] = std::uint8_t(s);
       continue;
@@ -359,11 +473,8 @@ bool readCodeLengths(BitReader& in, int count, std::uint8_t* lengths) {
       repeat = 3 + int(in.take(2));
     } else if (s == 17) {
       repeat = 3 + int(in.take(3));
-    } else if (s == 18) {
-      repeat = 11 + int(in.take(7));
     } else {
-      failures.add(kBadCode);
-      return false;
+      repeat = 11 + int(in.take(7));
     }
     if (repeat > count - n) repeat = count - n;
     std::memset(lengths + n, value, std::size_t(repeat));
@@ -373,7 +484,6 @@ bool readCodeLengths(BitReader& in, int count, std::uint8_t* lengths) {
 }
 
 bool readDynamicTables(BitReader& in) {
-  pool.nextFreeTable = pool.fixedTableMark;
   if (!in.refill()) {
     failures.add(kTruncated);
     return false;
@@ -397,92 +507,221 @@ bool readDynamicTables(BitReader& in) {
   return buildCodeTable(distanceCount, kDistanceSlot, lengths + literalCount);
 }
 
-// Copies `length` bytes from `distance` behind `o`. The caller has checked
-// that the source lies in the buffer and the copy ends at or before oEnd.
-inline std::uint8_t* copyMatch(std::uint8_t* o, const std::uint8_t* oEnd, unsigned length,
-                               unsigned distance) {
+// Bytes the fast loop may read from the current chunk, and write to the
+// output, in one round. Reads: two refills, each of 8 bytes, the second at
+// most 7 bytes after the first: 15. Writes: two literals, then a match of up
+// to 258 bytes whose copy runs up to 15 bytes past its end.
+constexpr std::size_t kInputMargin = 16;
+constexpr std::size_t kOutputMargin = 2 + 258 + 15;
+
+// Copies a match of `length` bytes from `distance` bytes back, in whole
+// words: bytes up to stop + 15 may be written, the buffer has room for them.
+inline void copyMatchFast(std::uint8_t* o, unsigned length, unsigned distance) {
   const std::uint8_t* from = o - distance;
   std::uint8_t* stop = o + length;
-  if (distance >= 8 && oEnd - stop >= 8) {
-    // Eight bytes at a time; each word reads bytes written before it, and the
-    // up to seven bytes written past `stop` are overwritten later.
+  if (distance >= 16) {
+    // Each 16-byte load reads bytes written before it.
     do {
-      std::uint64_t v;
-      std::memcpy(&v, from, 8);
-      std::memcpy(o, &v, 8);
+      std::uint8_t v[16];
+      std::memcpy(v, from, 16);
+      std::memcpy(o, v, 16);
+      from += 16;
+      o += 16;
+    } while (o < stop);
+  } else if (distance >= 8) {
+    do {
+      std::memcpy(o, from, 8);
       from += 8;
       o += 8;
     } while (o < stop);
-    return stop;
+  } else if (distance == 1) {
+    std::uint64_t v = o[-1] * 0x0101010101010101u;
+    do {
+      std::memcpy(o, &v, 8);
+      o += 8;
+    } while (o < stop);
+  } else {
+    // A pattern shorter than a word: its first 8 bytes one at a time, then
+    // that word again every whole number of periods.
+    for (int i = 0; i < 8; ++i) o[i] = from[i];
+    std::uint64_t v = load64(o);
+    unsigned step = distance * (8 / distance);
+    for (std::uint8_t* q = o + step; q < stop; q += step) std::memcpy(q, &v, 8);
   }
-  if (distance == 1) {
-    std::memset(o, o[-1], length);
-    return stop;
-  }
-  while (o < stop) *o++ = *from++;
-  return stop;
 }
 
-// One block of Huffman-coded symbols. Once out[0, oEnd) is full, further
-// bytes are decoded alike but only counted in `dropped`. False on a fault
-// (recorded).
-bool decodeSymbols(BitReader& in, const CodeTable* literals, const CodeTable* distances,
+// Copies exactly `length` bytes from `distance` back; the caller has
+// checked that the source lies in the buffer and the copy ends at or before
+// its end.
+inline void copyMatchExactly(std::uint8_t* o, unsigned length, unsigned distance) {
+  const std::uint8_t* from = o - distance;
+  for (unsigned i = 0; i < length; ++i) o[i] = from[i];
+}
+
+enum class Outcome { kMargin, kEndOfBlock, kFault };
+
+// The fast loop: symbols while both margins hold.
+Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint32_t* distances,
+                   std::uint8_t* out, std::uint8_t*& o, std::uint8_t* oEnd) {
+  constexpr std::uint64_t literalMask = (1u << kLiteralBits) - 1;
+  constexpr std::uint64_t distanceMask = (1u << kDistanceBits) - 1;
+  std::uint64_t window = in.window;
+  unsigned bits = in.bits;
+  const std::uint8_t* p = in.data + in.position;
+  const std::uint8_t* const pEnd = in.data + in.limit;
+  std::uint8_t* q = o;
+  Outcome outcome = Outcome::kMargin;
+  auto refill = [&]() {
+    window |= load64(p) << bits;
+    p += (63 - bits) >> 3;
+    bits |= 56;
+  };
+  auto consume = [&](std::uint32_t e) {
+    window >>= e & 0xFF;
+    bits -= e & 0xFF;
+  };
+  while (std::size_t(pEnd - p) >= kInputMargin && std::size_t(oEnd - q) >= kOutputMargin) {
+    refill();  // at least 56 bits
+    std::uint32_t e = literals[window & literalMask];
+    if (e & kLiteral) {
+      // Primary-table literals take at most 11 bits: three fit.
+      consume(e);
+      *q++ = std::uint8_t(e >> 16);
+      e = literals[window & literalMask];
+      if (e & kLiteral) {
+        consume(e);
+        *q++ = std::uint8_t(e >> 16);
+        e = literals[window & literalMask];
+        if (e & kLiteral) {
+          consume(e);
+          *q++ = std::uint8_t(e >> 16);
+          continue;
+        }
+      }
+      // A length and a distance take up to 48 bits.
+      refill();
+    }
+    if (e & kException) {
+      if (e & kSubtable) {
+        consume(e);
+        e = literals[(e >> 16) + (window & ((1u << ((e >> 8) & 0xF)) - 1))];
+        if (e & kLiteral) {
+          consume(e);
+          *q++ = std::uint8_t(e >> 16);
+          continue;
+        }
+      }
+      if (e & kEndOfBlock) {
+        consume(e);
+        outcome = Outcome::kEndOfBlock;
+        break;
+      }
+      if (e & kException) {
+        failures.add(kBadCode);
+        outcome = Outcome::kFault;
+        break;
+      }
+    }
+    std::uint64_t saved = window;
+    consume(e);
+    unsigned length = entryValue(e, saved);
+    e = distances[window & distanceMask];
+    if (e & kException) {
+      if (e & kSubtable) {
+        consume(e);
+        e = distances[(e >> 16) + (window & ((1u << ((e >> 8) & 0xF)) - 1))];
+      }
+      if (e & kException) {
+        failures.add(kBadCode);
+        outcome = Outcome::kFault;
+        break;
+      }
+    }
+    saved = window;
+    consume(e);
+    unsigned distance = entryValue(e, saved);
+    if (distance > std::size_t(q - out)) {
+      failures.add(kDistanceTooFar);
+      outcome = Outcome::kFault;
+      break;
+    }
+    copyMatchFast(q, length, distance);
+    q += length;
+  }
+  in.window = window;
+  in.bits = bits;
+  in.position = std::size_t(p - in.data);
+  o = q;
+  return outcome;
+}
+
+// One symbol with every check. Once out[0, oEnd) is full, further bytes are
+// decoded alike but only counted in `dropped`.
+Outcome decodeCarefully(BitReader& in, const std::uint32_t* literals,
+                        const std::uint32_t* distances, std::uint8_t* out, std::uint8_t*& o,
+                        std::uint8_t* oEnd, std::uint64_t& dropped) {
+  if (!in.refill()) {
+    failures.add(kTruncated);
+    return Outcome::kFault;
+  }
+  unsigned rootConsumed;
+  std::uint32_t e = lookupEntry(literals, kLiteralBits, in.window, &rootConsumed);
+  if (e == kInvalid) {
+    failures.add(kBadCode);
+    return Outcome::kFault;
+  }
+  in.drop(rootConsumed);
+  if (e & kLiteral) {
+    in.drop(e & 0xFF);
+    if (o == oEnd)
+      ++dropped;
+    else
+      *o++ = std::uint8_t(e >> 16);
+    return Outcome::kMargin;
+  }
+  if (e & kEndOfBlock) {
+    in.drop(e & 0xFF);
+    return Outcome::kEndOfBlock;
+  }
+  unsigned length = entryValue(e, in.window);
+  in.drop(e & 0xFF);
+  e = lookupEntry(distances, kDistanceBits, in.window, &rootConsumed);
+  if (e == kInvalid) {
+    failures.add(kBadCode);
+    return Outcome::kFault;
+  }
+  in.drop(rootConsumed);
+  unsigned distance = entryValue(e, in.window);
+  in.drop(e & 0xFF);
+  // Dropped bytes count as output: a reference may reach back into them.
+  std::size_t written = std::size_t(o - out);
+  if (distance > written && distance - written > dropped) {
+    failures.add(kDistanceTooFar);
+    return Outcome::kFault;
+  }
+  std::size_t room = std::size_t(oEnd - o);
+  if (length > room) {
+    // Bytes are dropped only once the buffer is full, so while there is
+    // room the reference lies inside the buffer.
+    copyMatchExactly(o, unsigned(room), distance);
+    o += room;
+    dropped += length - room;
+    return Outcome::kMargin;
+  }
+  copyMatchExactly(o, length, distance);
+  o += length;
+  return Outcome::kMargin;
+}
+
+// One block of Huffman-coded symbols. False on a fault (recorded).
+bool decodeSymbols(BitReader& in, const std::uint32_t* literals, const std::uint32_t* distances,
                    std::uint8_t* out, std::uint8_t*& o, std::uint8_t* oEnd,
                    std::uint64_t& dropped) {
   for (;;) {
-    if (!in.refill()) {
-      failures.add(kTruncated);
-      return false;
-    }
-    const CodeEntry* e = lookup(literals, in.window);
-    in.drop(e->length);
-    unsigned s = e->symbol;
-    if (s < 256) {
-      if (o == oEnd) {
-        ++dropped;
-        continue;
-      }
-      *o++ = std::uint8_t(s);
-      // 41 bits are still in the window: room for one more literal code.
-      e = lookup(literals, in.window);
-      if (e->symbol >= 256) continue;
-      in.drop(e->length);
-      if (o == oEnd) {
-        ++dropped;
-        continue;
-      }
-      *o++ = std::uint8_t(e->symbol);
-      continue;
-    }
-    if (s == 256) return true;
-    if (s > 285) {
-      failures.add(kBadCode);
-      return false;
-    }
-    unsigned length = kLengthBase[s - 257] + in.take(kLengthExtra[s - 257]);
-    e = lookup(distances, in.window);
-    in.drop(e->length);
-    unsigned d = e->symbol;
-    if (d >= 30) {
-      failures.add(kBadCode);
-      return false;
-    }
-    unsigned distance = kDistanceBase[d] + in.take(kDistanceExtra[d]);
-    // Dropped bytes count as output: a reference may reach back into them.
-    std::size_t written = std::size_t(o - out);
-    if (distance > written && distance - written > dropped) {
-      failures.add(kDistanceTooFar);
-      return false;
-    }
-    std::size_t room = std::size_t(oEnd - o);
-    if (length > room) {
-      // Bytes are dropped only once the buffer is full, so while there is
-      // room the reference lies inside the buffer.
-      if (room) o = copyMatch(o, oEnd, unsigned(room), distance);
-      dropped += length - room;
-      continue;
-    }
-    o = copyMatch(o, oEnd, length, distance);
+    Outcome outcome = decodeFast(in, literals, distances, out, o, oEnd);
+    if (outcome == Outcome::kMargin) outcome = decodeCarefully(in, literals, distances, out, o, oEnd, dropped);
+    if (outcome == Outcome::kEndOfBlock) return true;
+    if (outcome == Outcome::kFault) return false;
   }
 }
 
@@ -564,12 +803,10 @@ std::size_t inflateImageData(std::uint8_t* out, std::size_t capacity, std::uint6
     if (type == 0) {
       ok = copyStored(in, o, oEnd, dropped);
     } else if (type == 1) {
-      ok = decodeSymbols(in, pool.slots[kFixedLiteralSlot], pool.slots[kFixedDistanceSlot], out, o,
-                         oEnd, dropped);
+      ok = decodeSymbols(in, tables->fixedLiterals, tables->fixedDistances, out, o, oEnd, dropped);
     } else if (type == 2) {
       ok = readDynamicTables(in) &&
-           decodeSymbols(in, pool.slots[kLiteralSlot], pool.slots[kDistanceSlot], out, o, oEnd,
-                         dropped);
+           decodeSymbols(in, tables->literals, tables->distances, out, o, oEnd, dropped);
     } else {
       failures.add(kBadCode);  // reserved block type
     }

@@ -26,7 +26,7 @@ enum FailureCode : int {
   kTruncated = 8,             // the stream or the image data ends early
   kOutOfMemory = 9,           // an allocation failed
   kBadChunk = 10,             // a chunk whose length does not fit its content
-  kTablePoolFull = 11,        // a code needs more secondary tables than the pool holds
+  kTablePoolFull = 11,        // a code needs more table entries than its table holds (a guard)
 };
 
 struct FailureList {
@@ -74,10 +74,10 @@ struct InputCursor {
 
 extern InputCursor cursor;
 
-// Empties the table pool, allocates the five fixed slots and builds the fixed
-// codes. False (with a failure recorded) when an allocation fails.
+// Allocates the decoding tables (one block) and builds the fixed codes.
+// False (with a failure recorded) when the allocation fails.
 bool resetTables();
-// Frees every table the pool holds; safe to call at any time.
+// Frees the tables; safe to call at any time.
 void releaseTables();
 
 // Decodes the zlib stream at the cursor into out[0, capacity). Returns the
@@ -95,21 +95,20 @@ std::size_t inflateImageData(std::uint8_t* out, std::size_t capacity, std::uint6
 bool inflateBuffer(const std::uint8_t* in, std::size_t inCount, std::uint8_t* out,
                    std::size_t capacity, std::size_t* written);
 
-// Table building, visible for tests of the pool bound.
-constexpr int kPoolSlots = 256;
+// Table building, visible for tests. Tables: 0 and 1 the fixed distance
+// and literal/length codes, 2 and 3 a dynamic block's, 4 its code-length
+// code.
 struct TablePoolState {
-  int nextFreeTable;
-  int fixedTableMark;
-  int tablesAllocated;
+  int tablesAllocated;  // blocks of table memory held: 1 between reset and release
 };
 TablePoolState tablePoolState();
-void setNextFreeTable(int slot);
-// Builds the code of `count` lengths into the primary table in `slot`.
-// False (with a failure recorded) for an over-subscribed code, a full pool or
-// a failed allocation.
+// Builds the code of `count` lengths into table `slot`. False (with a
+// failure recorded) for an over-subscribed code or one that does not fit
+// its table.
 bool buildCodeTable(int count, int slot, const std::uint8_t* lengths);
-// Decodes the symbol at the start of `bits` (RFC 1951 bit order) with the
-// table in `slot`; *length gets the code length, 0 for an uncovered entry.
+// Decodes the symbol at the start of `bits` (RFC 1951 bit order) with table
+// `slot`; *length gets the code length, 0 for a code no symbol has (whose
+// symbol is then 0xFFFF).
 unsigned lookupSymbol(int slot, std::uint32_t bits, unsigned* length);
 
 }  // namespace png_detail
