@@ -176,17 +176,15 @@ DecodedImage* readImageData(std::uint32_t length) {
   // Each row is unfiltered and converted while it is in cache; the output
   // runs from the picture's bottom row up.
   RowFormat format{state.colourType, state.bitDepth, state.palette};
-  int filterBytesPerPixel = state.channels * state.bitDepth / 8;
-  if (filterBytesPerPixel < 1) filterBytesPerPixel = 1;
   std::size_t outStride = std::size_t(state.width) * 4;
   std::uint8_t* outRow = imagePixels(image) + outStride * (state.height - 1);
   const std::uint8_t* previous = nullptr;
+  const std::uint8_t* outAbove = nullptr;
   for (std::uint32_t y = 0; y < state.height; ++y, outRow -= outStride) {
     std::uint8_t* row = state.rowBuffer + std::size_t(stride) * y;
-    std::uint8_t* samples = row + 1;
-    unfilterRow(row[0], samples, previous, std::size_t(rowBytes), filterBytesPerPixel);
-    convertRow(format, samples, state.width, outRow);
-    previous = samples;
+    decodeRow(format, row[0], row + 1, previous, std::size_t(rowBytes), state.width, outRow, outAbove);
+    previous = row + 1;
+    outAbove = outRow;
   }
   return image;
 }
