@@ -326,12 +326,15 @@ TEST(DecodePng, OversizedHeadersAllocateNothingBig) {
     EXPECT_TRUE(failures.contains(kUnsupportedHeader));
     EXPECT_EQ(largestWorkAllocation(), 0u) << size.first << "x" << size.second;
   }
-  // The largest accepted picture is 2^26 pixels.
+  // The largest accepted picture is 2^26 pixels. Its image data is inflated
+  // through a window of a few rows, and with less data than one row it
+  // allocates nothing else.
   resetLargestWorkAllocation();
   RgbaImage image;
   EXPECT_FALSE(decode(headerFile(16384, 4096, 8, 0), &image));
   EXPECT_TRUE(failures.contains(kTruncated));
-  EXPECT_EQ(largestWorkAllocation(), 16385u * 4096u);
+  EXPECT_GT(largestWorkAllocation(), 2u * 16385u);
+  EXPECT_LT(largestWorkAllocation(), 1u << 20);
 }
 
 TEST(DecodePng, NothingLeaksFromOneDecodeIntoTheNext) {

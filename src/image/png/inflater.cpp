@@ -551,18 +551,38 @@ inline void copyMatchFast(std::uint8_t* o, unsigned length, unsigned distance) {
 }
 
 // Copies exactly `length` bytes from `distance` back; the caller has
-// checked that the source lies in the buffer and the copy ends at or before
-// its end.
+// checked that the source lies in the buffer.
 inline void copyMatchExactly(std::uint8_t* o, unsigned length, unsigned distance) {
   const std::uint8_t* from = o - distance;
   for (unsigned i = 0; i < length; ++i) o[i] = from[i];
 }
 
-enum class Outcome { kMargin, kEndOfBlock, kFault };
+// Where a stream stands between calls: in which part of which block, and a
+// match or stored block that the end of the output cut short.
+enum class Phase { kBlockHeader, kStored, kCodes, kEnded };
 
-// The fast loop: symbols while both margins hold.
+struct StreamState {
+  BitReader in;
+  Phase phase;
+  bool finalBlock;
+  const std::uint32_t* literals;
+  const std::uint32_t* distances;
+  unsigned storedLeft;     // bytes of the stored block still to come
+  unsigned matchLeft;      // bytes of a match still to copy
+  unsigned matchDistance;
+  std::uint64_t produced;  // bytes of the stream so far, stored or only counted
+};
+
+StreamState stream;
+
+void endBlock() { stream.phase = stream.finalBlock ? Phase::kEnded : Phase::kBlockHeader; }
+
+enum class Outcome { kMargin, kEndOfBlock, kFull, kFault };
+
+// The fast loop: symbols while both margins hold. Back-references may reach
+// back to `earliest`.
 Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint32_t* distances,
-                   std::uint8_t* out, std::uint8_t*& o, std::uint8_t* oEnd) {
+                   const std::uint8_t* earliest, std::uint8_t*& o, std::uint8_t* oEnd) {
   constexpr std::uint64_t literalMask = (1u << kLiteralBits) - 1;
   constexpr std::uint64_t distanceMask = (1u << kDistanceBits) - 1;
   std::uint64_t window = in.window;
@@ -640,7 +660,7 @@ Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint
     saved = window;
     consume(e);
     unsigned distance = entryValue(e, saved);
-    if (distance > std::size_t(q - out)) {
+    if (distance > std::size_t(q - earliest)) {
       failures.add(kDistanceTooFar);
       outcome = Outcome::kFault;
       break;
@@ -655,11 +675,12 @@ Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint
   return outcome;
 }
 
-// One symbol with every check. Once out[0, oEnd) is full, further bytes are
-// decoded alike but only counted in `dropped`.
+// One symbol with every check, into [o, oEnd), or only counted when `o` is
+// null. A match cut by oEnd is left to the next call in stream.matchLeft.
 Outcome decodeCarefully(BitReader& in, const std::uint32_t* literals,
-                        const std::uint32_t* distances, std::uint8_t* out, std::uint8_t*& o,
-                        std::uint8_t* oEnd, std::uint64_t& dropped) {
+                        const std::uint32_t* distances, std::uint8_t*& o, std::uint8_t* oEnd,
+                        std::uint64_t& counted) {
+  if (o && o == oEnd) return Outcome::kFull;
   if (!in.refill()) {
     failures.add(kTruncated);
     return Outcome::kFault;
@@ -673,10 +694,11 @@ Outcome decodeCarefully(BitReader& in, const std::uint32_t* literals,
   in.drop(rootConsumed);
   if (e & kLiteral) {
     in.drop(e & 0xFF);
-    if (o == oEnd)
-      ++dropped;
-    else
+    if (o)
       *o++ = std::uint8_t(e >> 16);
+    else
+      ++counted;
+    ++stream.produced;
     return Outcome::kMargin;
   }
   if (e & kEndOfBlock) {
@@ -693,131 +715,195 @@ Outcome decodeCarefully(BitReader& in, const std::uint32_t* literals,
   in.drop(rootConsumed);
   unsigned distance = entryValue(e, in.window);
   in.drop(e & 0xFF);
-  // Dropped bytes count as output: a reference may reach back into them.
-  std::size_t written = std::size_t(o - out);
-  if (distance > written && distance - written > dropped) {
+  if (distance > stream.produced) {
     failures.add(kDistanceTooFar);
     return Outcome::kFault;
   }
-  std::size_t room = std::size_t(oEnd - o);
-  if (length > room) {
-    // Bytes are dropped only once the buffer is full, so while there is
-    // room the reference lies inside the buffer.
-    copyMatchExactly(o, unsigned(room), distance);
-    o += room;
-    dropped += length - room;
+  stream.produced += length;
+  if (!o) {
+    counted += length;
     return Outcome::kMargin;
   }
-  copyMatchExactly(o, length, distance);
-  o += length;
+  std::size_t room = std::size_t(oEnd - o);
+  unsigned now = length < room ? length : unsigned(room);
+  copyMatchExactly(o, now, distance);
+  o += now;
+  stream.matchLeft = length - now;
+  stream.matchDistance = distance;
   return Outcome::kMargin;
 }
 
-// One block of Huffman-coded symbols. False on a fault (recorded).
-bool decodeSymbols(BitReader& in, const std::uint32_t* literals, const std::uint32_t* distances,
-                   std::uint8_t* out, std::uint8_t*& o, std::uint8_t* oEnd,
-                   std::uint64_t& dropped) {
+// Symbols of the current block into [o, oEnd) (or only counted when `o` is
+// null) until the block ends, the output is full or a fault (recorded).
+Outcome decodeSymbols(const std::uint8_t* base, std::uint8_t*& o, std::uint8_t* oEnd,
+                      std::uint64_t& counted) {
+  BitReader& in = stream.in;
   for (;;) {
-    Outcome outcome = decodeFast(in, literals, distances, out, o, oEnd);
-    if (outcome == Outcome::kMargin) outcome = decodeCarefully(in, literals, distances, out, o, oEnd, dropped);
-    if (outcome == Outcome::kEndOfBlock) return true;
-    if (outcome == Outcome::kFault) return false;
+    Outcome outcome = Outcome::kMargin;
+    if (o) {
+      // Back-references reach back to the stream's first byte, or as far
+      // as the caller keeps its history (32 KiB at least).
+      std::size_t kept = std::size_t(o - base);
+      const std::uint8_t* earliest = stream.produced < kept ? o - stream.produced : base;
+      std::uint8_t* start = o;
+      outcome = decodeFast(in, stream.literals, stream.distances, earliest, o, oEnd);
+      stream.produced += std::uint64_t(o - start);
+    }
+    if (outcome == Outcome::kMargin)
+      outcome = decodeCarefully(in, stream.literals, stream.distances, o, oEnd, counted);
+    if (outcome != Outcome::kMargin || stream.matchLeft) return outcome;
   }
 }
 
-// A stored block: its bytes go to out[o, oEnd) while there is room, and are
-// counted in `dropped` after that.
-bool copyStored(BitReader& in, std::uint8_t*& o, std::uint8_t* oEnd, std::uint64_t& dropped) {
-  in.drop(in.bits & 7);
+// Reads a block header; the block's tables are ready after it.
+bool readBlockHeader() {
+  BitReader& in = stream.in;
   if (!in.refill()) {
     failures.add(kTruncated);
     return false;
   }
-  unsigned length = in.take(16);
-  unsigned complement = in.take(16);
-  if (length != (~complement & 0xFFFF)) {
-    failures.add(kStoredLengthMismatch);
+  stream.finalBlock = in.take(1) != 0;
+  unsigned type = in.take(2);
+  if (type == 0) {
+    in.drop(in.bits & 7);
+    if (!in.refill()) {
+      failures.add(kTruncated);
+      return false;
+    }
+    unsigned length = in.take(16);
+    unsigned complement = in.take(16);
+    if (length != (~complement & 0xFFFF)) {
+      failures.add(kStoredLengthMismatch);
+      return false;
+    }
+    stream.storedLeft = length;
+    stream.phase = Phase::kStored;
+    if (length == 0) endBlock();
+    return true;
+  }
+  if (type == 1) {
+    stream.literals = tables->fixedLiterals;
+    stream.distances = tables->fixedDistances;
+  } else if (type == 2) {
+    if (!readDynamicTables(in)) return false;
+    stream.literals = tables->literals;
+    stream.distances = tables->distances;
+  } else {
+    failures.add(kBadCode);  // reserved block type
     return false;
   }
-  std::size_t room = std::size_t(oEnd - o);
-  std::size_t kept = length < room ? length : room;
-  dropped += length - kept;
-  while (length && in.bits >= 8) {
+  stream.phase = Phase::kCodes;
+  return true;
+}
+
+// Bytes of the current stored block into [o, oEnd), or only counted when
+// `o` is null. False on a fault (recorded).
+bool copyStored(std::uint8_t*& o, std::uint8_t* oEnd, std::uint64_t& counted) {
+  BitReader& in = stream.in;
+  std::size_t room = o ? std::size_t(oEnd - o) : SIZE_MAX;
+  unsigned n = stream.storedLeft < room ? stream.storedLeft : unsigned(room);
+  stream.storedLeft -= n;
+  stream.produced += n;
+  if (!o) counted += n;
+  // Whole bytes still in the window come first.
+  while (n && in.bits >= 8) {
     std::uint8_t byte = std::uint8_t(in.take(8));
-    if (kept) {
-      *o++ = byte;
-      --kept;
-    }
-    --length;
+    if (o) *o++ = byte;
+    --n;
   }
-  if (length == 0) return true;
-  // The window is empty: copy the rest straight from the input.
-  in.window = 0;
-  in.store();
-  while (length) {
-    std::size_t run = cursor.limit - cursor.position;
-    if (run == 0) {
-      std::uint64_t zeros = cursor.zerosSupplied;
-      std::uint8_t byte = cursor.nextByteAtBoundary();
-      if (cursor.zerosSupplied != zeros) {
-        failures.add(kTruncated);
-        return false;
+  if (n) {
+    // The window is empty: the rest straight from the input.
+    in.store();
+    while (n) {
+      std::size_t run = cursor.limit - cursor.position;
+      if (run == 0) {
+        std::uint64_t zeros = cursor.zerosSupplied;
+        std::uint8_t byte = cursor.nextByteAtBoundary();
+        if (cursor.zerosSupplied != zeros) {
+          failures.add(kTruncated);
+          return false;
+        }
+        if (o) *o++ = byte;
+        --n;
+        continue;
       }
-      if (kept) {
-        *o++ = byte;
-        --kept;
+      if (run > n) run = n;
+      if (o) {
+        std::memcpy(o, cursor.data + cursor.position, run);
+        o += run;
       }
-      --length;
+      cursor.position += run;
+      n -= unsigned(run);
+    }
+    in.load();
+  }
+  if (stream.storedLeft == 0) endBlock();
+  return true;
+}
+
+// The stream into [o, oEnd), or only counted when `o` is null, until the
+// output is full, the stream ends or a fault.
+std::uint8_t* decodeStream(const std::uint8_t* base, std::uint8_t* o, std::uint8_t* oEnd,
+                           std::uint64_t& counted) {
+  while ((!o || o < oEnd) && stream.phase != Phase::kEnded && failures.empty()) {
+    if (stream.matchLeft) {
+      unsigned n = stream.matchLeft;
+      if (o) {
+        std::size_t room = std::size_t(oEnd - o);
+        if (n > room) n = unsigned(room);
+        copyMatchExactly(o, n, stream.matchDistance);
+        o += n;
+      } else {
+        counted += n;
+      }
+      stream.matchLeft -= n;
       continue;
     }
-    if (run > length) run = length;
-    std::size_t copied = run < kept ? run : kept;
-    std::memcpy(o, cursor.data + cursor.position, copied);
-    o += copied;
-    kept -= copied;
-    cursor.position += run;
-    length -= unsigned(run);
+    switch (stream.phase) {
+      case Phase::kBlockHeader:
+        readBlockHeader();
+        break;
+      case Phase::kStored:
+        copyStored(o, oEnd, counted);
+        break;
+      case Phase::kCodes:
+        if (decodeSymbols(base, o, oEnd, counted) == Outcome::kEndOfBlock) endBlock();
+        break;
+      case Phase::kEnded:
+        break;
+    }
   }
-  in.load();
-  return true;
+  return o;
 }
 
 }  // namespace
 
-std::size_t inflateImageData(std::uint8_t* out, std::size_t capacity, std::uint64_t* surplus) {
-  std::uint64_t dropped = 0;
-  BitReader in;
-  in.load();
-  std::uint8_t* o = out;
-  std::uint8_t* oEnd = out + capacity;
-  in.refill();
-  in.drop(16);  // CMF and FLG: not examined
-  for (;;) {
-    if (!in.refill()) {
-      failures.add(kTruncated);
-      break;
-    }
-    unsigned final = in.take(1);
-    unsigned type = in.take(2);
-    bool ok = false;
-    if (type == 0) {
-      ok = copyStored(in, o, oEnd, dropped);
-    } else if (type == 1) {
-      ok = decodeSymbols(in, tables->fixedLiterals, tables->fixedDistances, out, o, oEnd, dropped);
-    } else if (type == 2) {
-      ok = readDynamicTables(in) &&
-           decodeSymbols(in, tables->literals, tables->distances, out, o, oEnd, dropped);
-    } else {
-      failures.add(kBadCode);  // reserved block type
-    }
-    if (!ok || final) break;
-  }
+void startStream() {
+  stream = StreamState{};
+  stream.in.load();
+  stream.phase = Phase::kBlockHeader;
+  stream.in.refill();
+  stream.in.drop(16);  // CMF and FLG: not examined
+}
+
+std::uint8_t* inflateInto(const std::uint8_t* base, std::uint8_t* o, std::uint8_t* end) {
+  std::uint64_t counted = 0;
+  return decodeStream(base, o, end, counted);
+}
+
+bool streamEnded() { return stream.phase == Phase::kEnded; }
+
+std::uint64_t inflateRest() {
+  std::uint64_t counted = 0;
+  decodeStream(nullptr, nullptr, nullptr, counted);
+  return counted;
+}
+
+void finishStream() {
   // Zeros from past the end of input may have been decoded before a refill
   // noticed them, failing as something else first; name the real cause.
-  if (in.consumedPastEnd() && !failures.contains(kTruncated)) failures.add(kTruncated);
-  in.store();
-  *surplus = dropped;
-  return std::size_t(o - out);
+  if (stream.in.consumedPastEnd() && !failures.contains(kTruncated)) failures.add(kTruncated);
+  stream.in.store();
 }
 
 bool inflateBuffer(const std::uint8_t* in, std::size_t inCount, std::uint8_t* out,
@@ -825,10 +911,13 @@ bool inflateBuffer(const std::uint8_t* in, std::size_t inCount, std::uint8_t* ou
   failures.clear();
   cursor.start(in, inCount);
   *written = 0;
-  std::uint64_t surplus = 0;
-  if (resetTables()) *written = inflateImageData(out, capacity, &surplus);
+  if (resetTables()) {
+    startStream();
+    *written = std::size_t(inflateInto(out, out, out + capacity) - out);
+    if (failures.empty() && inflateRest() != 0) failures.add(kOutputOverrun);
+    finishStream();
+  }
   releaseTables();
-  if (surplus) failures.add(kOutputOverrun);
   return failures.empty();
 }
 

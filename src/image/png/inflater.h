@@ -1,11 +1,13 @@
 // The PNG decoder's own DEFLATE decoder and the input cursor it shares with
 // the chunk walk.
 //
-// One decode at a time: the cursor, the failure list and the table pool are
-// static. The decoder drives it in this order: cursor.start at the first
-// byte of the file; at the first image-data chunk resetTables,
-// cursor.startImageData and inflateImageData once; releaseTables once at the
-// end of the decode, whatever happened.
+// One decode at a time: the cursor, the failure list, the tables and the
+// stream's state are static. The decoder drives it in this order:
+// cursor.start at the first byte of the file; at the first image-data chunk
+// resetTables, cursor.startImageData and startStream, then inflateInto
+// piece by piece, inflateRest for what follows the picture, and
+// finishStream; releaseTables once at the end of the decode, whatever
+// happened.
 #pragma once
 
 #include <cstddef>
@@ -80,12 +82,22 @@ bool resetTables();
 // Frees the tables; safe to call at any time.
 void releaseTables();
 
-// Decodes the zlib stream at the cursor into out[0, capacity). Returns the
-// number of bytes written. The stream is decoded to its end whatever its
-// length: bytes beyond `capacity` are decoded like the others but not
-// written, and *surplus gets their count. Any fault is recorded in
-// `failures`; decoding stops there.
-std::size_t inflateImageData(std::uint8_t* out, std::size_t capacity, std::uint64_t* surplus);
+// Starts decoding the zlib stream at the cursor.
+void startStream();
+// Decodes the stream's next bytes into [o, end) and returns where they
+// stop: at `end`, or before it where the stream ended or failed (the
+// failure recorded). Back-references read behind `o`, as far back as
+// `base`: the caller keeps there every byte written, or at least the last
+// 32768 of them. A match cut by `end` goes on in the next call.
+std::uint8_t* inflateInto(const std::uint8_t* base, std::uint8_t* o, std::uint8_t* end);
+// Whether the stream's last block has been decoded.
+bool streamEnded();
+// Decodes the rest of the stream, to its end, without storing it: the
+// number of bytes it holds. The stream must be sound all the same.
+std::uint64_t inflateRest();
+// A stream that has consumed zeros supplied past the end of input is
+// truncated (recorded).
+void finishStream();
 
 // A whole decode of one zlib stream held in memory, with no chunk structure:
 // resets the failure list and the tables, inflates, releases the tables.

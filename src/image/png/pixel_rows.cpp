@@ -419,8 +419,9 @@ bool unfiltersIntoOutput(const RowFormat& format) {
   return format.colourType == 2 || format.colourType == 6;
 }
 
-void decodeRow(const RowFormat& format, int type, std::uint8_t* samples, const std::uint8_t* previous,
-               std::size_t count, std::uint32_t width, std::uint8_t* out, const std::uint8_t* outAbove) {
+void decodeRow(const RowFormat& format, int type, const std::uint8_t* samples, std::uint8_t* unfiltered,
+               const std::uint8_t* previous, std::size_t count, std::uint32_t width, std::uint8_t* out,
+               const std::uint8_t* outAbove) {
   if (format.colourType == 6) {
     truecolourRow<4>(type, samples, width, out, outAbove);
     return;
@@ -429,9 +430,9 @@ void decodeRow(const RowFormat& format, int type, std::uint8_t* samples, const s
     truecolourRow<3>(type, samples, width, out, outAbove);
     return;
   }
-  int bytesPerPixel = format.colourType == 4 ? 2 : 1;
-  unfilterRow(type, samples, previous, count, bytesPerPixel);
-  convertRow(format, samples, width, out);
+  std::memcpy(unfiltered, samples, count);
+  unfilterRow(type, unfiltered, previous, count, format.colourType == 4 ? 2 : 1);
+  convertRow(format, unfiltered, width, out);
 }
 
 }  // namespace png_detail

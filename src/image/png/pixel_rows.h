@@ -30,16 +30,17 @@ void convertRow(const RowFormat& format, const std::uint8_t* samples, std::uint3
 
 // Whether decodeRow unfilters rows of this format straight into the output:
 // truecolour with or without alpha, whose RGBA pixels hold every sample.
-// Their rows stay filtered in the row buffer, and the row above is read
-// from the output. Other formats are unfiltered in place, then converted.
+// Their rows are read filtered, and the row above is read from the output. Other formats are unfiltered in place, then converted.
 bool unfiltersIntoOutput(const RowFormat& format);
 
-// Undoes filter `type` on one row of `count` sample bytes (`width` pixels)
-// and writes its RGBA pixels to `out`, as unfilterRow and convertRow would.
-// `outAbove` is the output of the picture's row above and `previous` its
-// samples in the row buffer, each null for the first row; which of them is
-// read, and whether `samples` is changed, depends on unfiltersIntoOutput.
-void decodeRow(const RowFormat& format, int type, std::uint8_t* samples, const std::uint8_t* previous,
-               std::size_t count, std::uint32_t width, std::uint8_t* out, const std::uint8_t* outAbove);
+// Undoes filter `type` on one row of `count` filtered sample bytes
+// (`width` pixels), which it leaves as they are, and writes its RGBA pixels
+// to `out`. `outAbove` is the output of the picture's row above, null for
+// the first row. Formats not unfiltered into the output put the row's
+// unfiltered samples in `unfiltered` (count bytes), and read those of the
+// row above from `previous` (null for the first row).
+void decodeRow(const RowFormat& format, int type, const std::uint8_t* samples, std::uint8_t* unfiltered,
+               const std::uint8_t* previous, std::size_t count, std::uint32_t width, std::uint8_t* out,
+               const std::uint8_t* outAbove);
 
 }  // namespace png_detail
