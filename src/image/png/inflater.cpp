@@ -12,7 +12,7 @@
 // Two loops decode a block's symbols. The fast one runs while the current
 // image-data chunk holds at least kInputMargin more bytes and the output at
 // least kOutputMargin more free bytes: it refills the 64-bit bit window with
-// one unaligned 8-byte load and no test, decodes up to three literals per
+// one unaligned 8-byte load and no test, decodes up to four literals per
 // refill and copies matches by whole words, writing up to 15 bytes past a
 // match's end. Within the margins it can neither read nor write outside its
 // buffers. Near the end of a chunk, of the input or of the output the
@@ -171,13 +171,22 @@ std::uint32_t withCode(std::uint32_t base, unsigned length) {
   return (base & ~0xFFu) | length << 8 | ((base & 0xFF) + length);
 }
 
-unsigned reverseBits(unsigned code, unsigned length) {
-  unsigned r = 0;
-  for (unsigned i = 0; i < length; ++i) {
-    r = (r << 1) | (code & 1);
-    code >>= 1;
+struct ByteReversal {
+  std::uint8_t of[256];
+  constexpr ByteReversal() : of() {
+    for (unsigned b = 0; b < 256; ++b) {
+      unsigned r = 0;
+      for (unsigned i = 0; i < 8; ++i) r |= ((b >> i) & 1) << (7 - i);
+      of[b] = std::uint8_t(r);
+    }
   }
-  return r;
+};
+constexpr ByteReversal kReversed;
+
+// The `length` low bits of `code` in reverse order (length up to 16).
+unsigned reverseBits(unsigned code, unsigned length) {
+  unsigned r = unsigned(kReversed.of[code & 0xFF]) << 8 | kReversed.of[(code >> 8) & 0xFF];
+  return r >> (16 - length);
 }
 
 struct TableShape {
@@ -238,7 +247,6 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
       return false;
     }
   }
-  bool complete = left == 0;
   // Symbols in canonical order: by code length, then by symbol.
   unsigned offset[kMaxCodeLength + 2];
   offset[1] = 0;
@@ -251,9 +259,16 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
   const unsigned root = shape.rootBits;
   const unsigned rootSize = 1u << root;
   std::uint32_t* table = shape.table;
-  if (!complete)
-    for (unsigned i = 0; i < rootSize; ++i) table[i] = kInvalid;
-
+  // The primary table grows with the code lengths: the entries for codes of
+  // length L are placed in its first 2^L entries, which are then doubled
+  // into the next 2^L, and so on up to the full table. Entries no code
+  // covers stay kInvalid.
+  unsigned size = 2;
+  table[0] = table[1] = kInvalid;
+  auto doubleTable = [&]() {
+    std::memcpy(table + size, table, size * sizeof *table);
+    size *= 2;
+  };
   // Codes of each length not yet entered, the current one included: they
   // size the subtables.
   unsigned remaining[kMaxCodeLength + 1];
@@ -264,12 +279,12 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
   unsigned code = 0;  // canonical codes, ascending
   unsigned k = 0;
   for (unsigned length = 1; length <= maxLength; ++length, code <<= 1) {
+    if (length > 1 && size < rootSize) doubleTable();
     for (unsigned n = 0; n < lengthCount[length]; ++n, ++k, ++code) {
       std::uint32_t base = shape.entryOf(sorted[k]);
       unsigned reversed = reverseBits(code, length);  // the code as it lies in the bit window
       if (length <= root) {
-        std::uint32_t entry = withCode(base, length);
-        for (unsigned i = reversed; i < rootSize; i += 1u << length) table[i] = entry;
+        table[reversed] = withCode(base, length);
       } else {
         unsigned prefix = reversed & (rootSize - 1);
         if (prefix != subtablePrefix) {
@@ -302,6 +317,7 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
       --remaining[length];
     }
   }
+  while (size < rootSize) doubleTable();
   return true;
 }
 
@@ -509,36 +525,50 @@ bool readDynamicTables(BitReader& in) {
 
 // Bytes the fast loop may read from the current chunk, and write to the
 // output, in one round. Reads: two refills, each of 8 bytes, the second at
-// most 7 bytes after the first: 15. Writes: two literals, then a match of up
-// to 258 bytes whose copy runs up to 15 bytes past its end.
+// most 7 bytes after the first: 15 (the refill before the first round
+// reads 8 bytes where at least 16 remain). Writes: four literals, or three
+// and then a match of up to 258 bytes whose copy runs up to 15 bytes past
+// its end, or at least 48 bytes.
 constexpr std::size_t kInputMargin = 16;
-constexpr std::size_t kOutputMargin = 2 + 258 + 15;
+constexpr std::size_t kOutputMargin = 3 + 258 + 15;
 
 // Copies a match of `length` bytes from `distance` bytes back, in whole
-// words: bytes up to stop + 15 may be written, the buffer has room for them.
+// words: bytes up to max(stop + 15, o + 48) may be written, the buffer has
+// room for them. Most matches are short, so the first words are copied
+// without a test.
 inline void copyMatchFast(std::uint8_t* o, unsigned length, unsigned distance) {
   const std::uint8_t* from = o - distance;
   std::uint8_t* stop = o + length;
   if (distance >= 16) {
     // Each 16-byte load reads bytes written before it.
-    do {
+    auto copy16 = [&]() {
       std::uint8_t v[16];
       std::memcpy(v, from, 16);
       std::memcpy(o, v, 16);
       from += 16;
       o += 16;
-    } while (o < stop);
+    };
+    copy16();
+    copy16();
+    copy16();
+    while (o < stop) copy16();
   } else if (distance >= 8) {
-    do {
+    auto copy8 = [&]() {
       std::memcpy(o, from, 8);
       from += 8;
       o += 8;
-    } while (o < stop);
+    };
+    copy8();
+    copy8();
+    copy8();
+    copy8();
+    while (o < stop) copy8();
   } else if (distance == 1) {
-    std::uint64_t v = o[-1] * 0x0101010101010101u;
+    std::uint8_t v[16];
+    std::memset(v, o[-1], 16);
     do {
-      std::memcpy(o, &v, 8);
-      o += 8;
+      std::memcpy(o, v, 16);
+      o += 16;
     } while (o < stop);
   } else {
     // A pattern shorter than a word: its first 8 bytes one at a time, then
@@ -591,20 +621,31 @@ Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint
   const std::uint8_t* const pEnd = in.data + in.limit;
   std::uint8_t* q = o;
   Outcome outcome = Outcome::kMargin;
+  // Only the low byte of `bits` counts here: consume subtracts whole
+  // entries, whose low byte is never more than the bits left, and leaves
+  // the rest of `bits` as it may.
   auto refill = [&]() {
-    window |= load64(p) << bits;
-    p += (63 - bits) >> 3;
+    window |= load64(p) << (bits & 63);
+    p += 7 - ((bits >> 3) & 7);
     bits |= 56;
   };
   auto consume = [&](std::uint32_t e) {
-    window >>= e & 0xFF;
-    bits -= e & 0xFF;
+    window >>= e & 63;  // entries consume at most 28 bits
+    bits -= e;
   };
-  while (std::size_t(pEnd - p) >= kInputMargin && std::size_t(oEnd - q) >= kOutputMargin) {
-    refill();  // at least 56 bits
-    std::uint32_t e = literals[window & literalMask];
+  // At the top of each round the window holds at least 56 bits and `e` is
+  // the literal/length entry for its first bits, looked up while the
+  // previous round finished.
+  if (std::size_t(pEnd - p) < kInputMargin || std::size_t(oEnd - q) < kOutputMargin) return outcome;
+  // The rounds go on while p <= pLast and q <= qLast.
+  const std::uint8_t* const pLast = pEnd - kInputMargin;
+  const std::uint8_t* const qLast = oEnd - kOutputMargin;
+  refill();
+  std::uint32_t e = literals[window & literalMask];
+  while (p <= pLast && q <= qLast) {
     if (e & kLiteral) {
-      // Primary-table literals take at most 11 bits: three fit.
+      // Primary-table literals take at most 11 bits: four fit, and the
+      // lookup after them still sees 12 valid bits.
       consume(e);
       *q++ = std::uint8_t(e >> 16);
       e = literals[window & literalMask];
@@ -615,7 +656,14 @@ Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint
         if (e & kLiteral) {
           consume(e);
           *q++ = std::uint8_t(e >> 16);
-          continue;
+          e = literals[window & literalMask];
+          if (e & kLiteral) {
+            consume(e);
+            *q++ = std::uint8_t(e >> 16);
+            refill();
+            e = literals[window & literalMask];
+            continue;
+          }
         }
       }
       // A length and a distance take up to 48 bits.
@@ -628,6 +676,8 @@ Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint
         if (e & kLiteral) {
           consume(e);
           *q++ = std::uint8_t(e >> 16);
+          refill();
+          e = literals[window & literalMask];
           continue;
         }
       }
@@ -665,11 +715,14 @@ Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint
       outcome = Outcome::kFault;
       break;
     }
+    // The next entry is looked up while the match is copied.
+    refill();
+    e = literals[window & literalMask];
     copyMatchFast(q, length, distance);
     q += length;
   }
   in.window = window;
-  in.bits = bits;
+  in.bits = bits & 0xFF;
   in.position = std::size_t(p - in.data);
   o = q;
   return outcome;
