@@ -12,14 +12,15 @@
 // Two loops decode a block's symbols. The fast one runs while the current
 // image-data chunk holds at least kInputMargin more bytes and the output at
 // least kOutputMargin more free bytes: it refills the 64-bit bit window with
-// one unaligned 8-byte load and no test, decodes up to four literals per
-// refill and copies matches by whole words, writing up to 15 bytes past a
-// match's end. Within the margins it can neither read nor write outside its
-// buffers. Near the end of a chunk, of the input or of the output the
-// careful loop takes over for one symbol at a time: it refills byte by byte
-// through the cursor (which steps into the next chunk and supplies counted
-// zeros at the end of input), copies exactly, and counts the output beyond
-// the buffer's end.
+// one unaligned 8-byte load and no test, decodes up to four literal entries
+// (each one or two literals) per refill and copies matches by whole words,
+// writing past a match's end. Within the margins it can neither read nor
+// write outside its buffers. Near the end of a chunk, of the input or of the
+// output the careful loop takes over for one symbol at a time: it refills
+// byte by byte through the cursor (which steps into the next chunk and
+// supplies counted zeros at the end of input) and copies exactly; a match
+// cut by the end of the output goes on in the next call. What follows the
+// picture is decoded by the careful loop and only counted.
 #include "inflater.h"
 
 #include <cstdlib>
@@ -91,7 +92,8 @@ std::uint8_t InputCursor::nextByteAtBoundary() {
 namespace {
 
 // Table entries, 32 bits:
-//   bits 16-31  literal byte, length or distance base, code-length symbol;
+//   bits 16-31  literal byte (two, see kTwoLiterals), length or distance
+//               base, code-length symbol;
 //               in a subtable pointer, the subtable's offset in the table
 //   bits 8-11   code length (in a subtable, the bits beyond the primary
 //               index); in a subtable pointer, the subtable's index bits
@@ -103,6 +105,10 @@ constexpr std::uint32_t kLiteral = 0x8000;
 constexpr std::uint32_t kException = 0x4000;
 constexpr std::uint32_t kSubtable = 0x2000;
 constexpr std::uint32_t kEndOfBlock = 0x1000;
+// In a literal entry of a literal/length primary table: a second literal
+// follows the first within the index bits, in bits 24-31. Its code length
+// field is the first literal's, its bits to consume both codes'.
+constexpr std::uint32_t kTwoLiterals = 0x2000;
 // A code no symbol has (the uncovered part of an incomplete code), or a
 // symbol outside the alphabet: literal/length 286 and 287, distance 30 and 31.
 constexpr std::uint32_t kInvalid = kException;
@@ -208,6 +214,22 @@ TableShape shapeOf(int slot) {
       return {tables->literals, kLiteralBits, kLiteralCapacity, literalLengthEntry};
     default:
       return {tables->codeLengths, kCodeLengthBits, 1u << kCodeLengthBits, codeLengthEntry};
+  }
+}
+
+// Literal entries whose index bits hold a second literal code after the
+// first decode both: the literals of filtered pictures are often short
+// codes. Later entries are paired first, so each reads an unpaired entry
+// for its second literal (i >> length is below i).
+void pairLiterals(std::uint32_t* table) {
+  for (unsigned i = 1u << kLiteralBits; i-- > 0;) {
+    std::uint32_t first = table[i];
+    if (!(first & kLiteral)) continue;
+    unsigned firstLength = first & 0xFF;
+    std::uint32_t second = table[i >> firstLength];
+    if (!(second & kLiteral) || firstLength + (second & 0xFF) > kLiteralBits) continue;
+    table[i] = (first & 0x00FF0000) | (second & 0x00FF0000) << 8 | kLiteral | kTwoLiterals |
+               firstLength << 8 | (firstLength + (second & 0xFF));
   }
 }
 
@@ -318,6 +340,7 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
     }
   }
   while (size < rootSize) doubleTable();
+  if (shape.entryOf == literalLengthEntry) pairLiterals(table);
   return true;
 }
 
@@ -349,7 +372,8 @@ unsigned lookupSymbol(int slot, std::uint32_t bits, unsigned* length) {
   }
   *length = rootConsumed + ((e >> 8) & 0xF);
   unsigned value = e >> 16;
-  if (shape.entryOf == codeLengthEntry || e & kLiteral) return value;
+  if (e & kLiteral) return value & 0xFF;
+  if (shape.entryOf == codeLengthEntry) return value;
   if (e & kEndOfBlock) return 256;
   if (shape.entryOf == literalLengthEntry) {
     for (unsigned s = 0; s < 29; ++s)
@@ -526,11 +550,12 @@ bool readDynamicTables(BitReader& in) {
 // Bytes the fast loop may read from the current chunk, and write to the
 // output, in one round. Reads: two refills, each of 8 bytes, the second at
 // most 7 bytes after the first: 15 (the refill before the first round
-// reads 8 bytes where at least 16 remain). Writes: four literals, or three
-// and then a match of up to 258 bytes whose copy runs up to 15 bytes past
-// its end, or at least 48 bytes.
+// reads 8 bytes where at least 16 remain). Writes: four literal entries of
+// up to two bytes (each writing two), or three and then a match of up to
+// 258 bytes whose copy runs up to 15 bytes past its end, or at least 48
+// bytes.
 constexpr std::size_t kInputMargin = 16;
-constexpr std::size_t kOutputMargin = 3 + 258 + 15;
+constexpr std::size_t kOutputMargin = 6 + 258 + 15;
 
 // Copies a match of `length` bytes from `distance` bytes back, in whole
 // words: bytes up to max(stop + 15, o + 48) may be written, the buffer has
@@ -571,12 +596,18 @@ inline void copyMatchFast(std::uint8_t* o, unsigned length, unsigned distance) {
       o += 16;
     } while (o < stop);
   } else {
-    // A pattern shorter than a word: its first 8 bytes one at a time, then
-    // that word again every whole number of periods.
-    for (int i = 0; i < 8; ++i) o[i] = from[i];
-    std::uint64_t v = load64(o);
+    // A pattern shorter than a word, repeated across a word in a register,
+    // then that word every whole number of periods. (The load reads bytes
+    // past `o` too; only the pattern's own count.)
+    unsigned shift = 8 * distance;
+    std::uint64_t v = load64(from) & ((std::uint64_t(1) << shift) - 1);
+    for (; shift < 64; shift *= 2) v |= v << shift;
     unsigned step = distance * (8 / distance);
-    for (std::uint8_t* q = o + step; q < stop; q += step) std::memcpy(q, &v, 8);
+    std::uint8_t* q = o;
+    do {
+      std::memcpy(q, &v, 8);
+      q += step;
+    } while (q < stop);
   }
 }
 
@@ -585,6 +616,14 @@ inline void copyMatchFast(std::uint8_t* o, unsigned length, unsigned distance) {
 inline void copyMatchExactly(std::uint8_t* o, unsigned length, unsigned distance) {
   const std::uint8_t* from = o - distance;
   for (unsigned i = 0; i < length; ++i) o[i] = from[i];
+}
+
+// Writes a literal entry's one or two bytes (two always: the second is
+// overwritten later when it is not a literal).
+inline void putLiterals(std::uint8_t*& q, std::uint32_t e) {
+  q[0] = std::uint8_t(e >> 16);
+  q[1] = std::uint8_t(e >> 24);
+  q += 1 + ((e >> 13) & 1);
 }
 
 // Where a stream stands between calls: in which part of which block, and a
@@ -647,19 +686,19 @@ Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint
       // Primary-table literals take at most 11 bits: four fit, and the
       // lookup after them still sees 12 valid bits.
       consume(e);
-      *q++ = std::uint8_t(e >> 16);
+      putLiterals(q, e);
       e = literals[window & literalMask];
       if (e & kLiteral) {
         consume(e);
-        *q++ = std::uint8_t(e >> 16);
+        putLiterals(q, e);
         e = literals[window & literalMask];
         if (e & kLiteral) {
           consume(e);
-          *q++ = std::uint8_t(e >> 16);
+          putLiterals(q, e);
           e = literals[window & literalMask];
           if (e & kLiteral) {
             consume(e);
-            *q++ = std::uint8_t(e >> 16);
+            putLiterals(q, e);
             refill();
             e = literals[window & literalMask];
             continue;
@@ -675,7 +714,7 @@ Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint
         e = literals[(e >> 16) + (window & ((1u << ((e >> 8) & 0xF)) - 1))];
         if (e & kLiteral) {
           consume(e);
-          *q++ = std::uint8_t(e >> 16);
+          putLiterals(q, e);
           refill();
           e = literals[window & literalMask];
           continue;
@@ -746,7 +785,7 @@ Outcome decodeCarefully(BitReader& in, const std::uint32_t* literals,
   }
   in.drop(rootConsumed);
   if (e & kLiteral) {
-    in.drop(e & 0xFF);
+    in.drop((e >> 8) & 0xF);  // the first literal only, where there are two
     if (o)
       *o++ = std::uint8_t(e >> 16);
     else
