@@ -683,30 +683,17 @@ Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint
   std::uint32_t e = literals[window & literalMask];
   while (p <= pLast && q <= qLast) {
     if (e & kLiteral) {
-      // Primary-table literals take at most 11 bits: four fit, and the
-      // lookup after them still sees 12 valid bits.
-      consume(e);
-      putLiterals(q, e);
-      e = literals[window & literalMask];
-      if (e & kLiteral) {
+      // Primary-table literal entries take at most 11 bits: four fit, and
+      // the lookup after them still sees 12 valid bits. A refill leaves
+      // those bits, and so the entry looked up, as they are.
+      int entries = 0;
+      do {
         consume(e);
         putLiterals(q, e);
         e = literals[window & literalMask];
-        if (e & kLiteral) {
-          consume(e);
-          putLiterals(q, e);
-          e = literals[window & literalMask];
-          if (e & kLiteral) {
-            consume(e);
-            putLiterals(q, e);
-            refill();
-            e = literals[window & literalMask];
-            continue;
-          }
-        }
-      }
-      // A length and a distance take up to 48 bits.
-      refill();
+      } while (++entries < 4 && (e & kLiteral));
+      refill();  // a length and a distance take up to 48 bits
+      if (e & kLiteral) continue;
     }
     if (e & kException) {
       if (e & kSubtable) {
