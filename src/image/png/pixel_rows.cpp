@@ -208,17 +208,36 @@ void truecolourSub(const std::uint8_t* x, std::uint32_t width, std::uint8_t* out
   }
 }
 
+// Runs `pixel` (pixel i → its RGBA bytes in the low 32 bits of a register,
+// zeros above) over a row in order, storing four pixels at a time: the
+// output is written with whole 16-byte stores, which matters when it is not
+// in cache yet.
+template <typename PixelStep>
+inline void eachPixel(std::uint32_t width, std::uint8_t* out, PixelStep pixel) {
+  std::uint32_t i = 0;
+  for (; i + 4 <= width; i += 4) {
+    __m128i p0 = pixel(i);
+    __m128i p1 = pixel(i + 1);
+    __m128i p2 = pixel(i + 2);
+    __m128i p3 = pixel(i + 3);
+    __m128i v = _mm_or_si128(_mm_or_si128(p0, _mm_slli_si128(p1, 4)),
+                             _mm_or_si128(_mm_slli_si128(p2, 8), _mm_slli_si128(p3, 12)));
+    std::memcpy(out + 4 * i, &v, 16);
+  }
+  for (; i < width; ++i) storePixel(out + 4 * i, pixel(i));
+}
+
 template <int N, bool kHaveAbove>
 void truecolourAverage(const std::uint8_t* x, std::uint32_t width, std::uint8_t* out, const std::uint8_t* above) {
   // (a + b) >> 1 in bytes: the rounded-up average less the bit it rounded.
   const __m128i one = _mm_set1_epi8(1);
   __m128i a = _mm_setzero_si128();
-  for (std::uint32_t i = 0; i < width; ++i) {
+  eachPixel(width, out, [&](std::uint32_t i) {
     __m128i b = kHaveAbove ? pixelVector(load32(above + 4 * i)) : _mm_setzero_si128();
     __m128i average = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
     a = _mm_add_epi8(pixelVector(pixelSamples<N>(x + N * i)), average);
-    storePixel(out + 4 * i, a);
-  }
+    return a;
+  });
 }
 
 inline __m128i absolute16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
@@ -234,7 +253,7 @@ template <int N>
 void truecolourPaeth(const std::uint8_t* x, std::uint32_t width, std::uint8_t* out, const std::uint8_t* above) {
   const __m128i zero = _mm_setzero_si128();
   __m128i a = zero, c = zero;
-  for (std::uint32_t i = 0; i < width; ++i) {
+  eachPixel(width, out, [&](std::uint32_t i) {
     __m128i b = _mm_unpacklo_epi8(pixelVector(load32(above + 4 * i)), zero);
     __m128i pa = _mm_sub_epi16(b, c);  // p - a
     __m128i pb = _mm_sub_epi16(a, c);  // p - b
@@ -246,10 +265,10 @@ void truecolourPaeth(const std::uint8_t* x, std::uint32_t width, std::uint8_t* o
     __m128i predictor = select16(_mm_cmpeq_epi16(smallest, pa), a,
                                  select16(_mm_cmpeq_epi16(smallest, pb), b, c));
     __m128i sum = _mm_add_epi8(pixelVector(pixelSamples<N>(x + N * i)), _mm_packus_epi16(predictor, zero));
-    storePixel(out + 4 * i, sum);
     a = _mm_unpacklo_epi8(sum, zero);
     c = b;
-  }
+    return sum;
+  });
 }
 
 template <int N>
@@ -359,6 +378,20 @@ void convertGrey(const std::uint8_t* samples, std::uint32_t width, std::uint8_t*
   for (; x < width; ++x, out += 4) putPixel(out, samples[x], samples[x], samples[x], 0);
 }
 
+void convertPalette(const std::uint8_t (*palette)[4], const std::uint8_t* samples, std::uint32_t width,
+                    std::uint8_t* out) {
+  std::uint32_t x = 0;
+#if QV_PNG_SSE2
+  // Four entries to one 16-byte store: the output is often not in cache yet.
+  for (; x + 4 <= width; x += 4, out += 16) {
+    __m128i v = _mm_setr_epi32(int(load32(palette[samples[x]])), int(load32(palette[samples[x + 1]])),
+                               int(load32(palette[samples[x + 2]])), int(load32(palette[samples[x + 3]])));
+    std::memcpy(out, &v, 16);
+  }
+#endif
+  for (; x < width; ++x, out += 4) std::memcpy(out, palette[samples[x]], 4);
+}
+
 }  // namespace
 
 void unfilterRow(int type, std::uint8_t* row, const std::uint8_t* previous, std::size_t count,
@@ -399,7 +432,7 @@ void convertRow(const RowFormat& format, const std::uint8_t* samples, std::uint3
       break;
     case 3:
       if (format.bitDepth == 8) {
-        for (std::uint32_t x = 0; x < width; ++x, out += 4) std::memcpy(out, format.palette[samples[x]], 4);
+        convertPalette(format.palette, samples, width, out);
       } else {
         for (std::uint32_t x = 0; x < width; ++x, out += 4)
           std::memcpy(out, format.palette[packedSample(samples, x, format.bitDepth)], 4);
