@@ -882,8 +882,11 @@ class PngOutputHashesOfPictures : public testing::TestWithParam<PictureSet> {};
 TEST_P(PngOutputHashesOfPictures, DecodeAndInflate) {
   using namespace pngpictures;
   PictureSet set = GetParam();
-  // The benchmark keeps its files in the same folder.
-  PictureFiles files(std::string(QV_BINARY_DIR) + "/png-pictures");
+  // The benchmark keeps its files in the same folder. QV_PICTURE_FOLDER may
+  // name another, so that builds share the files (making them takes minutes,
+  // more so under sanitizers).
+  const char* folder = std::getenv("QV_PICTURE_FOLDER");
+  PictureFiles files(folder && *folder ? folder : std::string(QV_BINARY_DIR) + "/png-pictures");
   std::string stem = std::to_string(set.side) + "/" + colourName(set.colour) + "/" + std::to_string(set.level) + "/";
   HashTable computed, expected;
   std::size_t rawSize = (std::size_t(set.side) * std::size_t(channels(set.colour)) + 1) * set.side;
