@@ -248,11 +248,7 @@ Bytes headerOnly() { return {0x78, 0x9C}; }
 // symbols 0 and 16: a repeat of the previous length comes first.
 Bytes repeatWithoutPrevious() {
   BitWriter w;
-  w.bits(1, 1);
-  w.bits(2, 2);
-  w.bits(0, 5);   // HLIT 257
-  w.bits(0, 5);   // HDIST 1
-  w.bits(0, 4);   // HCLEN 4: symbols 16, 17, 18, 0
+  w.finalDynamicBlock(257, 1, 4);  // code lengths of symbols 16, 17, 18, 0
   w.bits(1, 3);   // 16: length 1
   w.bits(0, 3);   // 17
   w.bits(0, 3);   // 18
@@ -265,11 +261,7 @@ Bytes repeatWithoutPrevious() {
 // Two literal codes of length 1 and a third one: over-subscribed.
 Bytes oversubscribedCodeLengthCode() {
   BitWriter w;
-  w.bits(1, 1);
-  w.bits(2, 2);
-  w.bits(0, 5);
-  w.bits(0, 5);
-  w.bits(0, 4);
+  w.finalDynamicBlock(257, 1, 4);
   w.bits(1, 3);
   w.bits(1, 3);
   w.bits(1, 3);
@@ -282,11 +274,7 @@ Bytes oversubscribedCodeLengthCode() {
 // patterns must not be acted on.
 Bytes uncoveredCodeLength() {
   BitWriter w;
-  w.bits(1, 1);
-  w.bits(2, 2);
-  w.bits(0, 5);
-  w.bits(0, 5);
-  w.bits(0, 4);
+  w.finalDynamicBlock(257, 1, 4);
   w.bits(0, 3);
   w.bits(0, 3);
   w.bits(0, 3);
@@ -390,11 +378,7 @@ TEST(Inflate, TwoDynamicBlocksReuseSecondaryTables) {
 // length, so it must split at HLIT.
 TEST(Inflate, CodeLengthRunCrossesIntoDistanceLengths) {
   BitWriter w;
-  w.bits(1, 1);
-  w.bits(2, 2);
-  w.bits(29, 5);  // HLIT 286
-  w.bits(1, 5);   // HDIST 2
-  w.bits(15, 4);  // HCLEN 19
+  w.finalDynamicBlock(286, 2, 19);
   // Code-length code: symbols 0, 1, 8 and 18 of length 2, so their codes are
   // 00, 01, 10 and 11 in that order.
   const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};

@@ -64,6 +64,14 @@ void BitWriter::fixedLiteral(int symbol) {
 
 void BitWriter::alignToByte() { used = 0; }
 
+void BitWriter::finalDynamicBlock(int literalCodes, int distanceCodes, int codeLengthCodes) {
+  bits(1, 1);  // BFINAL
+  bits(2, 2);  // BTYPE: dynamic codes
+  bits(std::uint32_t(literalCodes - 257), 5);
+  bits(std::uint32_t(distanceCodes - 1), 5);
+  bits(std::uint32_t(codeLengthCodes - 4), 4);
+}
+
 Bytes BitWriter::zlibStream() const {
   Bytes stream = {0x78, 0x01};
   stream.insert(stream.end(), out.begin(), out.end());

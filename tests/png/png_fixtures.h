@@ -26,6 +26,9 @@ class BitWriter {
   void fixedLiteral(int symbol);
   void fixedDistance(int code) { this->code(std::uint32_t(code), 5); }
   void alignToByte();
+  // The header of a final block with dynamic codes: counts of literal/length
+  // codes (257..288), distance codes (1..32) and code-length codes (4..19).
+  void finalDynamicBlock(int literalCodes, int distanceCodes, int codeLengthCodes);
   void byte(std::uint8_t value) { bits(value, 8); }
   // The stream so far, after the two zlib header bytes 0x78 0x01.
   Bytes zlibStream() const;
