@@ -2,10 +2,6 @@
 // component's samples, and the colour conversion of each finished MCU.
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "image/jpeg/jpeg_state.h"
 
 namespace jpeg_detail {
@@ -117,7 +113,7 @@ constexpr int kRedShift = 0, kGreenShift = 8, kBlueShift = 16;
 
 // One row of kWidth pixels from luma and from chroma already spread to one
 // value per pixel (minus 128), packed into `row`.
-#if defined(__SSE2__)
+#ifdef QV_JPEG_SSE2
 // Four pixels at a time; the same operations in the same order as the
 // scalar path below, so both give the same bytes.
 inline __m128i packVector(__m128 r, __m128 g, __m128 b) {
@@ -192,7 +188,7 @@ void convertColourRow(const float* luma, const float* cb, const float* cr, std::
 // pixels.
 template <int kWidth>
 void spreadChroma(const float* samples, int step, float* out) {
-#if defined(__SSE2__)
+#ifdef QV_JPEG_SSE2
   const __m128 kShift = _mm_set1_ps(128.0f);
   if (step == 2) {
     for (int c = 0; c < kWidth; c += 4) _mm_store_ps(out + c, _mm_sub_ps(_mm_load_ps(samples + c), kShift));

@@ -6,6 +6,14 @@
 
 #include "image/decoded_image.h"
 
+// SSE2 paths where the compiler targets it (always on x86-64, and in the
+// i686 Windows build) unless QV_NO_SIMD asks for the plain C++ ones, which
+// give the same bytes.
+#if defined(__SSE2__) && !defined(QV_NO_SIMD)
+#define QV_JPEG_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace jpeg_detail {
 
 // Failure codes kept in the decoder's error list; any code fails the decode.
