@@ -15,56 +15,81 @@ const std::uint8_t kZigzagOrder[64] = {
     35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
     58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-// The entropy-coded data, read a byte at a time into a 32-bit word whose
-// bit 31 is the next bit. `count` is the number of empty bits at the bottom
-// (0..7 between reads), so 25 or more valid bits stand at the top: enough
-// for a 16-bit lookup key or an 11-bit magnitude.
+// The entropy-coded data in a 64-bit word whose bit 63 is the next bit.
+// The top `count` bits are valid; below them lie zeros or, after a refill of
+// eight bytes at once, the first bits of the bytes that follow, which the
+// next refill ORs in again unchanged.
 struct BitReader {
-  std::uint32_t buffer;
+  std::uint64_t bits;
   int count;
   const std::uint8_t* position;
   const std::uint8_t* end;
 };
 
-// Past the end of the data the reader delivers zero bytes. After 0xFF the
-// next byte is dropped whatever it is: the 0x00 of byte stuffing, or the
-// second byte of a marker, so a restart marker reads as a single 0xFF.
-inline std::uint32_t nextByte(BitReader& r) {
-  if (r.position >= r.end) return 0;
-  std::uint32_t byte = *r.position++;
-  if (byte == 0xFF && r.position < r.end) ++r.position;
-  return byte;
-}
-
-inline void consumeBits(BitReader& r, int n) {
-  r.buffer <<= n;
-  r.count += n;
-  while (r.count >= 8) {
-    r.count -= 8;
-    r.buffer |= nextByte(r) << r.count;
+// A byte at a time, up to 57..64 valid bits. Past the end of the data the
+// reader delivers zero bytes. After 0xFF the next byte is dropped whatever
+// it is: the 0x00 of byte stuffing, or the second byte of a marker, so a
+// restart marker reads as a single 0xFF.
+void refillCarefully(BitReader& r) {
+  while (r.count <= 56) {
+    std::uint64_t byte = 0;
+    if (r.position < r.end) {
+      byte = *r.position++;
+      if (byte == 0xFF && r.position < r.end) ++r.position;
+    }
+    r.bits |= byte << (56 - r.count);
+    r.count += 8;
   }
 }
 
+// Eight bytes as one big-endian number.
+inline std::uint64_t loadBigEndian(const std::uint8_t* p) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return __builtin_bswap64(word);
+#else
+  std::uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) word = word << 8 | p[i];
+  return word;
+#endif
+}
+
+// Tops the word up to 57..64 valid bits; called with fewer than 57. Where
+// eight bytes remain and none of them is 0xFF, they are plain data: as many
+// whole bytes as fit are taken at once. Otherwise, near the end of the data
+// or near a 0xFF, the careful reader does it.
+inline void refill(BitReader& r) {
+  if (r.end - r.position >= 8) {
+    const std::uint64_t word = loadBigEndian(r.position);
+    const std::uint64_t ones = 0x0101010101010101ull;
+    // A zero byte in ~word, that is a 0xFF byte in word.
+    if (((~word - ones) & word & (ones << 7)) == 0) {
+      r.bits |= word >> r.count;
+      r.position += (63 - r.count) >> 3;
+      r.count |= 56;
+      return;
+    }
+  }
+  refillCarefully(r);
+}
+
+// Drops n bits (0..32) of the valid ones.
+inline void consumeBits(BitReader& r, int n) {
+  r.bits <<= n;
+  r.count -= n;
+}
+
 void startBitReader(BitReader& r) {
-  r.buffer = 0;
-  r.count = 32;
-  consumeBits(r, 0);
+  r.bits = 0;
+  r.count = 0;
+  refill(r);
 }
 
-// One symbol from the tables rooted at `slot`; -1 when the bits match no code.
-inline int decodeSymbol(BitReader& r, int slot) {
-  const HuffmanLookupTable* tables = decoder.tables;
-  HuffmanEntry e = tables[slot].entries[r.buffer >> 24];
-  if (e.length == kSubtableMark) e = tables[e.value].entries[(r.buffer >> 16) & 0xFF];
-  if (e.length == 0) return -1;
-  consumeBits(r, e.length);
-  return e.value;
-}
-
-// The next s bits (1..16) as a signed value: EXTEND of ITU-T T.81, F.2.2.1.
-inline std::int32_t receiveExtend(BitReader& r, int s) {
-  std::int32_t v = std::int32_t(r.buffer >> (32 - s));
-  consumeBits(r, s);
+// The s bits (1..16) at the top of `bits` as a signed value: EXTEND of
+// ITU-T T.81, F.2.2.1.
+inline std::int32_t extend(std::uint64_t bits, int s) {
+  std::int32_t v = std::int32_t(bits >> (64 - s));
   if (v < (1 << (s - 1))) v -= (1 << s) - 1;
   return v;
 }
@@ -104,45 +129,49 @@ void reconstruct(JpegComponent& c, int h, int v, std::int32_t dc, bool anyAc,
 // dequantised into `coefficients` in natural order (cleared only when a term
 // is not zero; `anyAc` tells). Works on a copy of the reader, which the
 // compiler keeps in registers: stores of coefficients might otherwise alias
-// its fields.
+// its fields. Every symbol starts with at least 32 valid bits: enough for a
+// code of up to 16 bits and a magnitude of up to 16.
 bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, bool& anyAc,
                std::int32_t* coefficients) {
   BitReader r = reader;
   const HuffmanLookupTable* tables = decoder.tables;
   const std::int32_t* quant = c.quantTable;
 
-  int s = decodeSymbol(r, c.dcTableSlot);
-  if (s < 0 || s > 16) {
+  if (r.count < 32) refill(r);
+  HuffmanEntry e = tables[c.dcTableSlot].entries[r.bits >> 56];
+  if (e.length == kSubtableMark) e = tables[e.value].entries[(r.bits >> 48) & 0xFF];
+  if (e.length == 0 || e.value > 16) {
     recordError(JpegErrorEntropyData);
     return false;
   }
-  diff = s > 0 ? receiveExtend(r, s) : 0;
+  consumeBits(r, e.length);
+  int s = e.value;
+  diff = 0;
+  if (s > 0) {
+    diff = extend(r.bits, s);
+    consumeBits(r, s);
+  }
 
   anyAc = false;
   int k = 1;
   while (k < 64) {
-    HuffmanEntry e = tables[c.acTableSlot].entries[r.buffer >> 24];
-    int symbol;
-    std::int32_t value = 0;
-    if (e.length != kSubtableMark && e.length != 0) {
-      // A code of up to 8 bits and a magnitude of up to 15 fit together in
-      // the 25 bits the buffer holds: one refill for both.
-      symbol = e.value;
-      int size = symbol & 15;
-      if (size > 0) {
-        value = std::int32_t((r.buffer << e.length) >> (32 - size));
-        if (value < (1 << (size - 1))) value -= (1 << size) - 1;
-      }
-      consumeBits(r, e.length + size);
-    } else {
-      symbol = decodeSymbol(r, c.acTableSlot);
-      if (symbol < 0) {
+    if (r.count < 32) refill(r);
+    e = tables[c.acTableSlot].entries[r.bits >> 56];
+    if (e.length == kSubtableMark) {
+      e = tables[e.value].entries[(r.bits >> 48) & 0xFF];
+      if (e.length == 0) {
         recordError(JpegErrorEntropyData);
         return false;
       }
-      int size = symbol & 15;
-      if (size > 0) value = receiveExtend(r, size);
+    } else if (e.length == 0) {
+      recordError(JpegErrorEntropyData);
+      return false;
     }
+    const int symbol = e.value;
+    const int size = symbol & 15;
+    std::int32_t value = 0;
+    if (size > 0) value = extend(r.bits << e.length, size);
+    consumeBits(r, e.length + size);
     if (symbol == 0x00) break;  // EOB
     if (symbol == 0xF0) {       // ZRL: sixteen zeros
       k += 16;
@@ -168,7 +197,7 @@ bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, bo
 
 bool decodeBlock(BitReader& r, JpegComponent& c, int h, int v, ZeroBitsBlock& zeroBits) {
   const std::int32_t* quant = c.quantTable;
-  const bool fromZeroBits = r.position >= r.end && r.buffer == 0;
+  const bool fromZeroBits = r.position >= r.end && r.bits == 0;
   if (fromZeroBits && zeroBits.known) {
     c.dcPredictor = wrapAdd(c.dcPredictor, zeroBits.dcDiff);
     reconstruct(c, h, v, wrapMultiply(c.dcPredictor, quant[0]), zeroBits.anyAc,
@@ -206,8 +235,9 @@ bool decodeMcu(BitReader& r, ZeroBitsBlock* zeroBits) {
 // of which the reader shows only the 0xFF.
 bool restart(BitReader& r) {
   JpegDecoderState& d = decoder;
-  if (r.count != 0) consumeBits(r, 8 - r.count);
-  if ((r.buffer >> 24) != 0xFF) {
+  consumeBits(r, r.count & 7);
+  if (r.count < 8) refill(r);
+  if ((r.bits >> 56) != 0xFF) {
     recordError(JpegErrorStream);
     return false;
   }
