@@ -72,34 +72,36 @@ QV_ALWAYS_INLINE void transform(const float* in, int inStep, float* out, int out
 
 }  // namespace
 
-void reconstructDcOnlyBlock(JpegComponent& component, int h, int v, std::int32_t dc) {
-  // Both passes take their shortcut: every sample is (dc × c4/2) × c4/2.
-  float value = float(dc) * kHalfC4 * kHalfC4 + 128.0f;
+void reconstructBlock(JpegComponent& component, int h, int v, float* coefficients, int last) {
   float* samples = component.samples + 8 * v * 16 + 8 * h;
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) samples[y * 16 + x] = value;
-}
-
-void reconstructBlock(JpegComponent& component, int h, int v, const std::int32_t* coefficients) {
+  if (last == 0) {
+    // Both passes take their shortcut: every sample is (dc × c4/2) × c4/2.
+    float value = coefficients[0] * kHalfC4 * kHalfC4 + 128.0f;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) samples[y * 16 + x] = value;
+    coefficients[0] = 0.0f;
+    return;
+  }
   alignas(16) float block[64];
   // Rows: a row whose seven AC terms are zero is its DC term times c4/2.
+  // Coefficient (row, u) is at 8u + row.
   for (int row = 0; row < 8; ++row) {
-    const std::int32_t* in = coefficients + 8 * row;
+    const float* in = coefficients + row;
     float* out = block + 8 * row;
-    if ((in[1] | in[2] | in[3] | in[4] | in[5] | in[6] | in[7]) == 0) {
-      float value = float(in[0]) * kHalfC4;
+    bool acZero = true;
+    for (int u = 1; u < 8; ++u) acZero = acZero && in[8 * u] == 0.0f;
+    if (acZero) {
+      float value = in[0] * kHalfC4;
       for (int x = 0; x < 8; ++x) out[x] = value;
     } else {
-      float x[8];
-      for (int i = 0; i < 8; ++i) x[i] = float(in[i]);
-      transform(x, 1, out, 1, 0.0f);
+      transform(in, 8, out, 1, 0.0f);
     }
   }
   // Columns, all eight side by side, straight into the sample area with the
   // level shift of 128. The full flow on a column whose AC terms are zero
   // gives exactly its DC term times c4/2, so no test is needed here.
-  float* samples = component.samples + 8 * v * 16 + 8 * h;
   for (int x = 0; x < 8; ++x) transform(block + x, 8, samples + x, 16, 128.0f);
+  std::memset(coefficients, 0, sizeof(float) * 8 * (kBlockOrder.lastColumn[last] + 1));
 }
 
 namespace {

@@ -7,14 +7,6 @@
 namespace jpeg_detail {
 namespace {
 
-// For the k-th coefficient in the file's order, its index in natural
-// (row-major) order: the zig-zag sequence of ITU-T T.81, Figure A.6.
-const std::uint8_t kZigzagOrder[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
 // The entropy-coded data in a 64-bit word whose bit 63 is the next bit.
 // The top `count` bits are valid; below them lie zeros or, after a refill of
 // eight bytes at once, the first bits of the bytes that follow, which the
@@ -110,31 +102,46 @@ inline std::int32_t wrapMultiply(std::int32_t a, std::int32_t b) {
 // of symbol decodes of zero bits.
 struct ZeroBitsBlock {
   bool known;
-  bool anyAc;
+  int last;
   std::int32_t dcDiff;
-  alignas(16) std::int32_t coefficients[64];
+  alignas(16) float coefficients[64];
 };
 
-void reconstruct(JpegComponent& c, int h, int v, std::int32_t dc, bool anyAc,
-                 std::int32_t* coefficients) {
-  if (!anyAc) {
-    reconstructDcOnlyBlock(c, h, v, dc);
-  } else {
-    coefficients[0] = dc;
-    reconstructBlock(c, h, v, coefficients);
+// The coefficients of the blocks being decoded, zero between blocks.
+struct ScanBlock {
+  alignas(16) float coefficients[64];
+};
+
+// Fast AC entries of one table, from its first-level lookup table: codes
+// of up to 8 bits whose magnitude bits fit in the same 8 bits, and EOB.
+void buildFastAc(const HuffmanLookupTable& table, std::uint16_t* fast) {
+  for (int i = 0; i < 256; ++i) {
+    const HuffmanEntry e = table.entries[i];
+    fast[i] = 0;
+    if (e.length == 0 || e.length == kSubtableMark) continue;
+    const int run = e.value >> 4, size = e.value & 15;
+    if (e.value == 0x00) {
+      fast[i] = e.length;
+    } else if (size > 0 && e.length + size <= 8) {
+      const std::uint64_t bits = std::uint64_t(i) << (56 + e.length);
+      const std::int32_t value = extend(bits, size);  // -127..127, not 0
+      fast[i] = std::uint16_t((e.length + size) | run << 4 | (value & 0xFF) << 8);
+    }
   }
 }
 
 // The entropy-coded part of one block: the DC difference, and the AC terms
-// dequantised into `coefficients` in natural order (cleared only when a term
-// is not zero; `anyAc` tells). Works on a copy of the reader, which the
-// compiler keeps in registers: stores of coefficients might otherwise alias
-// its fields. Every symbol starts with at least 32 valid bits: enough for a
-// code of up to 16 bits and a magnitude of up to 16.
-bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, bool& anyAc,
-               std::int32_t* coefficients) {
+// dequantised into `coefficients` (zero on entry) in block order; `last` is
+// the zig-zag position of the last term stored (0: none). Works on a copy
+// of the reader, which the compiler keeps in registers: stores of
+// coefficients might otherwise alias its fields. Every symbol starts with
+// at least 32 valid bits: enough for a code of up to 16 bits and a
+// magnitude of up to 16.
+bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, int& last,
+               float* coefficients) {
   BitReader r = reader;
   const HuffmanLookupTable* tables = decoder.tables;
+  const std::uint16_t* fastAc = decoder.fastAc[c.acTableSlot - 2];
   const std::int32_t* quant = c.quantTable;
 
   if (r.count < 32) refill(r);
@@ -152,10 +159,26 @@ bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, bo
     consumeBits(r, s);
   }
 
-  anyAc = false;
+  last = 0;
   int k = 1;
   while (k < 64) {
     if (r.count < 32) refill(r);
+    const unsigned fast = fastAc[r.bits >> 56];
+    if (fast & kFastAcLengthMask) {
+      consumeBits(r, int(fast & kFastAcLengthMask));
+      std::int32_t value = std::int32_t(fast >> 8);
+      if (value == 0) break;  // EOB
+      value -= (value & 0x80) << 1;
+      k += int(fast >> 4) & 15;
+      if (k > 63) {
+        recordError(JpegErrorEntropyData);
+        return false;
+      }
+      coefficients[kBlockOrder.index[k]] = float(wrapMultiply(value, quant[k]));
+      last = k;
+      ++k;
+      continue;
+    }
     e = tables[c.acTableSlot].entries[r.bits >> 56];
     if (e.length == kSubtableMark) {
       e = tables[e.value].entries[(r.bits >> 48) & 0xFF];
@@ -183,11 +206,8 @@ bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, bo
       return false;
     }
     if (value != 0) {
-      if (!anyAc) {
-        std::memset(coefficients, 0, 64 * sizeof(std::int32_t));
-        anyAc = true;
-      }
-      coefficients[kZigzagOrder[k]] = wrapMultiply(value, quant[k]);
+      coefficients[kBlockOrder.index[k]] = float(wrapMultiply(value, quant[k]));
+      last = k;
     }
     ++k;
   }
@@ -195,38 +215,38 @@ bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, bo
   return true;
 }
 
-bool decodeBlock(BitReader& r, JpegComponent& c, int h, int v, ZeroBitsBlock& zeroBits) {
+bool decodeBlock(BitReader& r, JpegComponent& c, int h, int v, ScanBlock& block,
+                 ZeroBitsBlock& zeroBits) {
   const std::int32_t* quant = c.quantTable;
   const bool fromZeroBits = r.position >= r.end && r.bits == 0;
-  if (fromZeroBits && zeroBits.known) {
-    c.dcPredictor = wrapAdd(c.dcPredictor, zeroBits.dcDiff);
-    reconstruct(c, h, v, wrapMultiply(c.dcPredictor, quant[0]), zeroBits.anyAc,
-                zeroBits.coefficients);
-    return true;
-  }
-
   std::int32_t diff;
-  bool anyAc;
-  alignas(16) std::int32_t coefficients[64];
-  if (!readBlock(r, c, diff, anyAc, coefficients)) return false;
-  c.dcPredictor = wrapAdd(c.dcPredictor, diff);
-  if (fromZeroBits) {
-    zeroBits.known = true;
-    zeroBits.anyAc = anyAc;
-    zeroBits.dcDiff = diff;
-    if (anyAc) std::memcpy(zeroBits.coefficients, coefficients, sizeof coefficients);
+  int last;
+  if (fromZeroBits && zeroBits.known) {
+    diff = zeroBits.dcDiff;
+    last = zeroBits.last;
+    if (last > 0) std::memcpy(block.coefficients, zeroBits.coefficients, sizeof block.coefficients);
+  } else {
+    if (!readBlock(r, c, diff, last, block.coefficients)) return false;
+    if (fromZeroBits) {
+      zeroBits.known = true;
+      zeroBits.last = last;
+      zeroBits.dcDiff = diff;
+      if (last > 0) std::memcpy(zeroBits.coefficients, block.coefficients, sizeof block.coefficients);
+    }
   }
-  reconstruct(c, h, v, wrapMultiply(c.dcPredictor, quant[0]), anyAc, coefficients);
+  c.dcPredictor = wrapAdd(c.dcPredictor, diff);
+  block.coefficients[0] = float(wrapMultiply(c.dcPredictor, quant[0]));
+  reconstructBlock(c, h, v, block.coefficients, last);
   return true;
 }
 
-bool decodeMcu(BitReader& r, ZeroBitsBlock* zeroBits) {
+bool decodeMcu(BitReader& r, ScanBlock& block, ZeroBitsBlock* zeroBits) {
   JpegDecoderState& d = decoder;
   for (int i = 0; i < d.componentCount; ++i) {
     JpegComponent& c = d.components[i];
     for (int v = 0; v < c.vSampling; ++v)
       for (int h = 0; h < c.hSampling; ++h)
-        if (!decodeBlock(r, c, h, v, zeroBits[i])) return false;
+        if (!decodeBlock(r, c, h, v, block, zeroBits[i])) return false;
   }
   return true;
 }
@@ -265,6 +285,12 @@ bool decodeScan(DecodedImage* image) {
   r.end = d.end;
   startBitReader(r);
 
+  for (int i = 0; i < d.componentCount; ++i) {
+    const int table = d.components[i].acTableSlot;
+    buildFastAc(d.tables[table], d.fastAc[table - 2]);
+  }
+  ScanBlock block;
+  std::memset(block.coefficients, 0, sizeof block.coefficients);
   ZeroBitsBlock zeroBits[3];
   for (ZeroBitsBlock& z : zeroBits) z.known = false;
 
@@ -276,7 +302,7 @@ bool decodeScan(DecodedImage* image) {
     int x0 = 0;
     for (int column = 0; column < d.mcusPerRow; ++column) {
       int x1 = x0 + d.mcuWidth < d.width ? x0 + d.mcuWidth : d.width;
-      if (!decodeMcu(r, zeroBits)) {
+      if (!decodeMcu(r, block, zeroBits)) {
         ok = false;
         break;
       }

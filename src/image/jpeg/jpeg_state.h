@@ -77,13 +77,17 @@ struct JpegDecoderState {
   std::int32_t mcuHeight;
   std::int32_t mcusPerRow;
   std::int32_t mcuRows;
-  JpegComponent components[4];  // identifier i uses components[i - 1]
+  JpegComponent components[3];  // identifier i uses components[i - 1]
 
   // Tables.
   std::int32_t quantTables[4][64];
   HuffmanLookupTable tables[kTableSlots];
   std::int32_t nextTableSlot;
   std::int32_t prefixToSubtable[256];
+  // For each AC table, built from its first-level table when a scan starts:
+  // by the next 8 bits, a code and its magnitude bits read together
+  // (FastAc below).
+  std::uint16_t fastAc[2][256];
 
   // What this file has defined so far: a scan may use only these.
   bool frameDefined;
@@ -102,7 +106,45 @@ struct JpegDecoderState {
   std::int32_t crVerticalStep;
 };
 
+// A fast AC entry: bits 0..3 the length of the code and its magnitude bits
+// together (0: the lookup tables must decode it), bits 4..7 the run of
+// zeros, bits 8..15 the coefficient as a signed byte; 0 there is EOB.
+constexpr int kFastAcLengthMask = 15;
+
 extern JpegDecoderState decoder;
+
+// The zig-zag sequence of ITU-T T.81, Figure A.6: for the k-th coefficient
+// in the file's order, its index in natural (row-major) order.
+constexpr std::uint8_t kZigzagOrder[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// A block of coefficients as the inverse DCT takes them: 64 floats, the
+// coefficient of vertical frequency v (row) and horizontal frequency u
+// (column) at index 8u + v, so that a column of frequencies is 8
+// consecutive floats. For each position k of the zig-zag order: its index
+// there, and the last row and column that positions 0..k reach.
+struct BlockOrder {
+  std::uint8_t index[64];
+  std::uint8_t lastRow[64];
+  std::uint8_t lastColumn[64];
+};
+constexpr BlockOrder makeBlockOrder() {
+  BlockOrder order{};
+  int lastRow = 0, lastColumn = 0;
+  for (int k = 0; k < 64; ++k) {
+    int row = kZigzagOrder[k] / 8, column = kZigzagOrder[k] % 8;
+    order.index[k] = std::uint8_t(8 * column + row);
+    lastRow = row > lastRow ? row : lastRow;
+    lastColumn = column > lastColumn ? column : lastColumn;
+    order.lastRow[k] = std::uint8_t(lastRow);
+    order.lastColumn[k] = std::uint8_t(lastColumn);
+  }
+  return order;
+}
+inline constexpr BlockOrder kBlockOrder = makeBlockOrder();
 
 void recordError(JpegError code);
 
@@ -111,10 +153,12 @@ void recordError(JpegError code);
 bool decodeScan(DecodedImage* image);
 
 // Reconstruction (jpeg_reconstruct.cpp).
-// Dequantised coefficients in natural order, with only the DC term non-zero.
-void reconstructDcOnlyBlock(JpegComponent& component, int h, int v, std::int32_t dc);
-// Dequantised coefficients in natural order (row = vertical frequency).
-void reconstructBlock(JpegComponent& component, int h, int v, const std::int32_t* coefficients);
+// The samples of block (h, v) of the component's MCU from its dequantised
+// coefficients in block order (BlockOrder), 16-byte aligned, whose last
+// non-zero term is at zig-zag position `last` (0: only the DC term may be
+// non-zero). Clears the coefficients again: the caller keeps them zero
+// between blocks.
+void reconstructBlock(JpegComponent& component, int h, int v, float* coefficients, int last);
 // Converts the current MCU's pixels x0..x1, y0..y1 (ends exclusive).
 void writeMcuPixels(DecodedImage* image, int componentCount, int x0, int x1, int y0, int y1);
 
