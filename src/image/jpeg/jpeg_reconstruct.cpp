@@ -20,88 +20,212 @@ constexpr float kHalfC3PlusC5 = 0.69351995f;
 constexpr float kHalfC1PlusC3 = 0.90612745f;
 constexpr float kHalfC5PlusC7 = 0.37533027f;
 
-// The 1-D transform yn = Σu (C(u)/2) xu cos((2n + 1)uπ/16), C(0) = 1/√2,
-// in the order of operations every pass uses, so that rows and columns round
-// alike. Inputs x[0..7] at `in` with step `inStep`, outputs likewise, each
-// plus `bias`. Always inlined: the column pass runs it on eight columns side
-// by side, which the compiler turns into vector code.
 #if defined(__GNUC__)
 #define QV_ALWAYS_INLINE inline __attribute__((always_inline))
 #else
 #define QV_ALWAYS_INLINE inline
 #endif
 
-QV_ALWAYS_INLINE void transform(const float* in, int inStep, float* out, int outStep, float bias) {
-  float x0 = in[0 * inStep], x1 = in[1 * inStep], x2 = in[2 * inStep], x3 = in[3 * inStep];
-  float x4 = in[4 * inStep], x5 = in[5 * inStep], x6 = in[6 * inStep], x7 = in[7 * inStep];
+// The transform works on lanes: a float, or with SSE2 four floats that go
+// through the same operations side by side.
+QV_ALWAYS_INLINE float splat(float value, float) { return value; }
 
-  float a = x0 * kHalfC4;
-  float b = x4 * kHalfC4;
-  float e0 = a + b;
-  float e1 = a - b;
-  float r = x2 * kHalfC2 + x6 * kHalfC6;
-  float q = x2 * kHalfC6 - x6 * kHalfC2;
-  float even0 = e0 + r;
-  float even3 = e0 - r;
-  float even1 = e1 + q;
-  float even2 = e1 - q;
+#ifdef QV_JPEG_SSE2
+struct Lanes {
+  __m128 v;
+};
+QV_ALWAYS_INLINE Lanes operator+(Lanes a, Lanes b) { return {_mm_add_ps(a.v, b.v)}; }
+QV_ALWAYS_INLINE Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_ps(a.v, b.v)}; }
+QV_ALWAYS_INLINE Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_ps(a.v, b.v)}; }
+QV_ALWAYS_INLINE Lanes splat(float value, Lanes) { return {_mm_set1_ps(value)}; }
+#endif
 
-  float d = x3 - x5;
-  float t = x7 - x1;
-  float s35 = x3 + x5;
-  float s17 = x1 + x7;
-  float p1 = x1 * kHalfC3PlusC5;
-  float p2 = x1 * kHalfC1PlusC7;
-  float p3 = x5 * kHalfC1PlusC7;
-  float p4 = x3 * kHalfC3PlusC5;
-  float p5 = s35 * kHalfC1PlusC3;
-  float odd0 = (d + t) * kHalfC7 + p4 + p2 - d * kHalfC5PlusC7;
-  float odd1 = p1 - p3 - (s17 - d) * kHalfC5 - d * kHalfC5PlusC7;
-  float odd2 = (s35 + t) * kHalfC3 + p3 + p1 - p5;
-  float odd3 = p2 - p4 - (s35 + s17) * kHalfC1 + p5;
-
-  out[0 * outStep] = (even0 + odd0) + bias;
-  out[7 * outStep] = (even0 - odd0) + bias;
-  out[1 * outStep] = (even1 + odd1) + bias;
-  out[6 * outStep] = (even1 - odd1) + bias;
-  out[2 * outStep] = (even2 + odd2) + bias;
-  out[5 * outStep] = (even2 - odd2) + bias;
-  out[3 * outStep] = (even3 + odd3) + bias;
-  out[4 * outStep] = (even3 - odd3) + bias;
+// The 1-D transform yn = Σu (C(u)/2) xu cos((2n + 1)uπ/16), C(0) = 1/√2,
+// on x[0..7] into y[0..7], in the order of operations every pass uses, so
+// that rows and columns round alike. With kHalf, x4..x7 are zero and left
+// out of the flow: adding, subtracting or multiplying a zero changes no
+// value but the sign of a zero, and the level shift of 128 that ends every
+// sample turns either zero into 128.
+template <bool kHalf, typename F>
+QV_ALWAYS_INLINE void transform(const F* x, F* y) {
+  const F c4 = splat(kHalfC4, F()), c2 = splat(kHalfC2, F()), c6 = splat(kHalfC6, F());
+  const F c1 = splat(kHalfC1, F()), c3 = splat(kHalfC3, F()), c5 = splat(kHalfC5, F());
+  const F c7 = splat(kHalfC7, F()), c17 = splat(kHalfC1PlusC7, F());
+  const F c35 = splat(kHalfC3PlusC5, F()), c13 = splat(kHalfC1PlusC3, F());
+  const F c57 = splat(kHalfC5PlusC7, F());
+  const F x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
+  F even0, even1, even2, even3, odd0, odd1, odd2, odd3;
+  if (kHalf) {
+    // As below with x4 = x5 = x6 = x7 = 0: b = p3 = 0, d = x3, t = -x1,
+    // so d + t = s35 + t = x3 - x1 and s17 - d = x1 - x3.
+    const F a = x0 * c4;
+    const F r = x2 * c2;
+    const F q = x2 * c6;
+    even0 = a + r;
+    even3 = a - r;
+    even1 = a + q;
+    even2 = a - q;
+    const F p1 = x1 * c35;
+    const F p2 = x1 * c17;
+    const F p4 = x3 * c35;
+    const F p5 = x3 * c13;
+    odd0 = (x3 - x1) * c7 + p4 + p2 - x3 * c57;
+    odd1 = p1 - (x1 - x3) * c5 - x3 * c57;
+    odd2 = (x3 - x1) * c3 + p1 - p5;
+    odd3 = p2 - p4 - (x3 + x1) * c1 + p5;
+  } else {
+    const F x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7];
+    const F a = x0 * c4;
+    const F b = x4 * c4;
+    const F e0 = a + b;
+    const F e1 = a - b;
+    const F r = x2 * c2 + x6 * c6;
+    const F q = x2 * c6 - x6 * c2;
+    even0 = e0 + r;
+    even3 = e0 - r;
+    even1 = e1 + q;
+    even2 = e1 - q;
+    const F d = x3 - x5;
+    const F t = x7 - x1;
+    const F s35 = x3 + x5;
+    const F s17 = x1 + x7;
+    const F p1 = x1 * c35;
+    const F p2 = x1 * c17;
+    const F p3 = x5 * c17;
+    const F p4 = x3 * c35;
+    const F p5 = s35 * c13;
+    odd0 = (d + t) * c7 + p4 + p2 - d * c57;
+    odd1 = p1 - p3 - (s17 - d) * c5 - d * c57;
+    odd2 = (s35 + t) * c3 + p3 + p1 - p5;
+    odd3 = p2 - p4 - (s35 + s17) * c1 + p5;
+  }
+  y[0] = even0 + odd0;
+  y[7] = even0 - odd0;
+  y[1] = even1 + odd1;
+  y[6] = even1 - odd1;
+  y[2] = even2 + odd2;
+  y[5] = even2 - odd2;
+  y[3] = even3 + odd3;
+  y[4] = even3 - odd3;
 }
+
+// How far the non-zero lines of a pass reach: only line 0, lines 0..3, or
+// any. Lines beyond hold zeros.
+enum Reach { kFirstLine = 0, kFirstHalf = 1, kAllLines = 2 };
+
+inline int reachOf(int lastLine) { return lastLine == 0 ? kFirstLine : lastLine < 4 ? kFirstHalf : kAllLines; }
+
+// One pass over eight lines of lanes x[0..7]; lines beyond the reach need
+// not be set. With only line 0 the transform is x0 times c4/2 everywhere,
+// which the full flow gives exactly for x1..x7 = 0.
+template <int kReach, typename F>
+QV_ALWAYS_INLINE void transformLines(const F* x, F* y) {
+  if (kReach == kFirstLine) {
+    const F value = x[0] * splat(kHalfC4, F());
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) y[i] = value;
+  } else {
+    transform<kReach == kFirstHalf>(x, y);
+  }
+}
+
+template <typename F>
+QV_ALWAYS_INLINE void transformLines(const F* x, F* y, int reach) {
+  if (reach == kFirstLine) {
+    transformLines<kFirstLine>(x, y);
+  } else if (reach == kFirstHalf) {
+    transformLines<kFirstHalf>(x, y);
+  } else {
+    transformLines<kAllLines>(x, y);
+  }
+}
+
+#ifdef QV_JPEG_SSE2
+// Row pass on four rows at a time, one row per lane: coefficient (v, u) is
+// at 8u + v, so x_u of rows 0..3 is one load. Then the column pass on four
+// columns at a time, one column per lane: the transposed 4 × 4 tiles of the
+// row outputs are x_v of those columns. kRows: the reach of the non-zero
+// rows (vertical frequencies), kColumns that of the columns.
+template <int kRows, int kColumns>
+void inverseDct(const float* coefficients, float* samples) {
+  // Loops are unrolled so that the arrays of lanes live in registers.
+  Lanes top[8], bottom[8], x[8], y[8];  // rows 0..3 and 4..7 of the row pass
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) x[u].v = _mm_load_ps(coefficients + 8 * u);
+  transformLines<kColumns>(x, top);
+  if (kRows == kAllLines) {
+#pragma GCC unroll 8
+    for (int u = 0; u < 8; ++u) x[u].v = _mm_load_ps(coefficients + 8 * u + 4);
+    transformLines<kColumns>(x, bottom);
+  }
+  const __m128 shift = _mm_set1_ps(128.0f);
+#pragma GCC unroll 2
+  for (int c = 0; c < 8; c += 4) {
+    x[0] = top[c];
+    x[1] = top[c + 1];
+    x[2] = top[c + 2];
+    x[3] = top[c + 3];
+    _MM_TRANSPOSE4_PS(x[0].v, x[1].v, x[2].v, x[3].v);
+    if (kRows == kAllLines) {
+      x[4] = bottom[c];
+      x[5] = bottom[c + 1];
+      x[6] = bottom[c + 2];
+      x[7] = bottom[c + 3];
+      _MM_TRANSPOSE4_PS(x[4].v, x[5].v, x[6].v, x[7].v);
+    }
+    transformLines<kRows>(x, y);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) _mm_store_ps(samples + 16 * i + c, _mm_add_ps(y[i].v, shift));
+  }
+}
+
+using InverseDct = void (*)(const float*, float*);
+// By 3 × reach of the rows + reach of the columns.
+const InverseDct kInverseDcts[9] = {
+    inverseDct<kFirstLine, kFirstLine>, inverseDct<kFirstLine, kFirstHalf>,
+    inverseDct<kFirstLine, kAllLines>,  inverseDct<kFirstHalf, kFirstLine>,
+    inverseDct<kFirstHalf, kFirstHalf>, inverseDct<kFirstHalf, kAllLines>,
+    inverseDct<kAllLines, kFirstLine>,  inverseDct<kAllLines, kFirstHalf>,
+    inverseDct<kAllLines, kAllLines>};
+#endif
 
 }  // namespace
 
+// The rows of the coefficients (vertical frequency v) first, then the
+// columns, as two passes of the 1-D transform; each pass leaves out the
+// lines of frequencies that are all zero, which the zig-zag position of the
+// last term bounds. Adding 128 ends the column pass.
 void reconstructBlock(JpegComponent& component, int h, int v, float* coefficients, int last) {
   float* samples = component.samples + 8 * v * 16 + 8 * h;
   if (last == 0) {
     // Both passes take their shortcut: every sample is (dc × c4/2) × c4/2.
-    float value = coefficients[0] * kHalfC4 * kHalfC4 + 128.0f;
+    const float value = coefficients[0] * kHalfC4 * kHalfC4 + 128.0f;
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x) samples[y * 16 + x] = value;
     coefficients[0] = 0.0f;
     return;
   }
-  alignas(16) float block[64];
-  // Rows: a row whose seven AC terms are zero is its DC term times c4/2.
-  // Coefficient (row, u) is at 8u + row.
-  for (int row = 0; row < 8; ++row) {
-    const float* in = coefficients + row;
-    float* out = block + 8 * row;
-    bool acZero = true;
-    for (int u = 1; u < 8; ++u) acZero = acZero && in[8 * u] == 0.0f;
-    if (acZero) {
-      float value = in[0] * kHalfC4;
-      for (int x = 0; x < 8; ++x) out[x] = value;
-    } else {
-      transform(in, 8, out, 1, 0.0f);
-    }
+  const int lastRow = kBlockOrder.lastRow[last];
+  const int lastColumn = kBlockOrder.lastColumn[last];
+#ifdef QV_JPEG_SSE2
+  kInverseDcts[3 * reachOf(lastRow) + reachOf(lastColumn)](coefficients, samples);
+  const __m128 zero = _mm_setzero_ps();
+  for (int i = 0; i < 2 * (lastColumn + 1); ++i) _mm_store_ps(coefficients + 4 * i, zero);
+#else
+  float rows[64];  // row v's outputs at 8v
+  for (int row = 0; row <= lastRow; ++row) {
+    float x[8];
+    for (int u = 0; u < 8; ++u) x[u] = coefficients[8 * u + row];
+    transformLines(x, rows + 8 * row, reachOf(lastColumn));
   }
-  // Columns, all eight side by side, straight into the sample area with the
-  // level shift of 128. The full flow on a column whose AC terms are zero
-  // gives exactly its DC term times c4/2, so no test is needed here.
-  for (int x = 0; x < 8; ++x) transform(block + x, 8, samples + x, 16, 128.0f);
-  std::memset(coefficients, 0, sizeof(float) * 8 * (kBlockOrder.lastColumn[last] + 1));
+  for (int column = 0; column < 8; ++column) {
+    float x[8] = {}, y[8];
+    for (int row = 0; row <= lastRow; ++row) x[row] = rows[8 * row + column];
+    transformLines(x, y, reachOf(lastRow));
+    for (int i = 0; i < 8; ++i) samples[16 * i + column] = y[i] + 128.0f;
+  }
+  std::memset(coefficients, 0, sizeof(float) * 8 * (lastColumn + 1));
+#endif
 }
 
 namespace {
