@@ -230,50 +230,91 @@ void reconstructBlock(JpegComponent& component, int h, int v, float* coefficient
 
 namespace {
 
-// A pixel's four bytes R, G, B, 0 as one 32-bit word in memory order.
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-constexpr int kRedShift = 24, kGreenShift = 16, kBlueShift = 8;
-#else
-constexpr int kRedShift = 0, kGreenShift = 8, kBlueShift = 16;
-#endif
+constexpr float kCrToRed = 1.402f;
+constexpr float kCbToGreen = 0.34414f;
+constexpr float kCrToGreen = 0.71414f;
+constexpr float kCbToBlue = 1.772f;
 
-// One row of kWidth pixels from luma and from chroma already spread to one
-// value per pixel (minus 128), packed into `row`.
+// Colour conversion of MCU rows, each kWidth pixels (8 or 16) into kWidth
+// output pixels R, G, B, 0. Luma rows are 16 floats apart. A chroma
+// component steps through its samples by kStep half samples per pixel: 2
+// uses each sample once, 1 uses it for two pixels. Every value is
+// truncated toward zero and clamped to 0..255, with no rounding term.
 #ifdef QV_JPEG_SSE2
-// Four pixels at a time; the same operations in the same order as the
-// scalar path below, so both give the same bytes.
-inline __m128i packVector(__m128 r, __m128 g, __m128 b) {
-  const __m128 zero = _mm_setzero_ps();
+// Rows 8 pixels at a time. The chroma terms (1.402 × (Cr − 128) and so on)
+// are the same operations as per pixel, formed once for the pixels and rows
+// that share a chroma sample.
+//
+// Clamping: above, min with 255; below, the saturating packs take every
+// negative integer to 0, as clamping first would. (No sample is NaN or
+// infinite: coefficients are 32-bit integers.)
+QV_ALWAYS_INLINE __m128i truncateToInt16(__m128 a, __m128 b) {
   const __m128 top = _mm_set1_ps(255.0f);
-  __m128i ri = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(r, zero), top));
-  __m128i gi = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(g, zero), top));
-  __m128i bi = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(b, zero), top));
-  return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(ri, kRedShift), _mm_slli_epi32(gi, kGreenShift)),
-                      _mm_slli_epi32(bi, kBlueShift));
+  return _mm_packs_epi32(_mm_cvttps_epi32(_mm_min_ps(a, top)), _mm_cvttps_epi32(_mm_min_ps(b, top)));
+}
+
+// Eight pixels from their R, G, B as 16-bit values: two vectors of four.
+QV_ALWAYS_INLINE void storePixels(__m128i r, __m128i g, __m128i b, std::uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i redGreen = _mm_packus_epi16(r, g);  // R0..R7 G0..G7
+  const __m128i blue = _mm_packus_epi16(b, zero);   // B0..B7 0..0
+  const __m128i pairs = _mm_unpacklo_epi8(redGreen, _mm_srli_si128(redGreen, 8));
+  const __m128i blueZero = _mm_unpacklo_epi8(blue, zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(pairs, blueZero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(pairs, blueZero));
 }
 
 template <int kWidth>
-void convertGreyRow(const float* luma, std::uint32_t* row) {
-  for (int c = 0; c < kWidth; c += 4) {
-    __m128 y = _mm_load_ps(luma + c);
-    _mm_store_si128(reinterpret_cast<__m128i*>(row + c), packVector(y, y, y));
+void convertGreyRow(const float* luma, std::uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int c = 0; c < kWidth; c += 8) {
+    const __m128i g16 = truncateToInt16(_mm_load_ps(luma + c), _mm_load_ps(luma + c + 4));
+    const __m128i g = _mm_packus_epi16(g16, g16);
+    const __m128i pairs = _mm_unpacklo_epi8(g, g);
+    const __m128i greyZero = _mm_unpacklo_epi8(g, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * c), _mm_unpacklo_epi16(pairs, greyZero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * c + 16), _mm_unpackhi_epi16(pairs, greyZero));
   }
 }
 
-template <int kWidth>
-void convertColourRow(const float* luma, const float* cb, const float* cr, std::uint32_t* row) {
-  const __m128 kCrToRed = _mm_set1_ps(1.402f);
-  const __m128 kCbToGreen = _mm_set1_ps(0.34414f);
-  const __m128 kCrToGreen = _mm_set1_ps(0.71414f);
-  const __m128 kCbToBlue = _mm_set1_ps(1.772f);
-  for (int c = 0; c < kWidth; c += 4) {
-    __m128 y = _mm_load_ps(luma + c);
-    __m128 b = _mm_load_ps(cb + c);
-    __m128 r = _mm_load_ps(cr + c);
-    __m128 red = _mm_add_ps(y, _mm_mul_ps(kCrToRed, r));
-    __m128 green = _mm_sub_ps(_mm_sub_ps(y, _mm_mul_ps(kCbToGreen, b)), _mm_mul_ps(kCrToGreen, r));
-    __m128 blue = _mm_add_ps(y, _mm_mul_ps(kCbToBlue, b));
-    _mm_store_si128(reinterpret_cast<__m128i*>(row + c), packVector(red, green, blue));
+// Two terms of one chroma component for pixels c..c+7: lanes 0..3 and 4..7.
+template <int kStep>
+QV_ALWAYS_INLINE void chromaTerms(const float* samples, int c, float k0, float k1, __m128* t0,
+                                  __m128* t1) {
+  const __m128 shift = _mm_set1_ps(128.0f);
+  const __m128 m0 = _mm_set1_ps(k0), m1 = _mm_set1_ps(k1);
+  if (kStep == 2) {
+    const __m128 a = _mm_sub_ps(_mm_load_ps(samples + c), shift);
+    const __m128 b = _mm_sub_ps(_mm_load_ps(samples + c + 4), shift);
+    t0[0] = _mm_mul_ps(m0, a);
+    t0[1] = _mm_mul_ps(m0, b);
+    t1[0] = _mm_mul_ps(m1, a);
+    t1[1] = _mm_mul_ps(m1, b);
+  } else {
+    const __m128 a = _mm_sub_ps(_mm_load_ps(samples + c / 2), shift);
+    const __m128 p = _mm_mul_ps(m0, a), q = _mm_mul_ps(m1, a);
+    t0[0] = _mm_unpacklo_ps(p, p);
+    t0[1] = _mm_unpackhi_ps(p, p);
+    t1[0] = _mm_unpacklo_ps(q, q);
+    t1[1] = _mm_unpackhi_ps(q, q);
+  }
+}
+
+template <int kWidth, int kCbStep, int kCrStep>
+void convertColourRows(const float* luma, int rows, const float* cb, const float* cr,
+                       std::uint8_t* const* out) {
+  for (int c = 0; c < kWidth; c += 8) {
+    __m128 cbGreen[2], cbBlue[2], crRed[2], crGreen[2];
+    chromaTerms<kCbStep>(cb, c, kCbToGreen, kCbToBlue, cbGreen, cbBlue);
+    chromaTerms<kCrStep>(cr, c, kCrToRed, kCrToGreen, crRed, crGreen);
+    for (int i = 0; i < rows; ++i) {
+      const __m128 y0 = _mm_load_ps(luma + 16 * i + c), y1 = _mm_load_ps(luma + 16 * i + c + 4);
+      const __m128i r = truncateToInt16(_mm_add_ps(y0, crRed[0]), _mm_add_ps(y1, crRed[1]));
+      const __m128i g = truncateToInt16(_mm_sub_ps(_mm_sub_ps(y0, cbGreen[0]), crGreen[0]),
+                                        _mm_sub_ps(_mm_sub_ps(y1, cbGreen[1]), crGreen[1]));
+      const __m128i b = truncateToInt16(_mm_add_ps(y0, cbBlue[0]), _mm_add_ps(y1, cbBlue[1]));
+      storePixels(r, g, b, out[i] + 4 * c);
+    }
   }
 }
 #else
@@ -285,92 +326,93 @@ inline std::uint8_t clampToByte(float value) {
   return std::uint8_t(int(value));
 }
 
-inline std::uint32_t packPixel(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  return r << kRedShift | g << kGreenShift | b << kBlueShift;
-}
-
 template <int kWidth>
-void convertGreyRow(const float* luma, std::uint32_t* row) {
+void convertGreyRow(const float* luma, std::uint8_t* out) {
   for (int c = 0; c < kWidth; ++c) {
-    std::uint32_t g = clampToByte(luma[c]);
-    row[c] = packPixel(g, g, g);
+    const std::uint8_t g = clampToByte(luma[c]);
+    out[4 * c] = out[4 * c + 1] = out[4 * c + 2] = g;
+    out[4 * c + 3] = 0;
   }
 }
 
-template <int kWidth>
-void convertColourRow(const float* luma, const float* cb, const float* cr, std::uint32_t* row) {
-  for (int c = 0; c < kWidth; ++c) {
-    float y = luma[c];
-    std::uint32_t red = clampToByte(y + 1.402f * cr[c]);
-    std::uint32_t green = clampToByte(y - 0.34414f * cb[c] - 0.71414f * cr[c]);
-    std::uint32_t blue = clampToByte(y + 1.772f * cb[c]);
-    row[c] = packPixel(red, green, blue);
-  }
-}
-#endif
-
-// Chroma of one MCU row spread to one value per pixel, minus 128: a step of
-// 2 half samples uses each chroma sample once, a step of 1 uses it for two
-// pixels.
-template <int kWidth>
-void spreadChroma(const float* samples, int step, float* out) {
-#ifdef QV_JPEG_SSE2
-  const __m128 kShift = _mm_set1_ps(128.0f);
-  if (step == 2) {
-    for (int c = 0; c < kWidth; c += 4) _mm_store_ps(out + c, _mm_sub_ps(_mm_load_ps(samples + c), kShift));
-  } else {
-    for (int c = 0; c < kWidth / 2; c += 4) {
-      __m128 v = _mm_sub_ps(_mm_load_ps(samples + c), kShift);
-      _mm_store_ps(out + 2 * c, _mm_unpacklo_ps(v, v));
-      _mm_store_ps(out + 2 * c + 4, _mm_unpackhi_ps(v, v));
+template <int kWidth, int kCbStep, int kCrStep>
+void convertColourRows(const float* luma, int rows, const float* cb, const float* cr,
+                       std::uint8_t* const* out) {
+  for (int i = 0; i < rows; ++i) {
+    for (int c = 0; c < kWidth; ++c) {
+      const float y = luma[16 * i + c];
+      const float b = cb[(c * kCbStep) >> 1] - 128.0f;
+      const float r = cr[(c * kCrStep) >> 1] - 128.0f;
+      std::uint8_t* pixel = out[i] + 4 * c;
+      pixel[0] = clampToByte(y + kCrToRed * r);
+      pixel[1] = clampToByte(y - kCbToGreen * b - kCrToGreen * r);
+      pixel[2] = clampToByte(y + kCbToBlue * b);
+      pixel[3] = 0;
     }
   }
-#else
-  for (int c = 0; c < kWidth; ++c) out[c] = samples[(c * step) >> 1] - 128.0f;
-#endif
 }
+#endif
 
-// Converts whole MCU rows of kWidth pixels and stores the part inside the
-// picture.
-template <int kWidth>
+// The MCU's rows y0..y1 - 1, columns x0..x1 - 1 of the picture (x1 - x0 at
+// most kWidth). Rows go straight into the image when the MCU is whole in
+// width, else through a row buffer. Luma rows that share their chroma rows
+// (vertical steps of 1) are converted together.
+template <int kWidth, int kCbStep, int kCrStep>
 void writeRows(DecodedImage* image, int componentCount, int x0, int x1, int y0, int y1) {
   const JpegDecoderState& d = decoder;
   const bool whole = x1 - x0 == kWidth;
-  const std::size_t bytes = std::size_t(x1 - x0) * 4;
   std::uint8_t* pixels = imagePixels(image);
-  for (int y = y0; y < y1; ++y) {
-    int r = y - y0;
-    alignas(16) std::uint32_t row[kWidth];
+  const std::size_t stride = std::size_t(d.width) * 4;
+  // Rows are stored from the bottom of the picture up.
+  std::uint8_t* firstRow = pixels + std::size_t(d.height - 1 - y0) * stride + std::size_t(x0) * 4;
+  alignas(16) std::uint8_t buffers[2][kWidth * 4];
+  std::uint8_t* out[2];
+  const int rowCount = y1 - y0;
+  for (int r = 0; r < rowCount;) {
+    int rows = 1;
+    if (componentCount == 3 && r + 1 < rowCount && d.cbVerticalStep == 1 && d.crVerticalStep == 1 &&
+        r % 2 == 0) {
+      rows = 2;
+    }
+    for (int i = 0; i < rows; ++i)
+      out[i] = whole ? firstRow - std::size_t(r + i) * stride : buffers[i];
     const float* luma = d.components[0].samples + r * 16;
     if (componentCount == 1) {
-      convertGreyRow<kWidth>(luma, row);
+      convertGreyRow<kWidth>(luma, out[0]);
     } else {
-      alignas(16) float cb[kWidth];
-      alignas(16) float cr[kWidth];
-      spreadChroma<kWidth>(d.components[1].samples + ((r * d.cbVerticalStep) >> 1) * 16,
-                           d.cbHorizontalStep, cb);
-      spreadChroma<kWidth>(d.components[2].samples + ((r * d.crVerticalStep) >> 1) * 16,
-                           d.crHorizontalStep, cr);
-      convertColourRow<kWidth>(luma, cb, cr, row);
+      convertColourRows<kWidth, kCbStep, kCrStep>(
+          luma, rows, d.components[1].samples + ((r * d.cbVerticalStep) >> 1) * 16,
+          d.components[2].samples + ((r * d.crVerticalStep) >> 1) * 16, out);
     }
-    // Rows are stored from the bottom of the picture up.
-    std::uint8_t* out = pixels + (std::size_t(d.height - 1 - y) * d.width + x0) * 4;
-    if (whole) {
-      std::memcpy(out, row, sizeof row);
-    } else {
-      std::memcpy(out, row, bytes);
+    if (!whole) {
+      for (int i = 0; i < rows; ++i)
+        std::memcpy(firstRow - std::size_t(r + i) * stride, buffers[i], std::size_t(x1 - x0) * 4);
     }
+    r += rows;
   }
 }
 
 }  // namespace
 
 void writeMcuPixels(DecodedImage* image, int componentCount, int x0, int x1, int y0, int y1) {
-  if (componentCount != 1 && componentCount != 3) return;
-  if (decoder.mcuWidth == 8) {
-    writeRows<8>(image, componentCount, x0, x1, y0, y1);
-  } else {
-    writeRows<16>(image, componentCount, x0, x1, y0, y1);
+  const JpegDecoderState& d = decoder;
+  if (componentCount == 1) {
+    // One block per MCU, 8 × 8.
+    writeRows<8, 2, 2>(image, componentCount, x0, x1, y0, y1);
+  } else if (componentCount == 3) {
+    // A chroma component as wide as luma steps by 2, one half as wide by 1.
+    const int steps = d.cbHorizontalStep * 4 + d.crHorizontalStep;
+    if (d.mcuWidth == 8) {
+      writeRows<8, 2, 2>(image, componentCount, x0, x1, y0, y1);
+    } else if (steps == 2 * 4 + 2) {
+      writeRows<16, 2, 2>(image, componentCount, x0, x1, y0, y1);
+    } else if (steps == 1 * 4 + 1) {
+      writeRows<16, 1, 1>(image, componentCount, x0, x1, y0, y1);
+    } else if (steps == 2 * 4 + 1) {
+      writeRows<16, 2, 1>(image, componentCount, x0, x1, y0, y1);
+    } else {
+      writeRows<16, 1, 2>(image, componentCount, x0, x1, y0, y1);
+    }
   }
 }
 
