@@ -253,15 +253,14 @@ QV_ALWAYS_INLINE __m128i truncateToInt16(__m128 a, __m128 b) {
   return _mm_packs_epi32(_mm_cvttps_epi32(_mm_min_ps(a, top)), _mm_cvttps_epi32(_mm_min_ps(b, top)));
 }
 
-// Eight pixels from their R, G, B as 16-bit values: two vectors of four.
+// Eight pixels from their R, G, B as 16-bit values.
 QV_ALWAYS_INLINE void storePixels(__m128i r, __m128i g, __m128i b, std::uint8_t* out) {
-  const __m128i zero = _mm_setzero_si128();
   const __m128i redGreen = _mm_packus_epi16(r, g);  // R0..R7 G0..G7
-  const __m128i blue = _mm_packus_epi16(b, zero);   // B0..B7 0..0
-  const __m128i pairs = _mm_unpacklo_epi8(redGreen, _mm_srli_si128(redGreen, 8));
-  const __m128i blueZero = _mm_unpacklo_epi8(blue, zero);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(pairs, blueZero));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(pairs, blueZero));
+  const __m128i blue = _mm_packus_epi16(b, b);      // B0..B7 B0..B7
+  const __m128i redBlue = _mm_unpacklo_epi8(redGreen, blue);                   // R0 B0 R1 B1 ..
+  const __m128i greenZero = _mm_unpackhi_epi8(redGreen, _mm_setzero_si128());  // G0 0 G1 0 ..
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(redBlue, greenZero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(redBlue, greenZero));
 }
 
 template <int kWidth>
@@ -300,20 +299,24 @@ QV_ALWAYS_INLINE void chromaTerms(const float* samples, int c, float k0, float k
   }
 }
 
-template <int kWidth, int kCbStep, int kCrStep>
-void convertColourRows(const float* luma, int rows, const float* cb, const float* cr,
-                       std::uint8_t* const* out) {
+// kRows (1 or 2) luma rows that share their chroma rows, into out[0] and
+// out[1].
+template <int kWidth, int kCbStep, int kCrStep, int kRows>
+void convertColourRows(const float* luma, const float* cb, const float* cr, std::uint8_t* out0,
+                       std::uint8_t* out1) {
+#pragma GCC unroll 2
   for (int c = 0; c < kWidth; c += 8) {
     __m128 cbGreen[2], cbBlue[2], crRed[2], crGreen[2];
     chromaTerms<kCbStep>(cb, c, kCbToGreen, kCbToBlue, cbGreen, cbBlue);
     chromaTerms<kCrStep>(cr, c, kCrToRed, kCrToGreen, crRed, crGreen);
-    for (int i = 0; i < rows; ++i) {
+#pragma GCC unroll 2
+    for (int i = 0; i < kRows; ++i) {
       const __m128 y0 = _mm_load_ps(luma + 16 * i + c), y1 = _mm_load_ps(luma + 16 * i + c + 4);
       const __m128i r = truncateToInt16(_mm_add_ps(y0, crRed[0]), _mm_add_ps(y1, crRed[1]));
       const __m128i g = truncateToInt16(_mm_sub_ps(_mm_sub_ps(y0, cbGreen[0]), crGreen[0]),
                                         _mm_sub_ps(_mm_sub_ps(y1, cbGreen[1]), crGreen[1]));
       const __m128i b = truncateToInt16(_mm_add_ps(y0, cbBlue[0]), _mm_add_ps(y1, cbBlue[1]));
-      storePixels(r, g, b, out[i] + 4 * c);
+      storePixels(r, g, b, (i == 0 ? out0 : out1) + 4 * c);
     }
   }
 }
@@ -335,15 +338,16 @@ void convertGreyRow(const float* luma, std::uint8_t* out) {
   }
 }
 
-template <int kWidth, int kCbStep, int kCrStep>
-void convertColourRows(const float* luma, int rows, const float* cb, const float* cr,
-                       std::uint8_t* const* out) {
-  for (int i = 0; i < rows; ++i) {
+template <int kWidth, int kCbStep, int kCrStep, int kRows>
+void convertColourRows(const float* luma, const float* cb, const float* cr, std::uint8_t* out0,
+                       std::uint8_t* out1) {
+  for (int i = 0; i < kRows; ++i) {
+    std::uint8_t* out = i == 0 ? out0 : out1;
     for (int c = 0; c < kWidth; ++c) {
       const float y = luma[16 * i + c];
       const float b = cb[(c * kCbStep) >> 1] - 128.0f;
       const float r = cr[(c * kCrStep) >> 1] - 128.0f;
-      std::uint8_t* pixel = out[i] + 4 * c;
+      std::uint8_t* pixel = out + 4 * c;
       pixel[0] = clampToByte(y + kCrToRed * r);
       pixel[1] = clampToByte(y - kCbToGreen * b - kCrToGreen * r);
       pixel[2] = clampToByte(y + kCbToBlue * b);
@@ -356,38 +360,39 @@ void convertColourRows(const float* luma, int rows, const float* cb, const float
 // The MCU's rows y0..y1 - 1, columns x0..x1 - 1 of the picture (x1 - x0 at
 // most kWidth). Rows go straight into the image when the MCU is whole in
 // width, else through a row buffer. Luma rows that share their chroma rows
-// (vertical steps of 1) are converted together.
+// (vertical steps of 1) are converted in pairs.
 template <int kWidth, int kCbStep, int kCrStep>
 void writeRows(DecodedImage* image, int componentCount, int x0, int x1, int y0, int y1) {
   const JpegDecoderState& d = decoder;
   const bool whole = x1 - x0 == kWidth;
-  std::uint8_t* pixels = imagePixels(image);
-  const std::size_t stride = std::size_t(d.width) * 4;
+  const std::ptrdiff_t stride = std::ptrdiff_t(d.width) * 4;
   // Rows are stored from the bottom of the picture up.
-  std::uint8_t* firstRow = pixels + std::size_t(d.height - 1 - y0) * stride + std::size_t(x0) * 4;
+  std::uint8_t* row = imagePixels(image) + std::size_t(d.height - 1 - y0) * stride + std::size_t(x0) * 4;
   alignas(16) std::uint8_t buffers[2][kWidth * 4];
-  std::uint8_t* out[2];
+  const bool pairs = componentCount == 3 && d.cbVerticalStep == 1 && d.crVerticalStep == 1;
   const int rowCount = y1 - y0;
   for (int r = 0; r < rowCount;) {
-    int rows = 1;
-    if (componentCount == 3 && r + 1 < rowCount && d.cbVerticalStep == 1 && d.crVerticalStep == 1 &&
-        r % 2 == 0) {
-      rows = 2;
-    }
-    for (int i = 0; i < rows; ++i)
-      out[i] = whole ? firstRow - std::size_t(r + i) * stride : buffers[i];
+    const int rows = pairs && r + 1 < rowCount ? 2 : 1;
+    std::uint8_t* out0 = whole ? row : buffers[0];
+    std::uint8_t* out1 = whole ? row - stride : buffers[1];
     const float* luma = d.components[0].samples + r * 16;
     if (componentCount == 1) {
-      convertGreyRow<kWidth>(luma, out[0]);
+      convertGreyRow<kWidth>(luma, out0);
     } else {
-      convertColourRows<kWidth, kCbStep, kCrStep>(
-          luma, rows, d.components[1].samples + ((r * d.cbVerticalStep) >> 1) * 16,
-          d.components[2].samples + ((r * d.crVerticalStep) >> 1) * 16, out);
+      const float* cb = d.components[1].samples + ((r * d.cbVerticalStep) >> 1) * 16;
+      const float* cr = d.components[2].samples + ((r * d.crVerticalStep) >> 1) * 16;
+      if (rows == 2) {
+        convertColourRows<kWidth, kCbStep, kCrStep, 2>(luma, cb, cr, out0, out1);
+      } else {
+        convertColourRows<kWidth, kCbStep, kCrStep, 1>(luma, cb, cr, out0, out1);
+      }
     }
     if (!whole) {
-      for (int i = 0; i < rows; ++i)
-        std::memcpy(firstRow - std::size_t(r + i) * stride, buffers[i], std::size_t(x1 - x0) * 4);
+      const std::size_t bytes = std::size_t(x1 - x0) * 4;
+      std::memcpy(row, buffers[0], bytes);
+      if (rows == 2) std::memcpy(row - stride, buffers[1], bytes);
     }
+    row -= rows * stride;
     r += rows;
   }
 }
