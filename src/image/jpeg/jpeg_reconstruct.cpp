@@ -40,24 +40,47 @@ QV_ALWAYS_INLINE Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_ps(a.v, b.v
 QV_ALWAYS_INLINE Lanes splat(float value, Lanes) { return {_mm_set1_ps(value)}; }
 #endif
 
+// How far the non-zero inputs of a 1-D transform reach: x0 only, x0..x1,
+// x0..x3, or all eight. Inputs beyond are zero.
+enum Reach { kOneLine = 0, kTwoLines = 1, kFourLines = 2, kAllLines = 3 };
+
 // The 1-D transform yn = Σu (C(u)/2) xu cos((2n + 1)uπ/16), C(0) = 1/√2,
 // on x[0..7] into y[0..7], in the order of operations every pass uses, so
-// that rows and columns round alike. With kHalf, x4..x7 are zero and left
-// out of the flow: adding, subtracting or multiplying a zero changes no
-// value but the sign of a zero, and the level shift of 128 that ends every
-// sample turns either zero into 128.
-template <bool kHalf, typename F>
+// that rows and columns round alike. The inputs beyond the reach are zero
+// and are left out of the flow: adding, subtracting or multiplying a zero
+// changes no value but the sign of a zero, and the level shift of 128 that
+// ends every sample turns either zero into 128. With x0 alone the flow
+// gives x0 × c4/2 everywhere.
+template <int kReach, typename F>
 QV_ALWAYS_INLINE void transform(const F* x, F* y) {
   const F c4 = splat(kHalfC4, F()), c2 = splat(kHalfC2, F()), c6 = splat(kHalfC6, F());
   const F c1 = splat(kHalfC1, F()), c3 = splat(kHalfC3, F()), c5 = splat(kHalfC5, F());
   const F c7 = splat(kHalfC7, F()), c17 = splat(kHalfC1PlusC7, F());
   const F c35 = splat(kHalfC3PlusC5, F()), c13 = splat(kHalfC1PlusC3, F());
   const F c57 = splat(kHalfC5PlusC7, F());
-  const F x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
+  const F x0 = x[0];
+  if (kReach == kOneLine) {
+    const F a = x0 * c4;
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) y[i] = a;
+    return;
+  }
+  const F x1 = x[1];
   F even0, even1, even2, even3, odd0, odd1, odd2, odd3;
-  if (kHalf) {
-    // As below with x4 = x5 = x6 = x7 = 0: b = p3 = 0, d = x3, t = -x1,
-    // so d + t = s35 + t = x3 - x1 and s17 - d = x1 - x3.
+  if (kReach == kTwoLines) {
+    // As below with x2..x7 = 0: every even term is a, d + t = -x1.
+    const F a = x0 * c4;
+    even0 = even1 = even2 = even3 = a;
+    const F p1 = x1 * c35;
+    const F p2 = x1 * c17;
+    odd0 = p2 - x1 * c7;
+    odd1 = p1 - x1 * c5;
+    odd2 = p1 - x1 * c3;
+    odd3 = p2 - x1 * c1;
+  } else if (kReach == kFourLines) {
+    // As below with x4..x7 = 0: b = p3 = 0, d = x3, t = -x1, so
+    // d + t = s35 + t = x3 - x1 and s17 - d = x1 - x3.
+    const F x2 = x[2], x3 = x[3];
     const F a = x0 * c4;
     const F r = x2 * c2;
     const F q = x2 * c6;
@@ -74,7 +97,7 @@ QV_ALWAYS_INLINE void transform(const F* x, F* y) {
     odd2 = (x3 - x1) * c3 + p1 - p5;
     odd3 = p2 - p4 - (x3 + x1) * c1 + p5;
   } else {
-    const F x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7];
+    const F x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7];
     const F a = x0 * c4;
     const F b = x4 * c4;
     const F e0 = a + b;
@@ -109,34 +132,21 @@ QV_ALWAYS_INLINE void transform(const F* x, F* y) {
   y[4] = even3 - odd3;
 }
 
-// How far the non-zero lines of a pass reach: only line 0, lines 0..3, or
-// any. Lines beyond hold zeros.
-enum Reach { kFirstLine = 0, kFirstHalf = 1, kAllLines = 2 };
-
-inline int reachOf(int lastLine) { return lastLine == 0 ? kFirstLine : lastLine < 4 ? kFirstHalf : kAllLines; }
-
-// One pass over eight lines of lanes x[0..7]; lines beyond the reach need
-// not be set. With only line 0 the transform is x0 times c4/2 everywhere,
-// which the full flow gives exactly for x1..x7 = 0.
-template <int kReach, typename F>
-QV_ALWAYS_INLINE void transformLines(const F* x, F* y) {
-  if (kReach == kFirstLine) {
-    const F value = x[0] * splat(kHalfC4, F());
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) y[i] = value;
-  } else {
-    transform<kReach == kFirstHalf>(x, y);
-  }
+// The reach of the lines whose extent bits are `bits` (line 0 always counts).
+inline int reachOf(unsigned bits) {
+  return int(bits > 1) + int(bits > 3) + int(bits > 15);
 }
 
 template <typename F>
-QV_ALWAYS_INLINE void transformLines(const F* x, F* y, int reach) {
-  if (reach == kFirstLine) {
-    transformLines<kFirstLine>(x, y);
-  } else if (reach == kFirstHalf) {
-    transformLines<kFirstHalf>(x, y);
+QV_ALWAYS_INLINE void transform(const F* x, F* y, int reach) {
+  if (reach == kOneLine) {
+    transform<kOneLine>(x, y);
+  } else if (reach == kTwoLines) {
+    transform<kTwoLines>(x, y);
+  } else if (reach == kFourLines) {
+    transform<kFourLines>(x, y);
   } else {
-    transformLines<kAllLines>(x, y);
+    transform<kAllLines>(x, y);
   }
 }
 
@@ -152,11 +162,11 @@ void inverseDct(const float* coefficients, float* samples) {
   Lanes top[8], bottom[8], x[8], y[8];  // rows 0..3 and 4..7 of the row pass
 #pragma GCC unroll 8
   for (int u = 0; u < 8; ++u) x[u].v = _mm_load_ps(coefficients + 8 * u);
-  transformLines<kColumns>(x, top);
+  transform<kColumns>(x, top);
   if (kRows == kAllLines) {
 #pragma GCC unroll 8
     for (int u = 0; u < 8; ++u) x[u].v = _mm_load_ps(coefficients + 8 * u + 4);
-    transformLines<kColumns>(x, bottom);
+    transform<kColumns>(x, bottom);
   }
   const __m128 shift = _mm_set1_ps(128.0f);
 #pragma GCC unroll 2
@@ -173,31 +183,29 @@ void inverseDct(const float* coefficients, float* samples) {
       x[7] = bottom[c + 3];
       _MM_TRANSPOSE4_PS(x[4].v, x[5].v, x[6].v, x[7].v);
     }
-    transformLines<kRows>(x, y);
+    transform<kRows>(x, y);
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) _mm_store_ps(samples + 16 * i + c, _mm_add_ps(y[i].v, shift));
   }
 }
 
 using InverseDct = void (*)(const float*, float*);
-// By 3 × reach of the rows + reach of the columns.
-const InverseDct kInverseDcts[9] = {
-    inverseDct<kFirstLine, kFirstLine>, inverseDct<kFirstLine, kFirstHalf>,
-    inverseDct<kFirstLine, kAllLines>,  inverseDct<kFirstHalf, kFirstLine>,
-    inverseDct<kFirstHalf, kFirstHalf>, inverseDct<kFirstHalf, kAllLines>,
-    inverseDct<kAllLines, kFirstLine>,  inverseDct<kAllLines, kFirstHalf>,
-    inverseDct<kAllLines, kAllLines>};
+// By 4 × reach of the rows + reach of the columns.
+template <int kRows>
+constexpr InverseDct kInverseDctsOf[4] = {inverseDct<kRows, kOneLine>, inverseDct<kRows, kTwoLines>,
+                                          inverseDct<kRows, kFourLines>, inverseDct<kRows, kAllLines>};
+const InverseDct* const kInverseDcts[4] = {kInverseDctsOf<kOneLine>, kInverseDctsOf<kTwoLines>,
+                                           kInverseDctsOf<kFourLines>, kInverseDctsOf<kAllLines>};
 #endif
 
 }  // namespace
 
 // The rows of the coefficients (vertical frequency v) first, then the
 // columns, as two passes of the 1-D transform; each pass leaves out the
-// lines of frequencies that are all zero, which the zig-zag position of the
-// last term bounds. Adding 128 ends the column pass.
-void reconstructBlock(JpegComponent& component, int h, int v, float* coefficients, int last) {
+// lines of frequencies that hold no term. Adding 128 ends the column pass.
+void reconstructBlock(JpegComponent& component, int h, int v, float* coefficients, unsigned extent) {
   float* samples = component.samples + 8 * v * 16 + 8 * h;
-  if (last == 0) {
+  if (extent == 0) {
     // Both passes take their shortcut: every sample is (dc × c4/2) × c4/2.
     const float value = coefficients[0] * kHalfC4 * kHalfC4 + 128.0f;
     for (int y = 0; y < 8; ++y)
@@ -205,26 +213,29 @@ void reconstructBlock(JpegComponent& component, int h, int v, float* coefficient
     coefficients[0] = 0.0f;
     return;
   }
-  const int lastRow = kBlockOrder.lastRow[last];
-  const int lastColumn = kBlockOrder.lastColumn[last];
+  const int rows = reachOf(extent & 0xFF);
+  const int columns = reachOf(extent >> 8);
+  // The columns of frequencies up to the reach, 8 floats each.
+  const int used = 8 << columns;
 #ifdef QV_JPEG_SSE2
-  kInverseDcts[3 * reachOf(lastRow) + reachOf(lastColumn)](coefficients, samples);
+  kInverseDcts[rows][columns](coefficients, samples);
   const __m128 zero = _mm_setzero_ps();
-  for (int i = 0; i < 2 * (lastColumn + 1); ++i) _mm_store_ps(coefficients + 4 * i, zero);
+  for (int i = 0; i < used; i += 4) _mm_store_ps(coefficients + i, zero);
 #else
-  float rows[64];  // row v's outputs at 8v
+  const int lastRow = (1 << rows) - 1;
+  float rowOutputs[64];  // row v's outputs at 8v
   for (int row = 0; row <= lastRow; ++row) {
     float x[8];
     for (int u = 0; u < 8; ++u) x[u] = coefficients[8 * u + row];
-    transformLines(x, rows + 8 * row, reachOf(lastColumn));
+    transform(x, rowOutputs + 8 * row, columns);
   }
   for (int column = 0; column < 8; ++column) {
-    float x[8] = {}, y[8];
-    for (int row = 0; row <= lastRow; ++row) x[row] = rows[8 * row + column];
-    transformLines(x, y, reachOf(lastRow));
+    float x[8], y[8];
+    for (int row = 0; row <= lastRow; ++row) x[row] = rowOutputs[8 * row + column];
+    transform(x, y, rows);
     for (int i = 0; i < 8; ++i) samples[16 * i + column] = y[i] + 128.0f;
   }
-  std::memset(coefficients, 0, sizeof(float) * 8 * (lastColumn + 1));
+  std::memset(coefficients, 0, sizeof(float) * std::size_t(used));
 #endif
 }
 
@@ -264,7 +275,7 @@ QV_ALWAYS_INLINE void storePixels(__m128i r, __m128i g, __m128i b, std::uint8_t*
 }
 
 template <int kWidth>
-void convertGreyRow(const float* luma, std::uint8_t* out) {
+QV_ALWAYS_INLINE void convertGreyRow(const float* luma, std::uint8_t* out) {
   const __m128i zero = _mm_setzero_si128();
   for (int c = 0; c < kWidth; c += 8) {
     const __m128i g16 = truncateToInt16(_mm_load_ps(luma + c), _mm_load_ps(luma + c + 4));
@@ -302,7 +313,7 @@ QV_ALWAYS_INLINE void chromaTerms(const float* samples, int c, float k0, float k
 // kRows (1 or 2) luma rows that share their chroma rows, into out[0] and
 // out[1].
 template <int kWidth, int kCbStep, int kCrStep, int kRows>
-void convertColourRows(const float* luma, const float* cb, const float* cr, std::uint8_t* out0,
+QV_ALWAYS_INLINE void convertColourRows(const float* luma, const float* cb, const float* cr, std::uint8_t* out0,
                        std::uint8_t* out1) {
 #pragma GCC unroll 2
   for (int c = 0; c < kWidth; c += 8) {
@@ -330,7 +341,7 @@ inline std::uint8_t clampToByte(float value) {
 }
 
 template <int kWidth>
-void convertGreyRow(const float* luma, std::uint8_t* out) {
+QV_ALWAYS_INLINE void convertGreyRow(const float* luma, std::uint8_t* out) {
   for (int c = 0; c < kWidth; ++c) {
     const std::uint8_t g = clampToByte(luma[c]);
     out[4 * c] = out[4 * c + 1] = out[4 * c + 2] = g;
@@ -339,7 +350,7 @@ void convertGreyRow(const float* luma, std::uint8_t* out) {
 }
 
 template <int kWidth, int kCbStep, int kCrStep, int kRows>
-void convertColourRows(const float* luma, const float* cb, const float* cr, std::uint8_t* out0,
+QV_ALWAYS_INLINE void convertColourRows(const float* luma, const float* cb, const float* cr, std::uint8_t* out0,
                        std::uint8_t* out1) {
   for (int i = 0; i < kRows; ++i) {
     std::uint8_t* out = i == 0 ? out0 : out1;
@@ -357,43 +368,73 @@ void convertColourRows(const float* luma, const float* cb, const float* cr, std:
 }
 #endif
 
-// The MCU's rows y0..y1 - 1, columns x0..x1 - 1 of the picture (x1 - x0 at
-// most kWidth). Rows go straight into the image when the MCU is whole in
-// width, else through a row buffer. Luma rows that share their chroma rows
-// (vertical steps of 1) are converted in pairs.
-template <int kWidth, int kCbStep, int kCrStep>
-void writeRows(DecodedImage* image, int componentCount, int x0, int x1, int y0, int y1) {
+// Colour rows y0..y1 - 1 of the MCU, columns x0..x1 - 1 of the picture
+// (x1 - x0 at most kWidth). Rows go straight into the image when the MCU is
+// whole in width, else through a row buffer. With kPairs (both chroma
+// components halved vertically) luma rows 2i and 2i + 1 share chroma row i
+// and are converted together.
+template <int kWidth, int kCbStep, int kCrStep, bool kPairs>
+void writeColourRows(DecodedImage* image, int x0, int x1, int y0, int y1) {
   const JpegDecoderState& d = decoder;
-  const bool whole = x1 - x0 == kWidth;
   const std::ptrdiff_t stride = std::ptrdiff_t(d.width) * 4;
   // Rows are stored from the bottom of the picture up.
   std::uint8_t* row = imagePixels(image) + std::size_t(d.height - 1 - y0) * stride + std::size_t(x0) * 4;
-  alignas(16) std::uint8_t buffers[2][kWidth * 4];
-  const bool pairs = componentCount == 3 && d.cbVerticalStep == 1 && d.crVerticalStep == 1;
+  const float* luma = d.components[0].samples;
+  const float* cb = d.components[1].samples;
+  const float* cr = d.components[2].samples;
   const int rowCount = y1 - y0;
-  for (int r = 0; r < rowCount;) {
-    const int rows = pairs && r + 1 < rowCount ? 2 : 1;
-    std::uint8_t* out0 = whole ? row : buffers[0];
-    std::uint8_t* out1 = whole ? row - stride : buffers[1];
-    const float* luma = d.components[0].samples + r * 16;
-    if (componentCount == 1) {
-      convertGreyRow<kWidth>(luma, out0);
-    } else {
-      const float* cb = d.components[1].samples + ((r * d.cbVerticalStep) >> 1) * 16;
-      const float* cr = d.components[2].samples + ((r * d.crVerticalStep) >> 1) * 16;
-      if (rows == 2) {
-        convertColourRows<kWidth, kCbStep, kCrStep, 2>(luma, cb, cr, out0, out1);
-      } else {
-        convertColourRows<kWidth, kCbStep, kCrStep, 1>(luma, cb, cr, out0, out1);
+  if (x1 - x0 == kWidth) {
+    int r = 0;
+    if (kPairs) {
+      for (; r + 1 < rowCount; r += 2) {
+        convertColourRows<kWidth, kCbStep, kCrStep, 2>(luma + 16 * r, cb + 8 * r, cr + 8 * r, row,
+                                                         row - stride);
+        row -= 2 * stride;
       }
     }
-    if (!whole) {
-      const std::size_t bytes = std::size_t(x1 - x0) * 4;
-      std::memcpy(row, buffers[0], bytes);
-      if (rows == 2) std::memcpy(row - stride, buffers[1], bytes);
+    for (; r < rowCount; ++r) {
+      convertColourRows<kWidth, kCbStep, kCrStep, 1>(
+          luma + 16 * r, cb + ((r * d.cbVerticalStep) >> 1) * 16,
+          cr + ((r * d.crVerticalStep) >> 1) * 16, row, row);
+      row -= stride;
     }
-    row -= rows * stride;
-    r += rows;
+  } else {
+    alignas(16) std::uint8_t buffer[kWidth * 4];
+    for (int r = 0; r < rowCount; ++r) {
+      convertColourRows<kWidth, kCbStep, kCrStep, 1>(
+          luma + 16 * r, cb + ((r * d.cbVerticalStep) >> 1) * 16,
+          cr + ((r * d.crVerticalStep) >> 1) * 16, buffer, buffer);
+      std::memcpy(row, buffer, std::size_t(x1 - x0) * 4);
+      row -= stride;
+    }
+  }
+}
+
+// Grey rows of an 8 × 8 MCU, as above.
+void writeGreyRows(DecodedImage* image, int x0, int x1, int y0, int y1) {
+  const JpegDecoderState& d = decoder;
+  const std::ptrdiff_t stride = std::ptrdiff_t(d.width) * 4;
+  std::uint8_t* row = imagePixels(image) + std::size_t(d.height - 1 - y0) * stride + std::size_t(x0) * 4;
+  const float* luma = d.components[0].samples;
+  const bool whole = x1 - x0 == 8;
+  alignas(16) std::uint8_t buffer[8 * 4];
+  for (int r = 0; r < y1 - y0; ++r) {
+    if (whole) {
+      convertGreyRow<8>(luma + 16 * r, row);
+    } else {
+      convertGreyRow<8>(luma + 16 * r, buffer);
+      std::memcpy(row, buffer, std::size_t(x1 - x0) * 4);
+    }
+    row -= stride;
+  }
+}
+
+template <int kWidth, int kCbStep, int kCrStep>
+void writeColourRows(DecodedImage* image, int x0, int x1, int y0, int y1) {
+  if (decoder.cbVerticalStep == 1 && decoder.crVerticalStep == 1) {
+    writeColourRows<kWidth, kCbStep, kCrStep, true>(image, x0, x1, y0, y1);
+  } else {
+    writeColourRows<kWidth, kCbStep, kCrStep, false>(image, x0, x1, y0, y1);
   }
 }
 
@@ -403,20 +444,20 @@ void writeMcuPixels(DecodedImage* image, int componentCount, int x0, int x1, int
   const JpegDecoderState& d = decoder;
   if (componentCount == 1) {
     // One block per MCU, 8 × 8.
-    writeRows<8, 2, 2>(image, componentCount, x0, x1, y0, y1);
+    writeGreyRows(image, x0, x1, y0, y1);
   } else if (componentCount == 3) {
     // A chroma component as wide as luma steps by 2, one half as wide by 1.
     const int steps = d.cbHorizontalStep * 4 + d.crHorizontalStep;
     if (d.mcuWidth == 8) {
-      writeRows<8, 2, 2>(image, componentCount, x0, x1, y0, y1);
+      writeColourRows<8, 2, 2>(image, x0, x1, y0, y1);
     } else if (steps == 2 * 4 + 2) {
-      writeRows<16, 2, 2>(image, componentCount, x0, x1, y0, y1);
+      writeColourRows<16, 2, 2>(image, x0, x1, y0, y1);
     } else if (steps == 1 * 4 + 1) {
-      writeRows<16, 1, 1>(image, componentCount, x0, x1, y0, y1);
+      writeColourRows<16, 1, 1>(image, x0, x1, y0, y1);
     } else if (steps == 2 * 4 + 1) {
-      writeRows<16, 2, 1>(image, componentCount, x0, x1, y0, y1);
+      writeColourRows<16, 2, 1>(image, x0, x1, y0, y1);
     } else {
-      writeRows<16, 1, 2>(image, componentCount, x0, x1, y0, y1);
+      writeColourRows<16, 1, 2>(image, x0, x1, y0, y1);
     }
   }
 }

@@ -102,7 +102,7 @@ inline std::int32_t wrapMultiply(std::int32_t a, std::int32_t b) {
 // of symbol decodes of zero bits.
 struct ZeroBitsBlock {
   bool known;
-  int last;
+  unsigned extent;
   std::int32_t dcDiff;
   alignas(16) float coefficients[64];
 };
@@ -131,13 +131,13 @@ void buildFastAc(const HuffmanLookupTable& table, std::uint16_t* fast) {
 }
 
 // The entropy-coded part of one block: the DC difference, and the AC terms
-// dequantised into `coefficients` (zero on entry) in block order; `last` is
-// the zig-zag position of the last term stored (0: none). Works on a copy
+// dequantised into `coefficients` (zero on entry) in block order; `extent`
+// gathers the extent bits of the terms stored (0: none). Works on a copy
 // of the reader, which the compiler keeps in registers: stores of
 // coefficients might otherwise alias its fields. Every symbol starts with
 // at least 32 valid bits: enough for a code of up to 16 bits and a
 // magnitude of up to 16.
-bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, int& last,
+bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, unsigned& extent,
                float* coefficients) {
   BitReader r = reader;
   const HuffmanLookupTable* tables = decoder.tables;
@@ -159,7 +159,7 @@ bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, in
     consumeBits(r, s);
   }
 
-  last = 0;
+  unsigned terms = 0;
   int k = 1;
   while (k < 64) {
     if (r.count < 32) refill(r);
@@ -175,7 +175,7 @@ bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, in
         return false;
       }
       coefficients[kBlockOrder.index[k]] = float(wrapMultiply(value, quant[k]));
-      last = k;
+      terms |= kBlockOrder.extent[k];
       ++k;
       continue;
     }
@@ -207,10 +207,11 @@ bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, in
     }
     if (value != 0) {
       coefficients[kBlockOrder.index[k]] = float(wrapMultiply(value, quant[k]));
-      last = k;
+      terms |= kBlockOrder.extent[k];
     }
     ++k;
   }
+  extent = terms;
   reader = r;
   return true;
 }
@@ -220,23 +221,23 @@ bool decodeBlock(BitReader& r, JpegComponent& c, int h, int v, ScanBlock& block,
   const std::int32_t* quant = c.quantTable;
   const bool fromZeroBits = r.position >= r.end && r.bits == 0;
   std::int32_t diff;
-  int last;
+  unsigned extent;
   if (fromZeroBits && zeroBits.known) {
     diff = zeroBits.dcDiff;
-    last = zeroBits.last;
-    if (last > 0) std::memcpy(block.coefficients, zeroBits.coefficients, sizeof block.coefficients);
+    extent = zeroBits.extent;
+    if (extent != 0) std::memcpy(block.coefficients, zeroBits.coefficients, sizeof block.coefficients);
   } else {
-    if (!readBlock(r, c, diff, last, block.coefficients)) return false;
+    if (!readBlock(r, c, diff, extent, block.coefficients)) return false;
     if (fromZeroBits) {
       zeroBits.known = true;
-      zeroBits.last = last;
+      zeroBits.extent = extent;
       zeroBits.dcDiff = diff;
-      if (last > 0) std::memcpy(zeroBits.coefficients, block.coefficients, sizeof block.coefficients);
+      if (extent != 0) std::memcpy(zeroBits.coefficients, block.coefficients, sizeof block.coefficients);
     }
   }
   c.dcPredictor = wrapAdd(c.dcPredictor, diff);
   block.coefficients[0] = float(wrapMultiply(c.dcPredictor, quant[0]));
-  reconstructBlock(c, h, v, block.coefficients, last);
+  reconstructBlock(c, h, v, block.coefficients, extent);
   return true;
 }
 

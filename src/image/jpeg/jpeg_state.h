@@ -125,22 +125,17 @@ constexpr std::uint8_t kZigzagOrder[64] = {
 // coefficient of vertical frequency v (row) and horizontal frequency u
 // (column) at index 8u + v, so that a column of frequencies is 8
 // consecutive floats. For each position k of the zig-zag order: its index
-// there, and the last row and column that positions 0..k reach.
+// there, and its extent bits: bit v for its row and bit 8 + u for its column.
 struct BlockOrder {
   std::uint8_t index[64];
-  std::uint8_t lastRow[64];
-  std::uint8_t lastColumn[64];
+  std::uint16_t extent[64];
 };
 constexpr BlockOrder makeBlockOrder() {
   BlockOrder order{};
-  int lastRow = 0, lastColumn = 0;
   for (int k = 0; k < 64; ++k) {
     int row = kZigzagOrder[k] / 8, column = kZigzagOrder[k] % 8;
     order.index[k] = std::uint8_t(8 * column + row);
-    lastRow = row > lastRow ? row : lastRow;
-    lastColumn = column > lastColumn ? column : lastColumn;
-    order.lastRow[k] = std::uint8_t(lastRow);
-    order.lastColumn[k] = std::uint8_t(lastColumn);
+    order.extent[k] = std::uint16_t(1 << row | 1 << (8 + column));
   }
   return order;
 }
@@ -154,11 +149,11 @@ bool decodeScan(DecodedImage* image);
 
 // Reconstruction (jpeg_reconstruct.cpp).
 // The samples of block (h, v) of the component's MCU from its dequantised
-// coefficients in block order (BlockOrder), 16-byte aligned, whose last
-// non-zero term is at zig-zag position `last` (0: only the DC term may be
-// non-zero). Clears the coefficients again: the caller keeps them zero
-// between blocks.
-void reconstructBlock(JpegComponent& component, int h, int v, float* coefficients, int last);
+// coefficients in block order (BlockOrder), 16-byte aligned. `extent` ORs
+// the extent bits of the AC terms that may be non-zero (0: only the DC
+// term). Clears the coefficients again: the caller keeps them zero between
+// blocks.
+void reconstructBlock(JpegComponent& component, int h, int v, float* coefficients, unsigned extent);
 // Converts the current MCU's pixels x0..x1, y0..y1 (ends exclusive).
 void writeMcuPixels(DecodedImage* image, int componentCount, int x0, int x1, int y0, int y1);
 
