@@ -21,8 +21,9 @@ struct BitReader {
 // A byte at a time, up to 57..64 valid bits. Past the end of the data the
 // reader delivers zero bytes. After 0xFF the next byte is dropped whatever
 // it is: the 0x00 of byte stuffing, or the second byte of a marker, so a
-// restart marker reads as a single 0xFF.
-void refillCarefully(BitReader& r) {
+// restart marker reads as a single 0xFF. (By value, so that the reader's
+// fields can stay in registers where it is used.)
+BitReader refilledCarefully(BitReader r) {
   while (r.count <= 56) {
     std::uint64_t byte = 0;
     if (r.position < r.end) {
@@ -32,7 +33,14 @@ void refillCarefully(BitReader& r) {
     r.bits |= byte << (56 - r.count);
     r.count += 8;
   }
+  return r;
 }
+
+#if defined(__GNUC__)
+#define QV_SCAN_INLINE inline __attribute__((always_inline))
+#else
+#define QV_SCAN_INLINE inline
+#endif
 
 // Eight bytes as one big-endian number.
 inline std::uint64_t loadBigEndian(const std::uint8_t* p) {
@@ -63,7 +71,7 @@ inline void refill(BitReader& r) {
       return;
     }
   }
-  refillCarefully(r);
+  r = refilledCarefully(r);
 }
 
 // Drops n bits (0..32) of the valid ones.
@@ -107,11 +115,6 @@ struct ZeroBitsBlock {
   alignas(16) float coefficients[64];
 };
 
-// The coefficients of the blocks being decoded, zero between blocks.
-struct ScanBlock {
-  alignas(16) float coefficients[64];
-};
-
 // Fast AC entries of one table, from its first-level lookup table: codes
 // of up to 8 bits whose magnitude bits fit in the same 8 bits, and EOB.
 void buildFastAc(const HuffmanLookupTable& table, std::uint16_t* fast) {
@@ -132,14 +135,11 @@ void buildFastAc(const HuffmanLookupTable& table, std::uint16_t* fast) {
 
 // The entropy-coded part of one block: the DC difference, and the AC terms
 // dequantised into `coefficients` (zero on entry) in block order; `extent`
-// gathers the extent bits of the terms stored (0: none). Works on a copy
-// of the reader, which the compiler keeps in registers: stores of
-// coefficients might otherwise alias its fields. Every symbol starts with
-// at least 32 valid bits: enough for a code of up to 16 bits and a
-// magnitude of up to 16.
-bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, unsigned& extent,
-               float* coefficients) {
-  BitReader r = reader;
+// gathers the extent bits of the terms stored (0: none). Every symbol
+// starts with at least 32 valid bits: enough for a code of up to 16 bits
+// and a magnitude of up to 16.
+QV_SCAN_INLINE bool readBlock(BitReader& r, const JpegComponent& c, std::int32_t& diff,
+                              unsigned& extent, float* coefficients) {
   const HuffmanLookupTable* tables = decoder.tables;
   const std::uint16_t* fastAc = decoder.fastAc[c.acTableSlot - 2];
   const std::int32_t* quant = c.quantTable;
@@ -212,49 +212,57 @@ bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, un
     ++k;
   }
   extent = terms;
-  reader = r;
   return true;
 }
 
-bool decodeBlock(BitReader& r, JpegComponent& c, int h, int v, ScanBlock& block,
-                 ZeroBitsBlock& zeroBits) {
-  const std::int32_t* quant = c.quantTable;
-  const bool fromZeroBits = r.position >= r.end && r.bits == 0;
-  std::int32_t diff;
-  unsigned extent;
-  if (fromZeroBits && zeroBits.known) {
-    diff = zeroBits.dcDiff;
-    extent = zeroBits.extent;
-    if (extent != 0) std::memcpy(block.coefficients, zeroBits.coefficients, sizeof block.coefficients);
-  } else {
-    if (!readBlock(r, c, diff, extent, block.coefficients)) return false;
-    if (fromZeroBits) {
-      zeroBits.known = true;
-      zeroBits.extent = extent;
-      zeroBits.dcDiff = diff;
-      if (extent != 0) std::memcpy(zeroBits.coefficients, block.coefficients, sizeof block.coefficients);
-    }
-  }
+// One block of the MCU as the scan lays it out: the component, the block's
+// place in the component's sample area, and the component's zero-bits block.
+struct McuBlock {
+  JpegComponent* component;
+  int h;
+  int v;
+  ZeroBitsBlock* zeroBits;
+};
+
+QV_SCAN_INLINE void finishBlock(const McuBlock& b, std::int32_t diff, unsigned extent,
+                                float* coefficients) {
+  JpegComponent& c = *b.component;
   c.dcPredictor = wrapAdd(c.dcPredictor, diff);
-  block.coefficients[0] = float(wrapMultiply(c.dcPredictor, quant[0]));
-  reconstructBlock(c, h, v, block.coefficients, extent);
+  coefficients[0] = float(wrapMultiply(c.dcPredictor, c.quantTable[0]));
+  reconstructBlock(c, b.h, b.v, coefficients, extent);
+}
+
+// An MCU that starts where the data has run out and the bits left are
+// zeros: every block of a component decodes as the first such block did.
+bool decodeMcuFromZeroBits(BitReader& r, const McuBlock* blocks, int count, float* coefficients) {
+  for (int i = 0; i < count; ++i) {
+    ZeroBitsBlock& z = *blocks[i].zeroBits;
+    if (!z.known) {
+      if (!readBlock(r, *blocks[i].component, z.dcDiff, z.extent, coefficients)) return false;
+      z.known = true;
+      std::memcpy(z.coefficients, coefficients, sizeof z.coefficients);
+    } else if (z.extent != 0) {
+      std::memcpy(coefficients, z.coefficients, sizeof z.coefficients);
+    }
+    finishBlock(blocks[i], z.dcDiff, z.extent, coefficients);
+  }
   return true;
 }
 
-bool decodeMcu(BitReader& r, ScanBlock& block, ZeroBitsBlock* zeroBits) {
-  JpegDecoderState& d = decoder;
-  for (int i = 0; i < d.componentCount; ++i) {
-    JpegComponent& c = d.components[i];
-    for (int v = 0; v < c.vSampling; ++v)
-      for (int h = 0; h < c.hSampling; ++h)
-        if (!decodeBlock(r, c, h, v, block, zeroBits[i])) return false;
+QV_SCAN_INLINE bool decodeMcu(BitReader& r, const McuBlock* blocks, int count, float* coefficients) {
+  if (r.position >= r.end && r.bits == 0) return decodeMcuFromZeroBits(r, blocks, count, coefficients);
+  for (int i = 0; i < count; ++i) {
+    std::int32_t diff;
+    unsigned extent;
+    if (!readBlock(r, *blocks[i].component, diff, extent, coefficients)) return false;
+    finishBlock(blocks[i], diff, extent, coefficients);
   }
   return true;
 }
 
 // At a restart point the data continues at a byte boundary with a marker,
 // of which the reader shows only the 0xFF.
-bool restart(BitReader& r) {
+QV_SCAN_INLINE bool restart(BitReader& r) {
   JpegDecoderState& d = decoder;
   consumeBits(r, r.count & 7);
   if (r.count < 8) refill(r);
@@ -290,10 +298,18 @@ bool decodeScan(DecodedImage* image) {
     const int table = d.components[i].acTableSlot;
     buildFastAc(d.tables[table], d.fastAc[table - 2]);
   }
-  ScanBlock block;
-  std::memset(block.coefficients, 0, sizeof block.coefficients);
   ZeroBitsBlock zeroBits[3];
   for (ZeroBitsBlock& z : zeroBits) z.known = false;
+  // The MCU's blocks in order: components 1..Nf, each row by row.
+  McuBlock blocks[12];
+  int blockCount = 0;
+  for (int i = 0; i < d.componentCount; ++i) {
+    JpegComponent& c = d.components[i];
+    for (int v = 0; v < c.vSampling; ++v)
+      for (int h = 0; h < c.hSampling; ++h) blocks[blockCount++] = {&c, h, v, &zeroBits[i]};
+  }
+  alignas(16) float coefficients[64];
+  std::memset(coefficients, 0, sizeof coefficients);
 
   bool ok = true;
   int counter = 0;
@@ -303,7 +319,7 @@ bool decodeScan(DecodedImage* image) {
     int x0 = 0;
     for (int column = 0; column < d.mcusPerRow; ++column) {
       int x1 = x0 + d.mcuWidth < d.width ? x0 + d.mcuWidth : d.width;
-      if (!decodeMcu(r, block, zeroBits)) {
+      if (!decodeMcu(r, blocks, blockCount, coefficients)) {
         ok = false;
         break;
       }
