@@ -115,22 +115,32 @@ struct ZeroBitsBlock {
   alignas(16) float coefficients[64];
 };
 
-// Fast AC entries of one table, from its first-level lookup table: codes
-// of up to 8 bits whose magnitude bits fit in the same 8 bits, and EOB.
-void buildFastAc(const HuffmanLookupTable& table, std::uint16_t* fast) {
-  for (int i = 0; i < 256; ++i) {
-    const HuffmanEntry e = table.entries[i];
-    fast[i] = 0;
-    if (e.length == 0 || e.length == kSubtableMark) continue;
-    const int run = e.value >> 4, size = e.value & 15;
-    if (e.value == 0x00) {
-      fast[i] = e.length;
-    } else if (size > 0 && e.length + size <= 8) {
-      const std::uint64_t bits = std::uint64_t(i) << (56 + e.length);
-      const std::int32_t value = extend(bits, size);  // -127..127, not 0
-      fast[i] = std::uint16_t((e.length + size) | run << 4 | (value & 0xFF) << 8);
+// The code that the bits begin with, when it is longer than kLookupBits:
+// its length and symbol, or false when no code of the table begins there.
+// Codes of one length are consecutive numbers above those of the shorter
+// lengths, so the first length whose largest code is not below the bits
+// read at that length is the code's.
+bool decodeLongCode(const HuffmanTable& table, std::uint64_t bits, int& length, int& symbol) {
+  for (int len = kLookupBits + 1; len <= 16; ++len) {
+    const std::int32_t code = std::int32_t(bits >> (64 - len));
+    if (code <= table.maxCode[len]) {
+      const std::int32_t index = table.valueOffset[len] + code;
+      if (index < 0 || index > 255) return false;  // not for a table built as ours are
+      length = len;
+      symbol = table.symbols[index];
+      return true;
     }
   }
+  return false;
+}
+
+// The code at the top of the bits: its length and symbol from the entry,
+// or from the canonical order for longer codes. False when no code matches.
+QV_SCAN_INLINE bool decodeCode(const HuffmanTable& table, std::uint32_t entry, std::uint64_t bits,
+                               int& length, int& symbol) {
+  length = int(entry >> 4) & 15;
+  symbol = int(entry >> 8) & 0xFF;
+  return length != 0 || decodeLongCode(table, bits, length, symbol);
 }
 
 // The entropy-coded part of one block: the DC difference, and the AC terms
@@ -140,67 +150,57 @@ void buildFastAc(const HuffmanLookupTable& table, std::uint16_t* fast) {
 // and a magnitude of up to 16.
 QV_SCAN_INLINE bool readBlock(BitReader& r, const JpegComponent& c, std::int32_t& diff,
                               unsigned& extent, float* coefficients) {
-  const HuffmanLookupTable* tables = decoder.tables;
-  const std::uint16_t* fastAc = decoder.fastAc[c.acTableSlot - 2];
+  const HuffmanTable& dcTable = decoder.tables[c.dcTableSlot];
+  const HuffmanTable& acTable = decoder.tables[c.acTableSlot];
   const std::int32_t* quant = c.quantTable;
+  constexpr int kIndexShift = 64 - kLookupBits;
 
   if (r.count < 32) refill(r);
-  HuffmanEntry e = tables[c.dcTableSlot].entries[r.bits >> 56];
-  if (e.length == kSubtableMark) e = tables[e.value].entries[(r.bits >> 48) & 0xFF];
-  if (e.length == 0 || e.value > 16) {
-    recordError(JpegErrorEntropyData);
-    return false;
-  }
-  consumeBits(r, e.length);
-  int s = e.value;
-  diff = 0;
-  if (s > 0) {
-    diff = extend(r.bits, s);
-    consumeBits(r, s);
+  std::uint32_t entry = dcTable.entries[r.bits >> kIndexShift];
+  if (entry & kReadyLengthMask) {
+    consumeBits(r, int(entry & kReadyLengthMask));
+    diff = std::int32_t(entry >> 16) - kValueBias;
+  } else {
+    int length, s;
+    if (!decodeCode(dcTable, entry, r.bits, length, s) || s > 16) {
+      recordError(JpegErrorEntropyData);
+      return false;
+    }
+    consumeBits(r, length);
+    diff = 0;
+    if (s > 0) {
+      diff = extend(r.bits, s);
+      consumeBits(r, s);
+    }
   }
 
   unsigned terms = 0;
   int k = 1;
   while (k < 64) {
     if (r.count < 32) refill(r);
-    const unsigned fast = fastAc[r.bits >> 56];
-    if (fast & kFastAcLengthMask) {
-      consumeBits(r, int(fast & kFastAcLengthMask));
-      std::int32_t value = std::int32_t(fast >> 8);
+    entry = acTable.entries[r.bits >> kIndexShift];
+    std::int32_t value;
+    if (entry & kReadyLengthMask) {
+      consumeBits(r, int(entry & kReadyLengthMask));
+      value = std::int32_t(entry >> 16) - kValueBias;
       if (value == 0) break;  // EOB
-      value -= (value & 0x80) << 1;
-      k += int(fast >> 4) & 15;
-      if (k > 63) {
+      k += int(entry >> 12) & 15;
+    } else {
+      int length, symbol;
+      if (!decodeCode(acTable, entry, r.bits, length, symbol)) {
         recordError(JpegErrorEntropyData);
         return false;
       }
-      coefficients[kBlockOrder.index[k]] = float(wrapMultiply(value, quant[k]));
-      terms |= kBlockOrder.extent[k];
-      ++k;
-      continue;
-    }
-    e = tables[c.acTableSlot].entries[r.bits >> 56];
-    if (e.length == kSubtableMark) {
-      e = tables[e.value].entries[(r.bits >> 48) & 0xFF];
-      if (e.length == 0) {
-        recordError(JpegErrorEntropyData);
-        return false;
+      const int size = symbol & 15;
+      value = size > 0 ? extend(r.bits << length, size) : 0;
+      consumeBits(r, length + size);
+      if (symbol == 0x00) break;  // EOB
+      if (symbol == 0xF0) {       // ZRL: sixteen zeros
+        k += 16;
+        continue;
       }
-    } else if (e.length == 0) {
-      recordError(JpegErrorEntropyData);
-      return false;
+      k += symbol >> 4;
     }
-    const int symbol = e.value;
-    const int size = symbol & 15;
-    std::int32_t value = 0;
-    if (size > 0) value = extend(r.bits << e.length, size);
-    consumeBits(r, e.length + size);
-    if (symbol == 0x00) break;  // EOB
-    if (symbol == 0xF0) {       // ZRL: sixteen zeros
-      k += 16;
-      continue;
-    }
-    k += symbol >> 4;
     if (k > 63) {
       recordError(JpegErrorEntropyData);
       return false;
@@ -294,10 +294,6 @@ bool decodeScan(DecodedImage* image) {
   r.end = d.end;
   startBitReader(r);
 
-  for (int i = 0; i < d.componentCount; ++i) {
-    const int table = d.components[i].acTableSlot;
-    buildFastAc(d.tables[table], d.fastAc[table - 2]);
-  }
   ZeroBitsBlock zeroBits[3];
   for (ZeroBitsBlock& z : zeroBits) z.known = false;
   // The MCU's blocks in order: components 1..Nf, each row by row.

@@ -21,34 +21,46 @@ enum JpegError : std::int32_t {
   JpegErrorNotJfif = 1,       // the first APP0 is not JFIF
   JpegErrorStream = 3,        // no SOI, no marker where one must be, missing restart marker
   JpegErrorUnsupported = 4,   // a frame or scan layout this decoder does not read
-  JpegErrorHuffmanTable = 5,  // a table no prefix code fits, or the table pool is used up
+  JpegErrorHuffmanTable = 5,  // a table no prefix code fits, or too many groups of long codes
   JpegErrorEntropyData = 6,   // a code no table entry holds, or a coefficient past 63
   JpegErrorUndefined = 7,     // a scan without this file's frame header or tables
   JpegErrorTooLarge = 8,      // more pixels than an image may have
   JpegErrorNoMemory = 9,      // the output image could not be allocated
 };
 
-// One lookup-table entry. length 1..16: a code of that length and its
-// symbol; length 255 (first level only): the codes beginning with these 8
-// bits are in the second-level table of slot `value`; length 0: no code.
-struct HuffmanEntry {
-  std::uint8_t length;
-  std::uint8_t value;
-};
-constexpr std::uint8_t kSubtableMark = 255;
+// A Huffman table as the scan reads it. `entries`, by the next kLookupBits
+// bits of the data: the code of up to kLookupBits bits that begins with
+// them, and, where its magnitude bits fit in the same bits, the value they
+// give, so that one lookup decodes both. An entry's bits:
+//   0..3   code and magnitude bits together, where the value is ready; else 0
+//   4..7   the code's length; 0: no code of up to kLookupBits bits begins here
+//   8..15  the code's symbol
+//   16..31 the value plus 32768: the DC difference, or the AC coefficient
+//          (0 only for EOB)
+// Longer codes are found in the canonical order of the codes: those of one
+// length are consecutive numbers, the symbols follow the same order.
+constexpr int kLookupBits = 10;
+constexpr std::uint32_t kReadyLengthMask = 15;
+constexpr int kValueBias = 32768;
 
-struct HuffmanLookupTable {
-  HuffmanEntry entries[256];
+struct HuffmanTable {
+  std::uint32_t entries[1 << kLookupBits];
+  std::int32_t maxCode[17];      // by code length: the largest code; -1: none
+  std::int32_t valueOffset[17];  // by code length: code c has symbol symbols[valueOffset + c]
+  std::uint8_t symbols[256];
 };
 
-// Slots 0..3 of the pool are the first-level tables of DC 0, DC 1, AC 0 and
-// AC 1; the others are handed out as second-level tables.
-constexpr int kTableSlots = 256;
-constexpr int kFirstSecondLevelSlot = 4;
+// Tables 0 and 1 are DC tables 0 and 1, 2 and 3 AC tables 0 and 1.
+constexpr int kHuffmanTables = 4;
+
+// Codes longer than 8 bits, grouped by their first 8 bits: each group of
+// each table definition takes one of kLongCodeGroups per decode, and a file
+// that needs more is refused.
+constexpr int kLongCodeGroups = 252;
 
 struct JpegComponent {
-  std::int32_t acTableSlot;
-  std::int32_t dcTableSlot;
+  std::int32_t acTableSlot;  // Ta + 2
+  std::int32_t dcTableSlot;  // Td
   std::int32_t quantIndex;         // Tq of the frame header
   const std::int32_t* quantTable;  // quantTables[quantIndex], zig-zag order
   std::int32_t dcPredictor;
@@ -81,13 +93,9 @@ struct JpegDecoderState {
 
   // Tables.
   std::int32_t quantTables[4][64];
-  HuffmanLookupTable tables[kTableSlots];
-  std::int32_t nextTableSlot;
-  std::int32_t prefixToSubtable[256];
-  // For each AC table, built from its first-level table when a scan starts:
-  // by the next 8 bits, a code and its magnitude bits read together
-  // (FastAc below).
-  std::uint16_t fastAc[2][256];
+  HuffmanTable tables[kHuffmanTables];
+  std::int32_t longCodeGroupsUsed;
+  bool longCodeGroupSeen[256];  // while one table is being built
 
   // What this file has defined so far: a scan may use only these.
   bool frameDefined;
@@ -105,11 +113,6 @@ struct JpegDecoderState {
   std::int32_t crHorizontalStep;
   std::int32_t crVerticalStep;
 };
-
-// A fast AC entry: bits 0..3 the length of the code and its magnitude bits
-// together (0: the lookup tables must decode it), bits 4..7 the run of
-// zeros, bits 8..15 the coefficient as a signed byte; 0 there is EOB.
-constexpr int kFastAcLengthMask = 15;
 
 extern JpegDecoderState decoder;
 
