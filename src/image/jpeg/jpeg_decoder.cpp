@@ -163,9 +163,12 @@ void prepareValues(HuffmanTable& table, bool dc) {
       if (size == 0) continue;
     }
     if (length + size > kLookupBits) continue;
-    // The lookup bits after the code, at the top of a 32-bit number.
-    const std::uint32_t after = std::uint32_t(i) << (32 - kLookupBits + length);
-    const std::int32_t value = size > 0 ? extendTop(after, size) : 0;
+    std::int32_t value = 0;
+    if (size > 0) {
+      // The lookup bits after the code (at most kLookupBits - 1 of them),
+      // at the top of a 32-bit number.
+      value = extendTop(std::uint32_t(i) << (32 - kLookupBits + length), size);
+    }
     e |= std::uint32_t(length + size) | std::uint32_t(value + kValueBias) << 16;
   }
 }

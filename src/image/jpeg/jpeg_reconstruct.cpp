@@ -20,24 +20,18 @@ constexpr float kHalfC3PlusC5 = 0.69351995f;
 constexpr float kHalfC1PlusC3 = 0.90612745f;
 constexpr float kHalfC5PlusC7 = 0.37533027f;
 
-#if defined(__GNUC__)
-#define QV_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define QV_ALWAYS_INLINE inline
-#endif
-
-// The transform works on lanes: a float, or with SSE2 four floats that go
-// through the same operations side by side.
-QV_ALWAYS_INLINE float splat(float value, float) { return value; }
-
+// The transform works on lanes: with SSE2 four floats that go through the
+// same operations side by side, else a float.
 #ifdef QV_JPEG_SSE2
 struct Lanes {
   __m128 v;
 };
-QV_ALWAYS_INLINE Lanes operator+(Lanes a, Lanes b) { return {_mm_add_ps(a.v, b.v)}; }
-QV_ALWAYS_INLINE Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_ps(a.v, b.v)}; }
-QV_ALWAYS_INLINE Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_ps(a.v, b.v)}; }
-QV_ALWAYS_INLINE Lanes splat(float value, Lanes) { return {_mm_set1_ps(value)}; }
+QV_JPEG_INLINE Lanes operator+(Lanes a, Lanes b) { return {_mm_add_ps(a.v, b.v)}; }
+QV_JPEG_INLINE Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_ps(a.v, b.v)}; }
+QV_JPEG_INLINE Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_ps(a.v, b.v)}; }
+QV_JPEG_INLINE Lanes splat(float value, Lanes) { return {_mm_set1_ps(value)}; }
+#else
+QV_JPEG_INLINE float splat(float value, float) { return value; }
 #endif
 
 // How far the non-zero inputs of a 1-D transform reach: x0 only, x0..x1,
@@ -52,7 +46,7 @@ enum Reach { kOneLine = 0, kTwoLines = 1, kFourLines = 2, kAllLines = 3 };
 // ends every sample turns either zero into 128. With x0 alone the flow
 // gives x0 × c4/2 everywhere.
 template <int kReach, typename F>
-QV_ALWAYS_INLINE void transform(const F* x, F* y) {
+QV_JPEG_INLINE void transform(const F* x, F* y) {
   const F c4 = splat(kHalfC4, F()), c2 = splat(kHalfC2, F()), c6 = splat(kHalfC6, F());
   const F c1 = splat(kHalfC1, F()), c3 = splat(kHalfC3, F()), c5 = splat(kHalfC5, F());
   const F c7 = splat(kHalfC7, F()), c17 = splat(kHalfC1PlusC7, F());
@@ -138,7 +132,7 @@ inline int reachOf(unsigned bits) {
 }
 
 template <typename F>
-QV_ALWAYS_INLINE void transform(const F* x, F* y, int reach) {
+QV_JPEG_INLINE void transform(const F* x, F* y, int reach) {
   if (reach == kOneLine) {
     transform<kOneLine>(x, y);
   } else if (reach == kTwoLines) {
@@ -258,14 +252,21 @@ constexpr float kCbToBlue = 1.772f;
 //
 // Clamping: above, min with 255; below, the saturating packs take every
 // negative integer to 0, as clamping first would. (No sample is NaN or
-// infinite: coefficients are 32-bit integers.)
-QV_ALWAYS_INLINE __m128i truncateToInt16(__m128 a, __m128 b) {
-  const __m128 top = _mm_set1_ps(255.0f);
-  return _mm_packs_epi32(_mm_cvttps_epi32(_mm_min_ps(a, top)), _mm_cvttps_epi32(_mm_min_ps(b, top)));
+// infinite: coefficients are 32-bit integers.) For an MCU whose samples are
+// bounded (writeMcuPixels) the conversion to 32-bit integers cannot
+// overflow, and the packs clamp above too: kBounded leaves out the min.
+template <bool kBounded>
+QV_JPEG_INLINE __m128i truncateToInt16(__m128 a, __m128 b) {
+  if (!kBounded) {
+    const __m128 top = _mm_set1_ps(255.0f);
+    a = _mm_min_ps(a, top);
+    b = _mm_min_ps(b, top);
+  }
+  return _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
 }
 
 // Eight pixels from their R, G, B as 16-bit values.
-QV_ALWAYS_INLINE void storePixels(__m128i r, __m128i g, __m128i b, std::uint8_t* out) {
+QV_JPEG_INLINE void storePixels(__m128i r, __m128i g, __m128i b, std::uint8_t* out) {
   const __m128i redGreen = _mm_packus_epi16(r, g);  // R0..R7 G0..G7
   const __m128i blue = _mm_packus_epi16(b, b);      // B0..B7 B0..B7
   const __m128i redBlue = _mm_unpacklo_epi8(redGreen, blue);                   // R0 B0 R1 B1 ..
@@ -274,11 +275,11 @@ QV_ALWAYS_INLINE void storePixels(__m128i r, __m128i g, __m128i b, std::uint8_t*
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(redBlue, greenZero));
 }
 
-template <int kWidth>
-QV_ALWAYS_INLINE void convertGreyRow(const float* luma, std::uint8_t* out) {
+template <int kWidth, bool kBounded>
+QV_JPEG_INLINE void convertGreyRow(const float* luma, std::uint8_t* out) {
   const __m128i zero = _mm_setzero_si128();
   for (int c = 0; c < kWidth; c += 8) {
-    const __m128i g16 = truncateToInt16(_mm_load_ps(luma + c), _mm_load_ps(luma + c + 4));
+    const __m128i g16 = truncateToInt16<kBounded>(_mm_load_ps(luma + c), _mm_load_ps(luma + c + 4));
     const __m128i g = _mm_packus_epi16(g16, g16);
     const __m128i pairs = _mm_unpacklo_epi8(g, g);
     const __m128i greyZero = _mm_unpacklo_epi8(g, zero);
@@ -289,7 +290,7 @@ QV_ALWAYS_INLINE void convertGreyRow(const float* luma, std::uint8_t* out) {
 
 // Two terms of one chroma component for pixels c..c+7: lanes 0..3 and 4..7.
 template <int kStep>
-QV_ALWAYS_INLINE void chromaTerms(const float* samples, int c, float k0, float k1, __m128* t0,
+QV_JPEG_INLINE void chromaTerms(const float* samples, int c, float k0, float k1, __m128* t0,
                                   __m128* t1) {
   const __m128 shift = _mm_set1_ps(128.0f);
   const __m128 m0 = _mm_set1_ps(k0), m1 = _mm_set1_ps(k1);
@@ -312,8 +313,8 @@ QV_ALWAYS_INLINE void chromaTerms(const float* samples, int c, float k0, float k
 
 // kRows (1 or 2) luma rows that share their chroma rows, into out[0] and
 // out[1].
-template <int kWidth, int kCbStep, int kCrStep, int kRows>
-QV_ALWAYS_INLINE void convertColourRows(const float* luma, const float* cb, const float* cr, std::uint8_t* out0,
+template <int kWidth, int kCbStep, int kCrStep, int kRows, bool kBounded>
+QV_JPEG_INLINE void convertColourRows(const float* luma, const float* cb, const float* cr, std::uint8_t* out0,
                        std::uint8_t* out1) {
 #pragma GCC unroll 2
   for (int c = 0; c < kWidth; c += 8) {
@@ -323,10 +324,10 @@ QV_ALWAYS_INLINE void convertColourRows(const float* luma, const float* cb, cons
 #pragma GCC unroll 2
     for (int i = 0; i < kRows; ++i) {
       const __m128 y0 = _mm_load_ps(luma + 16 * i + c), y1 = _mm_load_ps(luma + 16 * i + c + 4);
-      const __m128i r = truncateToInt16(_mm_add_ps(y0, crRed[0]), _mm_add_ps(y1, crRed[1]));
-      const __m128i g = truncateToInt16(_mm_sub_ps(_mm_sub_ps(y0, cbGreen[0]), crGreen[0]),
+      const __m128i r = truncateToInt16<kBounded>(_mm_add_ps(y0, crRed[0]), _mm_add_ps(y1, crRed[1]));
+      const __m128i g = truncateToInt16<kBounded>(_mm_sub_ps(_mm_sub_ps(y0, cbGreen[0]), crGreen[0]),
                                         _mm_sub_ps(_mm_sub_ps(y1, cbGreen[1]), crGreen[1]));
-      const __m128i b = truncateToInt16(_mm_add_ps(y0, cbBlue[0]), _mm_add_ps(y1, cbBlue[1]));
+      const __m128i b = truncateToInt16<kBounded>(_mm_add_ps(y0, cbBlue[0]), _mm_add_ps(y1, cbBlue[1]));
       storePixels(r, g, b, (i == 0 ? out0 : out1) + 4 * c);
     }
   }
@@ -340,8 +341,8 @@ inline std::uint8_t clampToByte(float value) {
   return std::uint8_t(int(value));
 }
 
-template <int kWidth>
-QV_ALWAYS_INLINE void convertGreyRow(const float* luma, std::uint8_t* out) {
+template <int kWidth, bool kBounded>
+QV_JPEG_INLINE void convertGreyRow(const float* luma, std::uint8_t* out) {
   for (int c = 0; c < kWidth; ++c) {
     const std::uint8_t g = clampToByte(luma[c]);
     out[4 * c] = out[4 * c + 1] = out[4 * c + 2] = g;
@@ -349,8 +350,8 @@ QV_ALWAYS_INLINE void convertGreyRow(const float* luma, std::uint8_t* out) {
   }
 }
 
-template <int kWidth, int kCbStep, int kCrStep, int kRows>
-QV_ALWAYS_INLINE void convertColourRows(const float* luma, const float* cb, const float* cr, std::uint8_t* out0,
+template <int kWidth, int kCbStep, int kCrStep, int kRows, bool kBounded>
+QV_JPEG_INLINE void convertColourRows(const float* luma, const float* cb, const float* cr, std::uint8_t* out0,
                        std::uint8_t* out1) {
   for (int i = 0; i < kRows; ++i) {
     std::uint8_t* out = i == 0 ? out0 : out1;
@@ -373,7 +374,7 @@ QV_ALWAYS_INLINE void convertColourRows(const float* luma, const float* cb, cons
 // whole in width, else through a row buffer. With kPairs (both chroma
 // components halved vertically) luma rows 2i and 2i + 1 share chroma row i
 // and are converted together.
-template <int kWidth, int kCbStep, int kCrStep, bool kPairs>
+template <int kWidth, int kCbStep, int kCrStep, bool kPairs, bool kBounded>
 void writeColourRows(DecodedImage* image, int x0, int x1, int y0, int y1) {
   const JpegDecoderState& d = decoder;
   const std::ptrdiff_t stride = std::ptrdiff_t(d.width) * 4;
@@ -387,13 +388,13 @@ void writeColourRows(DecodedImage* image, int x0, int x1, int y0, int y1) {
     int r = 0;
     if (kPairs) {
       for (; r + 1 < rowCount; r += 2) {
-        convertColourRows<kWidth, kCbStep, kCrStep, 2>(luma + 16 * r, cb + 8 * r, cr + 8 * r, row,
+        convertColourRows<kWidth, kCbStep, kCrStep, 2, kBounded>(luma + 16 * r, cb + 8 * r, cr + 8 * r, row,
                                                          row - stride);
         row -= 2 * stride;
       }
     }
     for (; r < rowCount; ++r) {
-      convertColourRows<kWidth, kCbStep, kCrStep, 1>(
+      convertColourRows<kWidth, kCbStep, kCrStep, 1, kBounded>(
           luma + 16 * r, cb + ((r * d.cbVerticalStep) >> 1) * 16,
           cr + ((r * d.crVerticalStep) >> 1) * 16, row, row);
       row -= stride;
@@ -401,7 +402,7 @@ void writeColourRows(DecodedImage* image, int x0, int x1, int y0, int y1) {
   } else {
     alignas(16) std::uint8_t buffer[kWidth * 4];
     for (int r = 0; r < rowCount; ++r) {
-      convertColourRows<kWidth, kCbStep, kCrStep, 1>(
+      convertColourRows<kWidth, kCbStep, kCrStep, 1, kBounded>(
           luma + 16 * r, cb + ((r * d.cbVerticalStep) >> 1) * 16,
           cr + ((r * d.crVerticalStep) >> 1) * 16, buffer, buffer);
       std::memcpy(row, buffer, std::size_t(x1 - x0) * 4);
@@ -411,6 +412,7 @@ void writeColourRows(DecodedImage* image, int x0, int x1, int y0, int y1) {
 }
 
 // Grey rows of an 8 × 8 MCU, as above.
+template <bool kBounded>
 void writeGreyRows(DecodedImage* image, int x0, int x1, int y0, int y1) {
   const JpegDecoderState& d = decoder;
   const std::ptrdiff_t stride = std::ptrdiff_t(d.width) * 4;
@@ -420,45 +422,55 @@ void writeGreyRows(DecodedImage* image, int x0, int x1, int y0, int y1) {
   alignas(16) std::uint8_t buffer[8 * 4];
   for (int r = 0; r < y1 - y0; ++r) {
     if (whole) {
-      convertGreyRow<8>(luma + 16 * r, row);
+      convertGreyRow<8, kBounded>(luma + 16 * r, row);
     } else {
-      convertGreyRow<8>(luma + 16 * r, buffer);
+      convertGreyRow<8, kBounded>(luma + 16 * r, buffer);
       std::memcpy(row, buffer, std::size_t(x1 - x0) * 4);
     }
     row -= stride;
   }
 }
 
-template <int kWidth, int kCbStep, int kCrStep>
+template <int kWidth, int kCbStep, int kCrStep, bool kBounded>
 void writeColourRows(DecodedImage* image, int x0, int x1, int y0, int y1) {
   if (decoder.cbVerticalStep == 1 && decoder.crVerticalStep == 1) {
-    writeColourRows<kWidth, kCbStep, kCrStep, true>(image, x0, x1, y0, y1);
+    writeColourRows<kWidth, kCbStep, kCrStep, true, kBounded>(image, x0, x1, y0, y1);
   } else {
-    writeColourRows<kWidth, kCbStep, kCrStep, false>(image, x0, x1, y0, y1);
+    writeColourRows<kWidth, kCbStep, kCrStep, false, kBounded>(image, x0, x1, y0, y1);
+  }
+}
+
+template <bool kBounded>
+void writePixels(DecodedImage* image, int componentCount, int x0, int x1, int y0, int y1) {
+  const JpegDecoderState& d = decoder;
+  if (componentCount == 1) {
+    // One block per MCU, 8 × 8.
+    writeGreyRows<kBounded>(image, x0, x1, y0, y1);
+  } else if (componentCount == 3) {
+    // A chroma component as wide as luma steps by 2, one half as wide by 1.
+    const int steps = d.cbHorizontalStep * 4 + d.crHorizontalStep;
+    if (d.mcuWidth == 8) {
+      writeColourRows<8, 2, 2, kBounded>(image, x0, x1, y0, y1);
+    } else if (steps == 2 * 4 + 2) {
+      writeColourRows<16, 2, 2, kBounded>(image, x0, x1, y0, y1);
+    } else if (steps == 1 * 4 + 1) {
+      writeColourRows<16, 1, 1, kBounded>(image, x0, x1, y0, y1);
+    } else if (steps == 2 * 4 + 1) {
+      writeColourRows<16, 2, 1, kBounded>(image, x0, x1, y0, y1);
+    } else {
+      writeColourRows<16, 1, 2, kBounded>(image, x0, x1, y0, y1);
+    }
   }
 }
 
 }  // namespace
 
-void writeMcuPixels(DecodedImage* image, int componentCount, int x0, int x1, int y0, int y1) {
-  const JpegDecoderState& d = decoder;
-  if (componentCount == 1) {
-    // One block per MCU, 8 × 8.
-    writeGreyRows(image, x0, x1, y0, y1);
-  } else if (componentCount == 3) {
-    // A chroma component as wide as luma steps by 2, one half as wide by 1.
-    const int steps = d.cbHorizontalStep * 4 + d.crHorizontalStep;
-    if (d.mcuWidth == 8) {
-      writeColourRows<8, 2, 2>(image, x0, x1, y0, y1);
-    } else if (steps == 2 * 4 + 2) {
-      writeColourRows<16, 2, 2>(image, x0, x1, y0, y1);
-    } else if (steps == 1 * 4 + 1) {
-      writeColourRows<16, 1, 1>(image, x0, x1, y0, y1);
-    } else if (steps == 2 * 4 + 1) {
-      writeColourRows<16, 2, 1>(image, x0, x1, y0, y1);
-    } else {
-      writeColourRows<16, 1, 2>(image, x0, x1, y0, y1);
-    }
+void writeMcuPixels(DecodedImage* image, int componentCount, int x0, int x1, int y0, int y1,
+                    bool samplesBounded) {
+  if (samplesBounded) {
+    writePixels<true>(image, componentCount, x0, x1, y0, y1);
+  } else {
+    writePixels<false>(image, componentCount, x0, x1, y0, y1);
   }
 }
 

@@ -36,12 +36,6 @@ BitReader refilledCarefully(BitReader r) {
   return r;
 }
 
-#if defined(__GNUC__)
-#define QV_SCAN_INLINE inline __attribute__((always_inline))
-#else
-#define QV_SCAN_INLINE inline
-#endif
-
 // Eight bytes as one big-endian number.
 inline std::uint64_t loadBigEndian(const std::uint8_t* p) {
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -136,7 +130,7 @@ bool decodeLongCode(const HuffmanTable& table, std::uint64_t bits, int& length, 
 
 // The code at the top of the bits: its length and symbol from the entry,
 // or from the canonical order for longer codes. False when no code matches.
-QV_SCAN_INLINE bool decodeCode(const HuffmanTable& table, std::uint32_t entry, std::uint64_t bits,
+QV_JPEG_INLINE bool decodeCode(const HuffmanTable& table, std::uint32_t entry, std::uint64_t bits,
                                int& length, int& symbol) {
   length = int(entry >> 4) & 15;
   symbol = int(entry >> 8) & 0xFF;
@@ -148,7 +142,7 @@ QV_SCAN_INLINE bool decodeCode(const HuffmanTable& table, std::uint32_t entry, s
 // gathers the extent bits of the terms stored (0: none). Every symbol
 // starts with at least 32 valid bits: enough for a code of up to 16 bits
 // and a magnitude of up to 16.
-QV_SCAN_INLINE bool readBlock(BitReader& r, const JpegComponent& c, std::int32_t& diff,
+QV_JPEG_INLINE bool readBlock(BitReader& r, const JpegComponent& c, std::int32_t& diff,
                               unsigned& extent, float* coefficients) {
   const HuffmanTable& dcTable = decoder.tables[c.dcTableSlot];
   const HuffmanTable& acTable = decoder.tables[c.acTableSlot];
@@ -224,17 +218,22 @@ struct McuBlock {
   ZeroBitsBlock* zeroBits;
 };
 
-QV_SCAN_INLINE void finishBlock(const McuBlock& b, std::int32_t diff, unsigned extent,
+// The DC term, and the block's samples. False when the dequantised DC term
+// is beyond kDcBound.
+QV_JPEG_INLINE bool finishBlock(const McuBlock& b, std::int32_t diff, unsigned extent,
                                 float* coefficients) {
   JpegComponent& c = *b.component;
   c.dcPredictor = wrapAdd(c.dcPredictor, diff);
-  coefficients[0] = float(wrapMultiply(c.dcPredictor, c.quantTable[0]));
+  const std::int32_t dc = wrapMultiply(c.dcPredictor, c.quantTable[0]);
+  coefficients[0] = float(dc);
   reconstructBlock(c, b.h, b.v, coefficients, extent);
+  return std::uint32_t(dc) + std::uint32_t(kDcBound) <= 2 * std::uint32_t(kDcBound);
 }
 
 // An MCU that starts where the data has run out and the bits left are
 // zeros: every block of a component decodes as the first such block did.
-bool decodeMcuFromZeroBits(BitReader& r, const McuBlock* blocks, int count, float* coefficients) {
+bool decodeMcuFromZeroBits(BitReader& r, const McuBlock* blocks, int count, float* coefficients,
+                           bool& dcBounded) {
   for (int i = 0; i < count; ++i) {
     ZeroBitsBlock& z = *blocks[i].zeroBits;
     if (!z.known) {
@@ -244,25 +243,30 @@ bool decodeMcuFromZeroBits(BitReader& r, const McuBlock* blocks, int count, floa
     } else if (z.extent != 0) {
       std::memcpy(coefficients, z.coefficients, sizeof z.coefficients);
     }
-    finishBlock(blocks[i], z.dcDiff, z.extent, coefficients);
+    dcBounded &= finishBlock(blocks[i], z.dcDiff, z.extent, coefficients);
   }
   return true;
 }
 
-QV_SCAN_INLINE bool decodeMcu(BitReader& r, const McuBlock* blocks, int count, float* coefficients) {
-  if (r.position >= r.end && r.bits == 0) return decodeMcuFromZeroBits(r, blocks, count, coefficients);
+// The MCU's blocks. dcBounded: every dequantised DC term is within
+// kDcBound.
+QV_JPEG_INLINE bool decodeMcu(BitReader& r, const McuBlock* blocks, int count, float* coefficients,
+                              bool& dcBounded) {
+  dcBounded = true;
+  if (r.position >= r.end && r.bits == 0)
+    return decodeMcuFromZeroBits(r, blocks, count, coefficients, dcBounded);
   for (int i = 0; i < count; ++i) {
     std::int32_t diff;
     unsigned extent;
     if (!readBlock(r, *blocks[i].component, diff, extent, coefficients)) return false;
-    finishBlock(blocks[i], diff, extent, coefficients);
+    dcBounded &= finishBlock(blocks[i], diff, extent, coefficients);
   }
   return true;
 }
 
 // At a restart point the data continues at a byte boundary with a marker,
 // of which the reader shows only the 0xFF.
-QV_SCAN_INLINE bool restart(BitReader& r) {
+QV_JPEG_INLINE bool restart(BitReader& r) {
   JpegDecoderState& d = decoder;
   consumeBits(r, r.count & 7);
   if (r.count < 8) refill(r);
@@ -306,6 +310,11 @@ bool decodeScan(DecodedImage* image) {
   }
   alignas(16) float coefficients[64];
   std::memset(coefficients, 0, sizeof coefficients);
+  // Whether the scan's quantisation tables keep the samples bounded, given
+  // bounded DC terms.
+  bool smallQuant = true;
+  for (int i = 0; i < d.componentCount; ++i)
+    for (int k = 0; k < 64; ++k) smallQuant = smallQuant && d.components[i].quantTable[k] <= kSmallQuant;
 
   bool ok = true;
   int counter = 0;
@@ -315,7 +324,8 @@ bool decodeScan(DecodedImage* image) {
     int x0 = 0;
     for (int column = 0; column < d.mcusPerRow; ++column) {
       int x1 = x0 + d.mcuWidth < d.width ? x0 + d.mcuWidth : d.width;
-      if (!decodeMcu(r, blocks, blockCount, coefficients)) {
+      bool dcBounded;
+      if (!decodeMcu(r, blocks, blockCount, coefficients, dcBounded)) {
         ok = false;
         break;
       }
@@ -328,7 +338,7 @@ bool decodeScan(DecodedImage* image) {
           break;
         }
       }
-      writeMcuPixels(image, d.componentCount, x0, x1, y0, y1);
+      writeMcuPixels(image, d.componentCount, x0, x1, y0, y1, smallQuant && dcBounded);
       x0 = x1;
     }
     y0 = y1;

@@ -14,6 +14,14 @@
 #include <emmintrin.h>
 #endif
 
+// For the small functions of the inner loops, whose arguments (a bit
+// reader, arrays of vectors) must stay in registers.
+#if defined(__GNUC__)
+#define QV_JPEG_INLINE inline __attribute__((always_inline))
+#else
+#define QV_JPEG_INLINE inline
+#endif
+
 namespace jpeg_detail {
 
 // Failure codes kept in the decoder's error list; any code fails the decode.
@@ -158,6 +166,19 @@ bool decodeScan(DecodedImage* image);
 // blocks.
 void reconstructBlock(JpegComponent& component, int h, int v, float* coefficients, unsigned extent);
 // Converts the current MCU's pixels x0..x1, y0..y1 (ends exclusive).
-void writeMcuPixels(DecodedImage* image, int componentCount, int x0, int x1, int y0, int y1);
+// samplesBounded: every sample of the MCU is known to lie within ±2^28
+// (below), so that no colour value can overflow a 32-bit integer; the
+// conversion may then clamp after converting.
+void writeMcuPixels(DecodedImage* image, int componentCount, int x0, int x1, int y0, int y1,
+                    bool samplesBounded);
+
+// A block's samples lie within ±(|DC| + Σ|AC|) / 4 + 128 of the dequantised
+// coefficients: the transform's gain in each pass is at most 1/2. With
+// quantisation entries of at most kSmallQuant, the 63 AC terms (magnitudes
+// below 2^15) add less than 2^29, and a DC term of at most kDcBound keeps
+// the samples within ±2^28, colour values (at most 1 + 1.772 times as far
+// from 0) within ±2^30.
+constexpr std::int32_t kSmallQuant = 255;
+constexpr std::int32_t kDcBound = std::int32_t(1) << 26;
 
 }  // namespace jpeg_detail
