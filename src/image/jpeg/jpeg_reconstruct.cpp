@@ -151,7 +151,7 @@ QV_JPEG_INLINE void transform(const F* x, F* y, int reach) {
 // row outputs are x_v of those columns. kRows: the reach of the non-zero
 // rows (vertical frequencies), kColumns that of the columns.
 template <int kRows, int kColumns>
-void inverseDct(const float* coefficients, float* samples) {
+void inverseDct(float* coefficients, float* samples) {
   // Loops are unrolled so that the arrays of lanes live in registers.
   Lanes top[8], bottom[8], x[8], y[8];  // rows 0..3 and 4..7 of the row pass
 #pragma GCC unroll 8
@@ -181,9 +181,13 @@ void inverseDct(const float* coefficients, float* samples) {
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) _mm_store_ps(samples + 16 * i + c, _mm_add_ps(y[i].v, shift));
   }
+  // Zero again the columns of frequencies the reach covers.
+  const __m128 zero = _mm_setzero_ps();
+#pragma GCC unroll 16
+  for (int i = 0; i < (8 << kColumns); i += 4) _mm_store_ps(coefficients + i, zero);
 }
 
-using InverseDct = void (*)(const float*, float*);
+using InverseDct = void (*)(float*, float*);
 // By 4 × reach of the rows + reach of the columns.
 template <int kRows>
 constexpr InverseDct kInverseDctsOf[4] = {inverseDct<kRows, kOneLine>, inverseDct<kRows, kTwoLines>,
@@ -209,12 +213,8 @@ void reconstructBlock(JpegComponent& component, int h, int v, float* coefficient
   }
   const int rows = reachOf(extent & 0xFF);
   const int columns = reachOf(extent >> 8);
-  // The columns of frequencies up to the reach, 8 floats each.
-  const int used = 8 << columns;
 #ifdef QV_JPEG_SSE2
   kInverseDcts[rows][columns](coefficients, samples);
-  const __m128 zero = _mm_setzero_ps();
-  for (int i = 0; i < used; i += 4) _mm_store_ps(coefficients + i, zero);
 #else
   const int lastRow = (1 << rows) - 1;
   float rowOutputs[64];  // row v's outputs at 8v
@@ -229,7 +229,8 @@ void reconstructBlock(JpegComponent& component, int h, int v, float* coefficient
     transform(x, y, rows);
     for (int i = 0; i < 8; ++i) samples[16 * i + column] = y[i] + 128.0f;
   }
-  std::memset(coefficients, 0, sizeof(float) * std::size_t(used));
+  // Zero again the columns of frequencies the reach covers, 8 floats each.
+  std::memset(coefficients, 0, sizeof(float) * std::size_t(8 << columns));
 #endif
 }
 
