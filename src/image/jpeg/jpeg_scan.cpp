@@ -137,16 +137,29 @@ QV_JPEG_INLINE bool decodeCode(const HuffmanTable& table, std::uint32_t entry, s
   return length != 0 || decodeLongCode(table, bits, length, symbol);
 }
 
+// One block of the MCU as the scan lays it out: the component, its tables,
+// the block's place in the component's sample area, and the component's
+// zero-bits block.
+struct McuBlock {
+  JpegComponent* component;
+  const HuffmanTable* dcTable;
+  const HuffmanTable* acTable;
+  const std::int32_t* quant;
+  int h;
+  int v;
+  ZeroBitsBlock* zeroBits;
+};
+
 // The entropy-coded part of one block: the DC difference, and the AC terms
 // dequantised into `coefficients` (zero on entry) in block order; `extent`
 // gathers the extent bits of the terms stored (0: none). Every symbol
 // starts with at least 32 valid bits: enough for a code of up to 16 bits
 // and a magnitude of up to 16.
-QV_JPEG_INLINE bool readBlock(BitReader& r, const JpegComponent& c, std::int32_t& diff,
-                              unsigned& extent, float* coefficients) {
-  const HuffmanTable& dcTable = decoder.tables[c.dcTableSlot];
-  const HuffmanTable& acTable = decoder.tables[c.acTableSlot];
-  const std::int32_t* quant = c.quantTable;
+QV_JPEG_INLINE bool readBlock(BitReader& r, const McuBlock& b, std::int32_t& diff, unsigned& extent,
+                              float* coefficients) {
+  const HuffmanTable& dcTable = *b.dcTable;
+  const HuffmanTable& acTable = *b.acTable;
+  const std::int32_t* quant = b.quant;
   constexpr int kIndexShift = 64 - kLookupBits;
 
   if (r.count < 32) refill(r);
@@ -209,22 +222,13 @@ QV_JPEG_INLINE bool readBlock(BitReader& r, const JpegComponent& c, std::int32_t
   return true;
 }
 
-// One block of the MCU as the scan lays it out: the component, the block's
-// place in the component's sample area, and the component's zero-bits block.
-struct McuBlock {
-  JpegComponent* component;
-  int h;
-  int v;
-  ZeroBitsBlock* zeroBits;
-};
-
 // The DC term, and the block's samples. False when the dequantised DC term
 // is beyond kDcBound.
 QV_JPEG_INLINE bool finishBlock(const McuBlock& b, std::int32_t diff, unsigned extent,
                                 float* coefficients) {
   JpegComponent& c = *b.component;
   c.dcPredictor = wrapAdd(c.dcPredictor, diff);
-  const std::int32_t dc = wrapMultiply(c.dcPredictor, c.quantTable[0]);
+  const std::int32_t dc = wrapMultiply(c.dcPredictor, b.quant[0]);
   coefficients[0] = float(dc);
   reconstructBlock(c, b.h, b.v, coefficients, extent);
   return std::uint32_t(dc) + std::uint32_t(kDcBound) <= 2 * std::uint32_t(kDcBound);
@@ -237,7 +241,7 @@ bool decodeMcuFromZeroBits(BitReader& r, const McuBlock* blocks, int count, floa
   for (int i = 0; i < count; ++i) {
     ZeroBitsBlock& z = *blocks[i].zeroBits;
     if (!z.known) {
-      if (!readBlock(r, *blocks[i].component, z.dcDiff, z.extent, coefficients)) return false;
+      if (!readBlock(r, blocks[i], z.dcDiff, z.extent, coefficients)) return false;
       z.known = true;
       std::memcpy(z.coefficients, coefficients, sizeof z.coefficients);
     } else if (z.extent != 0) {
@@ -258,7 +262,7 @@ QV_JPEG_INLINE bool decodeMcu(BitReader& r, const McuBlock* blocks, int count, f
   for (int i = 0; i < count; ++i) {
     std::int32_t diff;
     unsigned extent;
-    if (!readBlock(r, *blocks[i].component, diff, extent, coefficients)) return false;
+    if (!readBlock(r, blocks[i], diff, extent, coefficients)) return false;
     dcBounded &= finishBlock(blocks[i], diff, extent, coefficients);
   }
   return true;
@@ -306,7 +310,9 @@ bool decodeScan(DecodedImage* image) {
   for (int i = 0; i < d.componentCount; ++i) {
     JpegComponent& c = d.components[i];
     for (int v = 0; v < c.vSampling; ++v)
-      for (int h = 0; h < c.hSampling; ++h) blocks[blockCount++] = {&c, h, v, &zeroBits[i]};
+      for (int h = 0; h < c.hSampling; ++h)
+        blocks[blockCount++] = {&c, &d.tables[c.dcTableSlot], &d.tables[c.acTableSlot],
+                                c.quantTable, h, v, &zeroBits[i]};
   }
   alignas(16) float coefficients[64];
   std::memset(coefficients, 0, sizeof coefficients);
