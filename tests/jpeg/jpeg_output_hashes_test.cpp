@@ -395,41 +395,43 @@ jpegtest::BlockSpec randomBlock(Random& random) {
 }
 
 TEST(JpegOutputHashes, HandMadeFiles) {
+  struct RandomCase {
+    const char* name;
+    int width, height, components;
+    int sampling[3][2];
+    int quantValue;
+    bool sixteenBitQuant;
+    int restartInterval;
+    int blocks;  // -1: every block of the picture
+    bool cutInHalf;  // the rest of the picture from zero bits
+  };
+  const RandomCase cases[] = {
+      {"random_all_2x2", 40, 24, 3, {{2, 2}, {2, 2}, {2, 2}}, 3, false, -1, -1, false},
+      {"random_grey_restarts", 50, 30, 1, {{1, 1}, {1, 1}, {1, 1}}, 700, true, 3, -1, false},
+      {"random_y21_cut", 37, 21, 3, {{2, 1}, {1, 1}, {1, 1}}, 1, false, -1, 9, true},
+  };
   std::vector<Input> inputs;
   Random random{29};
-  {
+  for (const RandomCase& c : cases) {
     jpegtest::MiniJpeg j;
-    j.width = 40;
-    j.height = 24;
-    j.components = 3;
-    for (auto& s : j.sampling) s[0] = s[1] = 2;
-    j.quantValue = 3;
-    for (int b = 0; b < j.mcuCount() * j.blocksPerMcu(); ++b) j.blocks.push_back(randomBlock(random));
+    j.width = c.width;
+    j.height = c.height;
+    j.components = c.components;
+    for (int i = 0; i < 3; ++i) {
+      j.sampling[i][0] = c.sampling[i][0];
+      j.sampling[i][1] = c.sampling[i][1];
+    }
+    j.quantValue = c.quantValue;
+    j.sixteenBitQuant = c.sixteenBitQuant;
+    j.restartInterval = c.restartInterval;
+    const int blocks = c.blocks >= 0 ? c.blocks : j.mcuCount() * j.blocksPerMcu();
+    for (int b = 0; b < blocks; ++b) j.blocks.push_back(randomBlock(random));
     j.build();
-    inputs.push_back({"random_all_2x2", j.bytes()});
-  }
-  {
-    jpegtest::MiniJpeg j;
-    j.width = 50;
-    j.height = 30;
-    j.quantValue = 700;
-    j.sixteenBitQuant = true;
-    j.restartInterval = 3;
-    for (int b = 0; b < j.mcuCount(); ++b) j.blocks.push_back(randomBlock(random));
-    j.build();
-    inputs.push_back({"random_grey_restarts", j.bytes()});
-  }
-  {
-    jpegtest::MiniJpeg j;
-    j.width = 37;
-    j.height = 21;
-    j.components = 3;
-    j.sampling[0][0] = 2;
-    for (int b = 0; b < 9; ++b) j.blocks.push_back(randomBlock(random));
-    j.build();
-    j.scan.resize(j.scan.size() / 2);  // the rest of the picture from zero bits
-    j.eoi.clear();
-    inputs.push_back({"random_y21_cut", j.bytes()});
+    if (c.cutInHalf) {
+      j.scan.resize(j.scan.size() / 2);
+      j.eoi.clear();
+    }
+    inputs.push_back({c.name, j.bytes()});
   }
   {
     // A wide picture from a two-byte scan: one block, then zero bits.

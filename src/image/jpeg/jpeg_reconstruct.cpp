@@ -188,7 +188,7 @@ void inverseDct(float* coefficients, float* samples) {
 }
 
 using InverseDct = void (*)(float*, float*);
-// By 4 × reach of the rows + reach of the columns.
+// By the reach of the rows, then of the columns.
 template <int kRows>
 constexpr InverseDct kInverseDctsOf[4] = {inverseDct<kRows, kOneLine>, inverseDct<kRows, kTwoLines>,
                                           inverseDct<kRows, kFourLines>, inverseDct<kRows, kAllLines>};
