@@ -139,6 +139,7 @@ const std::map<std::string, Recorded> kRecorded = {
     {"corpus/mini-colour-all-2x2.jpg", {0xe505a4c34bd90721ull, 0x08013af276b0d0f6ull}},
     {"crashers/ac-run-past-63.jpg", {0x7b580cc769a268a6ull, 0x0000000000000000ull}},
     {"crashers/code-not-in-table.jpg", {0x21070b42cfcd1af4ull, 0x0000000000000000ull}},
+    {"crashers/dc-code-of-ten-bits-and-size-0.jpg", {0xf7e6144b68eff421ull, 0x0000000000000000ull}},
     {"crashers/huge-frame.jpg", {0xfbe179bf0caeac4eull, 0x0000000000000000ull}},
     {"crashers/lookup-table-pool-exhausted.jpg", {0xefb953cd1c2e9ad7ull, 0x0000000000000000ull}},
     {"crashers/scan-without-frame.jpg", {0xf4f883105c04f0a6ull, 0x0000000000000000ull}},
