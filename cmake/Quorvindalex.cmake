@@ -6,6 +6,19 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/version.h.in ${CMAKE_BINARY_DIR}/genera
 add_library(qv_version INTERFACE)
 target_include_directories(qv_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
+# The install layout (packaging/CMakeLists.txt installs by it): programs in
+# bin/, the archive in share/quorvindalex/. QV_ARCHIVE_FROM_PROGRAM is the
+# archive's folder relative to the program's, which the program uses to find
+# the archive installed with it; on Windows the archive lies beside the .exe.
+include(GNUInstallDirs)
+set(QV_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/quorvindalex)
+if(WIN32)
+  set(QV_ARCHIVE_FROM_PROGRAM "")
+else()
+  file(RELATIVE_PATH QV_ARCHIVE_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
+       ${CMAKE_INSTALL_FULL_DATADIR}/quorvindalex)
+endif()
+
 if(QV_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)

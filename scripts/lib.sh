@@ -32,6 +32,10 @@ build_tree() {
   cmake --build "$root/$dir" -j "$jobs"
 }
 
+# The PNG benchmark's pictures, which the decoder's output-hash test decodes
+# too: made once (it takes minutes) and shared by the builds.
+export QV_PICTURE_FOLDER="$root/build/png-pictures"
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -87,6 +91,13 @@ run_fuzzers() {
     rm -rf "$scratch"
     passed_total=$((passed_total + 1))
   done
+}
+
+# Whether the kernel runs 32-bit x86 programs (32-bit Wine needs that): its
+# loader, installed with Wine's i386 packages, must start.
+runs_32bit_programs() {
+  local loader=/lib/ld-linux.so.2
+  [ -x "$loader" ] && "$loader" --help > /dev/null 2>&1
 }
 
 summary() {

@@ -1,259 +1,296 @@
-// decodePng against libpng on the same files, and the inflater against
-// zlib's inflate on the same stream. Each pair checks once that both give the
-// same bytes and refuses to report a number otherwise.
+// decodePng against libpng, libspng and stb_image on the same files, and the
+// inflater against zlib and libdeflate on the same image-data streams, side
+// by side in one process.
 //
-// The pictures are deterministic and photo-like (gradients, fractal noise,
-// hard-edged shapes), 2048 × 2048, in RGB, RGBA and 8-bit palette form,
-// written by libpng with all row filters at zlib levels 6 and 9.
+// The files: the pictures of png_pictures.h at 2048² and 4096², RGBA, RGB,
+// palette and grey, written by libpng at zlib levels 6 and 9, with libpng's
+// own filter choice and with each single filter. They are made on first use
+// and kept in BUILD/png-pictures for later runs.
+//
+// Names: png/<side>/<colour>/<level>/<filter>/<decoder> with decoder ours,
+// libpng, libspng or stb_image (items processed: pixels), and
+// inflate/<side>/<colour>/<level>/<filter>/<decoder> with decoder ours, zlib
+// or libdeflate (bytes processed: inflated bytes). Before a file's first
+// measurement every decoder's result is compared with ours: the peers' RGBA
+// after our alpha rules and row order are applied, the inflaters' bytes as
+// they are; a decoder that disagrees reports an error instead of a time.
+// zlib and libdeflate inflate the raw DEFLATE data (no Adler-32 check), as
+// ours does.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <spng.h>
+#include <stb_image.h>
 #include <zlib.h>
 
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "inflater.h"
 #include "libpng_reference.h"
 #include "png_decoder.h"
+#include "png_pictures.h"
 
 namespace {
 
-constexpr std::uint32_t kSide = 2048;
+using namespace pngpictures;
 
-// ---------------------------------------------------------------------------
-// Pictures
-
-std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
-  std::uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  return h ^ (h >> 16);
-}
-
-// Value noise: smoothly interpolated random lattice values, 0-1.
-double valueNoise(double x, double y, std::uint32_t seed) {
-  double fx = std::floor(x), fy = std::floor(y);
-  auto ix = std::uint32_t(std::int32_t(fx)), iy = std::uint32_t(std::int32_t(fy));
-  double tx = x - fx, ty = y - fy;
-  tx = tx * tx * (3 - 2 * tx);
-  ty = ty * ty * (3 - 2 * ty);
-  auto at = [&](std::uint32_t dx, std::uint32_t dy) { return (hash(ix + dx, iy + dy, seed) & 0xFFFF) / 65535.0; };
-  double top = at(0, 0) + (at(1, 0) - at(0, 0)) * tx;
-  double bottom = at(0, 1) + (at(1, 1) - at(0, 1)) * tx;
-  return top + (bottom - top) * ty;
-}
-
-double fractalNoise(double x, double y, std::uint32_t seed) {
-  double sum = 0, amplitude = 0.5, frequency = 1.0 / 256;
-  for (int octave = 0; octave < 6; ++octave) {
-    sum += amplitude * valueNoise(x * frequency, y * frequency, seed + std::uint32_t(octave));
-    amplitude *= 0.5;
-    frequency *= 2;
+struct FileKey {
+  std::uint32_t side;
+  Colour colour;
+  int level;
+  Filter filter;
+  bool operator==(const FileKey& o) const {
+    return side == o.side && colour == o.colour && level == o.level && filter == o.filter;
   }
-  return sum;  // about 0-1
-}
-
-// One channel value at (x, y): a gradient, fractal noise, and shapes with
-// hard edges (discs and bars in flat colours).
-std::uint8_t pictureValue(std::uint32_t x, std::uint32_t y, int channel) {
-  double v = 0.35 * (double(x) + double(y) * (1 + channel)) / (kSide * (2 + channel)) * 255 +
-             0.65 * fractalNoise(x, y, std::uint32_t(channel * 17 + 3)) * 255;
-  for (int disc = 0; disc < 12; ++disc) {
-    double cx = double(hash(std::uint32_t(disc), 1, 7) % kSide), cy = double(hash(std::uint32_t(disc), 2, 7) % kSide);
-    double r = 60 + hash(std::uint32_t(disc), 3, 7) % 200;
-    if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r) v = hash(std::uint32_t(disc), std::uint32_t(channel), 9) & 0xFF;
-  }
-  if ((x / 128) % 7 == 3 && y % 512 < 300) v = 40 + channel * 70;
-  if (v < 0) v = 0;
-  if (v > 255) v = 255;
-  return std::uint8_t(v);
-}
-
-constexpr int kRgb = 2, kRgba = 6, kPalette = 3;  // PNG colour types
-
-struct Picture {
-  int colourType;  // kRgb, kRgba or kPalette
-  Bytes samples;   // rows of samples, top row first
-  Bytes palette;   // 256 RGB entries for the palette picture
-  Bytes alphas;    // tRNS for the palette picture
 };
 
-Picture makePicture(int colourType) {
-  Picture p;
-  p.colourType = colourType;
-  int channels = colourType == kRgb ? 3 : colourType == kRgba ? 4 : 1;
-  p.samples.resize(std::size_t(kSide) * kSide * channels);
-  for (std::uint32_t y = 0; y < kSide; ++y)
-    for (std::uint32_t x = 0; x < kSide; ++x)
-      for (int c = 0; c < channels; ++c)
-        p.samples[(std::size_t(y) * kSide + x) * channels + c] =
-            colourType == kPalette ? std::uint8_t((pictureValue(x, y, 1) & 0xF8) | (pictureValue(x, y, 2) >> 5))
-                                                 : pictureValue(x, y, c);
-  if (colourType == kPalette) {
-    for (int i = 0; i < 256; ++i) {
-      p.palette.push_back(std::uint8_t(i));
-      p.palette.push_back(std::uint8_t(255 - i));
-      p.palette.push_back(std::uint8_t(i * 7));
-    }
-    for (int i = 0; i < 64; ++i) p.alphas.push_back(std::uint8_t(i * 4));
-  }
-  return p;
-}
+enum Decoder { kOurs, kLibpng, kLibspng, kStb, kOurInflater, kZlib, kLibdeflate, kDecoderCount };
+const char* const kDecoderNames[kDecoderCount] = {"ours", "libpng", "libspng", "stb_image",
+                                                  "ours", "zlib",   "libdeflate"};
 
-Bytes writePng(const Picture& p, int level) {
-  pngref::EncodeOptions o;
-  o.width = o.height = int(kSide);
-  o.colourType = p.colourType;
-  o.palette = p.palette;
-  o.alphas = p.alphas;
-  o.level = level;
-  o.allFilters = true;
-  return pngref::encode(p.samples, o);
-}
-
-// The image data chunks of a file, joined: one zlib stream.
-Bytes imageDataStream(const Bytes& file) {
-  Bytes stream;
-  for (std::size_t at = 8; at + 12 <= file.size();) {
-    std::size_t length = std::size_t(file[at]) << 24 | std::size_t(file[at + 1]) << 16 |
-                         std::size_t(file[at + 2]) << 8 | file[at + 3];
-    if (std::memcmp(&file[at + 4], "IDAT", 4) == 0)
-      stream.insert(stream.end(), file.begin() + long(at + 8), file.begin() + long(at + 8 + length));
-    at += 12 + length;
-  }
-  return stream;
-}
-
-// ---------------------------------------------------------------------------
-// Fixtures
-
+// The file in use and what is known of it; benchmarks of one file run one
+// after the other, so only the last one is kept.
 struct TestFile {
+  FileKey key{};
   Bytes png;
-  Bytes stream;          // its image data
+  Bytes stream;          // its image data: a zlib stream
   std::size_t rawSize;   // the stream's inflated size
-  bool agree = false;    // decodePng and libpng gave the same record
-  bool inflateAgrees = false;
+  bool checked[kDecoderCount] = {};
+  bool agrees[kDecoderCount] = {};
+  Bytes ours;            // decodePng's pixels, bottom row first
+  Bytes inflated;        // the inflater's bytes
 };
 
-const TestFile& testFile(int colourType, int level) {
-  static std::map<std::pair<int, int>, TestFile> files;
-  auto key = std::make_pair(colourType, level);
-  auto found = files.find(key);
-  if (found != files.end()) return found->second;
-  TestFile& f = files[key];
-  f.png = writePng(makePicture(colourType), level);
-  f.stream = imageDataStream(f.png);
-  int channels = colourType == kRgb ? 3 : colourType == kRgba ? 4 : 1;
-  f.rawSize = (std::size_t(kSide) * channels + 1) * kSide;
+PictureFiles& pictureFiles() {
+  static PictureFiles files(QV_PICTURE_FOLDER);
+  return files;
+}
 
-  DecodedImage* ours = decodePng(f.png.data(), f.png.size());
+TestFile& testFile(const FileKey& key) {
+  static std::unique_ptr<TestFile> file;
+  if (file && file->key == key) return *file;
+  file.reset();
+  file = std::make_unique<TestFile>();
+  file->key = key;
+  file->png = pictureFiles().file(key.side, key.colour, key.level, key.filter);
+  file->stream = imageDataStream(file->png);
+  file->rawSize = (std::size_t(key.side) * std::size_t(channels(key.colour)) + 1) * key.side;
+  return *file;
+}
+
+// A peer's top-down RGBA with alpha 255 for opaque pixels, put into our
+// form: rows bottom-up, alpha 0 for grey and truecolour pictures.
+Bytes inOurForm(const std::uint8_t* rgba, std::uint32_t side, Colour colour) {
+  std::size_t stride = std::size_t(side) * 4;
+  Bytes out(stride * side);
+  for (std::uint32_t y = 0; y < side; ++y) {
+    std::memcpy(out.data() + (side - 1 - y) * stride, rgba + std::size_t(y) * stride, stride);
+  }
+  if (colour == Colour::kRgb || colour == Colour::kGrey)
+    for (std::size_t i = 3; i < out.size(); i += 4) out[i] = 0;
+  return out;
+}
+
+// One decode by each decoder, into a malloc block the caller frees (inflaters:
+// into `out`).
+DecodedImage* decodeOurs(const Bytes& png) { return decodePng(png.data(), png.size()); }
+
+std::uint8_t* decodeLibpng(const Bytes& png) {
   int width = 0, height = 0;
-  std::uint8_t* theirs = pngref::decodeToBlock(f.png, false, &width, &height);
-  f.agree = ours && theirs && ours->width == width && ours->height == height &&
-            std::memcmp(imagePixels(ours), theirs, std::size_t(width) * std::size_t(height) * 4) == 0;
-  freePngImage(ours);
-  std::free(theirs);
+  return pngref::decodeToBlock(png, false, &width, &height);
+}
 
-  Bytes a(f.rawSize), b(f.rawSize);
+std::uint8_t* decodeLibspng(const Bytes& png) {
+  spng_ctx* ctx = spng_ctx_new(0);
+  if (!ctx) return nullptr;
+  std::uint8_t* image = nullptr;
+  std::size_t size = 0;
+  if (spng_set_png_buffer(ctx, png.data(), png.size()) == 0 &&
+      spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
+    image = static_cast<std::uint8_t*>(std::malloc(size));
+    // With SPNG_DECODE_TRNS, palette entries take their tRNS alpha.
+    if (image && spng_decode_image(ctx, image, size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) {
+      std::free(image);
+      image = nullptr;
+    }
+  }
+  spng_ctx_free(ctx);
+  return image;
+}
+
+std::uint8_t* decodeStb(const Bytes& png) {
+  int width = 0, height = 0, components = 0;
+  return stbi_load_from_memory(png.data(), int(png.size()), &width, &height, &components, 4);
+}
+
+bool inflateOurs(const TestFile& f, Bytes& out) {
   std::size_t written = 0;
-  bool ok = png_detail::inflateBuffer(f.stream.data(), f.stream.size(), a.data(), a.size(), &written);
-  uLongf size = uLongf(b.size());
-  f.inflateAgrees = ok && written == f.rawSize &&
-                    uncompress(b.data(), &size, f.stream.data(), uLong(f.stream.size())) == Z_OK &&
-                    size == f.rawSize && a == b;
-  return f;
+  return png_detail::inflateBuffer(f.stream.data(), f.stream.size(), out.data(), out.size(), &written) &&
+         written == out.size();
 }
 
-const char* colourName(int colourType) {
-  return colourType == kRgb ? "rgb" : colourType == kRgba ? "rgba" : "palette";
+bool inflateZlib(const TestFile& f, Bytes& out) {
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(f.stream.data() + 2);
+  z.avail_in = uInt(f.stream.size() - 2);
+  z.next_out = out.data();
+  z.avail_out = uInt(out.size());
+  int rc = inflate(&z, Z_FINISH);
+  bool ok = rc == Z_STREAM_END && z.total_out == out.size();
+  inflateEnd(&z);
+  return ok;
 }
 
-void setLabel(benchmark::State& state, int colourType, int level, const TestFile& f) {
-  state.SetLabel(std::string(colourName(colourType)) + " level " + std::to_string(level) + ", " +
-                 std::to_string(f.png.size() / 1024) + " KiB file");
+libdeflate_decompressor* deflateDecompressor() {
+  static libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  return d;
 }
 
-void BM_DecodePng(benchmark::State& state) {
-  int colourType = int(state.range(0)), level = int(state.range(1));
-  const TestFile& f = testFile(colourType, level);
-  if (!f.agree) {
-    state.SkipWithError("decodePng and libpng disagree");
-    return;
-  }
-  for (auto _ : state) {
-    DecodedImage* image = decodePng(f.png.data(), f.png.size());
-    benchmark::DoNotOptimize(image);
+bool inflateLibdeflate(const TestFile& f, Bytes& out) {
+  std::size_t written = 0;
+  return libdeflate_deflate_decompress(deflateDecompressor(), f.stream.data() + 2, f.stream.size() - 2,
+                                       out.data(), out.size(), &written) == LIBDEFLATE_SUCCESS &&
+         written == out.size();
+}
+
+// Does `decoder` give what ours gives on this file? Decided once per file.
+bool agrees(TestFile& f, Decoder decoder) {
+  if (f.checked[decoder]) return f.agrees[decoder];
+  f.checked[decoder] = true;
+  std::size_t pixelBytes = std::size_t(f.key.side) * f.key.side * 4;
+  if (decoder <= kStb && f.ours.empty()) {
+    DecodedImage* image = decodeOurs(f.png);
+    if (image && std::uint32_t(image->width) == f.key.side && std::uint32_t(image->height) == f.key.side)
+      f.ours.assign(imagePixels(image), imagePixels(image) + pixelBytes);
     freePngImage(image);
+    if (f.ours.empty()) return false;
   }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * kSide * kSide * 4);
-  setLabel(state, colourType, level, f);
+  if (decoder >= kOurInflater && f.inflated.empty()) {
+    Bytes out(f.rawSize);
+    if (inflateOurs(f, out)) f.inflated = std::move(out);
+    if (f.inflated.empty()) return false;
+  }
+  bool same = false;
+  switch (decoder) {
+    case kOurs:
+      same = true;
+      break;
+    case kLibpng: {
+      std::uint8_t* theirs = decodeLibpng(f.png);
+      same = theirs && std::memcmp(theirs, f.ours.data(), pixelBytes) == 0;
+      std::free(theirs);
+      break;
+    }
+    case kLibspng:
+    case kStb: {
+      std::uint8_t* theirs = decoder == kLibspng ? decodeLibspng(f.png) : decodeStb(f.png);
+      same = theirs && inOurForm(theirs, f.key.side, f.key.colour) == f.ours;
+      if (decoder == kStb)
+        stbi_image_free(theirs);
+      else
+        std::free(theirs);
+      break;
+    }
+    case kOurInflater:
+      same = true;
+      break;
+    case kZlib:
+    case kLibdeflate: {
+      Bytes out(f.rawSize);
+      same = (decoder == kZlib ? inflateZlib(f, out) : inflateLibdeflate(f, out)) && out == f.inflated;
+      break;
+    }
+    default:
+      break;
+  }
+  f.agrees[decoder] = same;
+  return same;
 }
 
-void BM_Libpng(benchmark::State& state) {
-  int colourType = int(state.range(0)), level = int(state.range(1));
-  const TestFile& f = testFile(colourType, level);
-  if (!f.agree) {
-    state.SkipWithError("decodePng and libpng disagree");
+void setLabel(benchmark::State& state, const TestFile& f) {
+  state.SetLabel(std::to_string(f.png.size() / 1024) + " KiB file");
+}
+
+void decodeBenchmark(benchmark::State& state, FileKey key, Decoder decoder) {
+  TestFile& f = testFile(key);
+  if (!agrees(f, decoder)) {
+    state.SkipWithError((std::string(kDecoderNames[decoder]) + " and ours disagree").c_str());
     return;
   }
   for (auto _ : state) {
-    int width = 0, height = 0;
-    std::uint8_t* image = pngref::decodeToBlock(f.png, false, &width, &height);
-    benchmark::DoNotOptimize(image);
-    std::free(image);
+    switch (decoder) {
+      case kOurs: {
+        DecodedImage* image = decodeOurs(f.png);
+        benchmark::DoNotOptimize(image);
+        freePngImage(image);
+        break;
+      }
+      case kStb: {
+        std::uint8_t* image = decodeStb(f.png);
+        benchmark::DoNotOptimize(image);
+        stbi_image_free(image);
+        break;
+      }
+      default: {
+        std::uint8_t* image = decoder == kLibpng ? decodeLibpng(f.png) : decodeLibspng(f.png);
+        benchmark::DoNotOptimize(image);
+        std::free(image);
+        break;
+      }
+    }
   }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * kSide * kSide * 4);
-  setLabel(state, colourType, level, f);
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * key.side * key.side);
+  setLabel(state, f);
 }
 
-void BM_Inflater(benchmark::State& state) {
-  int colourType = int(state.range(0)), level = int(state.range(1));
-  const TestFile& f = testFile(colourType, level);
-  if (!f.inflateAgrees) {
-    state.SkipWithError("the inflater and zlib disagree");
+void inflateBenchmark(benchmark::State& state, FileKey key, Decoder decoder) {
+  TestFile& f = testFile(key);
+  if (!agrees(f, decoder)) {
+    state.SkipWithError((std::string(kDecoderNames[decoder]) + " and our inflater disagree").c_str());
     return;
   }
   Bytes out(f.rawSize);
   for (auto _ : state) {
-    std::size_t written = 0;
-    png_detail::inflateBuffer(f.stream.data(), f.stream.size(), out.data(), out.size(), &written);
+    bool ok = decoder == kOurInflater ? inflateOurs(f, out)
+              : decoder == kZlib      ? inflateZlib(f, out)
+                                      : inflateLibdeflate(f, out);
+    benchmark::DoNotOptimize(ok);
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(std::int64_t(state.iterations() * f.rawSize));
-  setLabel(state, colourType, level, f);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(f.rawSize));
+  setLabel(state, f);
 }
 
-void BM_ZlibInflate(benchmark::State& state) {
-  int colourType = int(state.range(0)), level = int(state.range(1));
-  const TestFile& f = testFile(colourType, level);
-  if (!f.inflateAgrees) {
-    state.SkipWithError("the inflater and zlib disagree");
-    return;
+void registerAll() {
+  for (std::uint32_t side : {2048u, 4096u}) {
+    for (Colour colour : kColours) {
+      for (int level : {6, 9}) {
+        for (Filter filter : kFilters) {
+          FileKey key{side, colour, level, filter};
+          std::string stem = std::to_string(side) + "/" + colourName(colour) + "/" + std::to_string(level) +
+                             "/" + filterName(filter) + "/";
+          for (Decoder d : {kOurs, kLibpng, kLibspng, kStb})
+            benchmark::RegisterBenchmark(("png/" + stem + kDecoderNames[d]).c_str(), decodeBenchmark, key, d)
+                ->Unit(benchmark::kMillisecond);
+          for (Decoder d : {kOurInflater, kZlib, kLibdeflate})
+            benchmark::RegisterBenchmark(("inflate/" + stem + kDecoderNames[d]).c_str(), inflateBenchmark, key, d)
+                ->Unit(benchmark::kMillisecond);
+        }
+      }
+    }
   }
-  Bytes out(f.rawSize);
-  for (auto _ : state) {
-    uLongf size = uLongf(out.size());
-    uncompress(out.data(), &size, f.stream.data(), uLong(f.stream.size()));
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(std::int64_t(state.iterations() * f.rawSize));
-  setLabel(state, colourType, level, f);
 }
-
-void pictures(benchmark::internal::Benchmark* b) {
-  for (int type : {kRgb, kRgba, kPalette})
-    for (int level : {6, 9}) b->Args({type, level});
-  b->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(BM_DecodePng)->Apply(pictures);
-BENCHMARK(BM_Libpng)->Apply(pictures);
-BENCHMARK(BM_Inflater)->Apply(pictures);
-BENCHMARK(BM_ZlibInflate)->Apply(pictures);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

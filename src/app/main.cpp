@@ -1,4 +1,4 @@
-// The entry point: the program takes no arguments and reads none.
+// The entry point: the command line holds the program's options (options.h).
 #include "app/shell.h"
 
-int main(int, char**) { return quorvindalexMain(); }
+int main(int argc, char** argv) { return quorvindalexMain(argc, argv); }

@@ -11,9 +11,15 @@
 
 // Shell state, all of it living for the whole run.
 extern bool fullScreenMode;  // false at start: the program runs in a window
+extern int windowScale;      // 1 at start: the window is the frame's size
 extern bool windowActive;    // false while the window is minimised
 extern bool keyState[256];   // by virtual-key code, true while the key is down
 extern bool quitRequested;
+
+// The window's client size: as openWindow asks for it, then as size messages
+// report it.
+extern int windowClientWidth;
+extern int windowClientHeight;
 
 // Handles of the window and its context; null when not made.
 extern ModuleHandle appInstance;
@@ -37,7 +43,27 @@ constexpr int kWindowColorBits = 32;
 // centred on the screen, sets up and activates the GL context, shows the
 // window and sets the viewport and render state. On any failure it shows a
 // message box, releases what it made and returns false.
+//
+// width × height is the frame's size, which the viewport gets. In a window
+// (not full screen) the window is windowScale times that each way; when that
+// would not fit the screen, openWindow says so on the error stream and uses
+// the largest scale that fits (stored back in windowScale).
 bool openWindow(const char* title, int width, int height, int colorBits, bool fullScreen);
+
+// True when the window is larger than the frame (full screen, or a scale
+// above 1): the frame then goes through the scaled output (scaled_output.h)
+// and size messages leave the frame's viewport alone.
+bool windowLargerThanFrame();
+
+// openWindow with the program's title, frame size and depth, full screen or
+// scaled as fullScreenMode and windowScale ask; in a larger window it starts
+// the scaled output. A driver that cannot scale gets a line on the error
+// stream and the frame-sized window instead. False when no window opened.
+bool openPlaybackWindow();
+
+// One frame into the back buffer: renderFrame, through the scaled output when
+// it runs. The caller presents it.
+void drawFrame();
 
 // Restores the display mode if it was changed, then releases the context, the
 // device context, the window and the class; each failed release is reported
@@ -61,3 +87,10 @@ std::intptr_t windowProcedure(WindowHandle window, std::uint32_t message, std::u
 // when the window could not be opened, 0 after Escape, the quit message's
 // code (0) after a close request.
 int quorvindalexMain();
+
+// The program started with a command line (app/options.h): the usage or the
+// version on standard output (the error stream for a usage error), or in a
+// message box when the process has no such stream; otherwise the whole
+// program with the options asked for. Returns the exit code: as above, 0
+// after --help or --version, kExitUsage for a command line not understood.
+int quorvindalexMain(int argc, const char* const* argv);

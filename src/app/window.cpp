@@ -2,7 +2,12 @@
 
 #include <cstring>
 
+#include "platform/console.h"
+
 bool fullScreenMode = false;
+int windowScale = 1;
+int windowClientWidth = 0;
+int windowClientHeight = 0;
 bool windowActive = true;
 bool keyState[256] = {};
 bool quitRequested = false;
@@ -38,15 +43,22 @@ bool failContextStep(const char* text) {
   return false;
 }
 
+// The largest scale, at most the one asked for and at least 1, whose window
+// fits the screen.
+int fittingScale(int requested, int width, int height, int screenWidth, int screenHeight) {
+  int scale = requested;
+  while (scale > 1 && (width * scale > screenWidth || height * scale > screenHeight)) --scale;
+  return scale;
+}
+
 }  // namespace
+
+bool windowLargerThanFrame() { return fullScreenMode || windowScale > 1; }
 
 bool openWindow(const char* title, int width, int height, int colorBits, bool fullScreen) {
   Platform& system = platform();
   fullScreenMode = fullScreen;
   appInstance = system.moduleHandle();
-  WindowRect rect;
-  rect.right = width;
-  rect.bottom = height;
 
   WindowClass windowClass;
   windowClass.style = kCsHRedraw | kCsVRedraw | kCsOwnDc;
@@ -79,6 +91,23 @@ bool openWindow(const char* title, int width, int height, int colorBits, bool fu
 
   const int screenWidth = system.screenWidth();
   const int screenHeight = system.screenHeight();
+  if (!fullScreenMode && windowScale > 1) {
+    const int fitting = fittingScale(windowScale, width, height, screenWidth, screenHeight);
+    if (fitting != windowScale) {
+      consoleErrorPrint("quorvindalex: --scale %d needs a %d x %d window, larger than the %d x %d "
+                        "screen; using --scale %d (%d x %d)\n",
+                        windowScale, width * windowScale, height * windowScale, screenWidth,
+                        screenHeight, fitting, width * fitting, height * fitting);
+      windowScale = fitting;
+    }
+  }
+  // Full screen covers the screen whatever size the window is made with.
+  const int scale = fullScreenMode || windowScale < 1 ? 1 : windowScale;
+  windowClientWidth = fullScreenMode ? screenWidth : width * scale;
+  windowClientHeight = fullScreenMode ? screenHeight : height * scale;
+  WindowRect rect;
+  rect.right = width * scale;
+  rect.bottom = height * scale;
   const std::uint32_t style = kWsPopup | kWsClipSiblings | kWsClipChildren;
   system.adjustWindowRect(rect, kWsPopup, exStyle);
 
@@ -87,9 +116,10 @@ bool openWindow(const char* title, int width, int height, int colorBits, bool fu
   creation.className = kWindowClassName;
   creation.title = title;
   creation.style = style;
-  // Fixed offsets: they centre the 512 × 256 window whatever size was asked.
-  creation.x = screenWidth / 2 - 256;
-  creation.y = screenHeight / 2 - 128;
+  // Fixed offsets: they centre the 512 × 256 window (times the scale)
+  // whatever size was asked.
+  creation.x = screenWidth / 2 - 256 * scale;
+  creation.y = screenHeight / 2 - 128 * scale;
   creation.width = rect.right - rect.left;
   creation.height = rect.bottom - rect.top;
   creation.instance = appInstance;
@@ -170,7 +200,10 @@ std::intptr_t windowProcedure(WindowHandle window, std::uint32_t message, std::u
       return 0;
     case kWmSize: {
       const std::uintptr_t size = static_cast<std::uintptr_t>(lParam);
-      resizeViewport(static_cast<int>(lowWord(size)), static_cast<int>(highWord(size)));
+      windowClientWidth = static_cast<int>(lowWord(size));
+      windowClientHeight = static_cast<int>(highWord(size));
+      // A larger window shows the frame scaled; the frame keeps its viewport.
+      if (!windowLargerThanFrame()) resizeViewport(windowClientWidth, windowClientHeight);
       return 0;
     }
     case kWmLButtonDown:

@@ -3,8 +3,8 @@
 // setupDemo runs once after the window and its GL context exist: it checks
 // the graphics capabilities (and ends the process with exit code 2 after a
 // message box when they are missing), loads all content from the archive
-// "tamrik.qvo" in the working directory, starts the music and the 20 ms
-// animation clock. renderFrame draws one complete picture into the back
+// "tamrik.qvo" (in the working directory, else the one installed with the
+// program: demo_archive.h), starts the music and the 20 ms animation clock. renderFrame draws one complete picture into the back
 // buffer; the caller presents it.
 #pragma once
 

@@ -6,6 +6,7 @@
 
 #include "archive/archive.h"
 #include "demo/demo.h"
+#include "demo/demo_archive.h"
 #include "demo/demo_clock.h"
 #include "demo/demo_objects.h"
 #include "image/texture_loader.h"
@@ -46,7 +47,7 @@ void setupDemo() {
     std::exit(kExitMissingCapability);
   }
 
-  if (archive) archive->open("tamrik.qvo");
+  if (archive) openDemoArchive(*archive);
   glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
   glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
 

@@ -33,3 +33,15 @@ void wavHeader(int sampleRate, std::uint32_t dataBytes, std::uint8_t header[kWav
 void samplesLittleEndian(const std::int16_t* samples, std::size_t count, std::uint8_t* bytes) {
   for (std::size_t i = 0; i < count; ++i) put16(bytes + 2 * i, std::uint16_t(samples[i]));
 }
+
+bool writeSamplesLittleEndian(const std::int16_t* samples, std::size_t count,
+                              const std::function<bool(const std::uint8_t*, std::size_t)>& write) {
+  std::uint8_t bytes[4096];
+  for (std::size_t at = 0; at < count;) {
+    const std::size_t n = count - at < sizeof bytes / 2 ? count - at : sizeof bytes / 2;
+    samplesLittleEndian(samples + at, n, bytes);
+    if (!write(bytes, 2 * n)) return false;
+    at += n;
+  }
+  return true;
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 constexpr std::size_t kWavHeaderSize = 44;
 
@@ -17,3 +18,8 @@ void wavHeader(int sampleRate, std::uint32_t dataBytes, std::uint8_t header[kWav
 // count samples as little-endian bytes (2 × count of them), the order of a
 // WAV's data whatever the machine's.
 void samplesLittleEndian(const std::int16_t* samples, std::size_t count, std::uint8_t* bytes);
+
+// Hands `count` samples to `write` as little-endian bytes, a few kilobytes at
+// a time; stops at, and returns false after, the first write that fails.
+bool writeSamplesLittleEndian(const std::int16_t* samples, std::size_t count,
+                              const std::function<bool(const std::uint8_t*, std::size_t)>& write);

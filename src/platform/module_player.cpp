@@ -38,28 +38,36 @@ void ModulePlayer::stopForExit() {
   exiting = true;
 }
 
-bool ModulePlayer::render(int sampleRate, std::size_t frames, float* out) {
+namespace {
+
+// libopenmpt's renderers for each sample type.
+std::size_t readInterleaved(openmpt_module* module, int sampleRate, std::size_t frames, float* out) {
+  return openmpt_module_read_interleaved_float_stereo(module, sampleRate, frames, out);
+}
+std::size_t readInterleaved(openmpt_module* module, int sampleRate, std::size_t frames,
+                            std::int16_t* out) {
+  return openmpt_module_read_interleaved_stereo(module, sampleRate, frames, out);
+}
+
+}  // namespace
+
+template <typename Sample>
+bool ModulePlayer::renderAs(int sampleRate, std::size_t frames, Sample* out) {
   std::size_t written = 0;
   bool running;
   {
     std::lock_guard<std::mutex> guard(lock);
     running = !exiting;
-    if (playing && module)
-      written = openmpt_module_read_interleaved_float_stereo(module, sampleRate, frames, out);
+    if (playing && module) written = readInterleaved(module, sampleRate, frames, out);
   }
-  std::memset(out + 2 * written, 0, (frames - written) * 2 * sizeof(float));
+  std::memset(out + 2 * written, 0, (frames - written) * 2 * sizeof(Sample));
   return running;
 }
 
+bool ModulePlayer::render(int sampleRate, std::size_t frames, float* out) {
+  return renderAs(sampleRate, frames, out);
+}
+
 bool ModulePlayer::render(int sampleRate, std::size_t frames, std::int16_t* out) {
-  std::size_t written = 0;
-  bool running;
-  {
-    std::lock_guard<std::mutex> guard(lock);
-    running = !exiting;
-    if (playing && module)
-      written = openmpt_module_read_interleaved_stereo(module, sampleRate, frames, out);
-  }
-  std::memset(out + 2 * written, 0, (frames - written) * 2 * sizeof(std::int16_t));
-  return running;
+  return renderAs(sampleRate, frames, out);
 }

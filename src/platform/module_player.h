@@ -28,6 +28,9 @@ class ModulePlayer {
   bool render(int sampleRate, std::size_t frames, std::int16_t* out);
 
  private:
+  template <typename Sample>
+  bool renderAs(int sampleRate, std::size_t frames, Sample* out);
+
   std::mutex lock;
   openmpt_module* module = nullptr;
   std::uint32_t loadedModules = 0;

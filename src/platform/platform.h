@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Opaque handle types. The tags are never defined: a backend casts its own
 // records to and from these pointers.
@@ -142,7 +143,7 @@ constexpr std::uint32_t kPfdSupportOpenGl = 0x00000020;
 constexpr std::uint8_t kPfdTypeRgba = 0;
 constexpr std::uint8_t kPfdMainPlane = 0;
 
-// A full-screen display mode.
+// A full-screen request: the size and depth the program's frame has.
 struct DisplayMode {
   int width = 0;
   int height = 0;
@@ -165,11 +166,18 @@ class Platform {
 
   // The running program's module (GetModuleHandle with no name).
   virtual ModuleHandle moduleHandle() = 0;
+  // The folder holding the running program's executable, as the system
+  // resolved it (no symbolic links), ending in a path separator; empty when
+  // the system cannot tell.
+  virtual std::string programFolder() = 0;
   virtual bool registerWindowClass(const WindowClass& windowClass) = 0;
   virtual bool unregisterWindowClass(const char* className, ModuleHandle instance) = 0;
 
-  // Switches the display to a full-screen mode (true when it took effect);
-  // restoreDisplayMode goes back to the mode the user had.
+  // Full screen: windows made while it holds cover the whole screen, which
+  // stays in the mode it is in (no display offers the frame's small mode any
+  // more, so the mode asked for is a request for full screen, not a size to
+  // switch to). True when it took effect; restoreDisplayMode ends it and
+  // leaves the display as the user had it.
   virtual bool changeDisplayMode(const DisplayMode& mode) = 0;
   virtual void restoreDisplayMode() = 0;
   virtual void showCursor(bool show) = 0;

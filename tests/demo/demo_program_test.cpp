@@ -1,7 +1,7 @@
 // The real program with the real archive under Xvfb, its sound on SDL's disk
 // audio driver: the picture appears and moves, the music is heard and
 // changes, and Escape or a close request ends it with 0. Without an archive
-// it still starts, runs and ends cleanly.
+// it still starts, runs and ends cleanly. Installed, it plays from any folder.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "installed_prefix.h"
 #include "program_runner.h"
 #include "temp_dir.h"
 #include "x_display.h"
@@ -27,7 +28,7 @@ struct Placement {
 };
 
 class DemoProgramTest : public testing::Test {
- protected:
+ public:
   void SetUp() override {
     display = holdMotifHintsAtom();
     ASSERT_NE(display, nullptr) << "needs an X display: run under xvfb-run -a";
@@ -96,35 +97,37 @@ std::vector<double> blockLoudness(const std::string& path) {
   return blocks;
 }
 
-TEST_F(DemoProgramTest, PlaysAMovingPictureAndMusicAndEscapeEndsItWithZero) {
-  copyArchive();
-  std::string audio = folder.file("audio.raw");
-  Program program(QUORVINDALEX_PATH, folder.path(),
+// Runs `path` in the test's folder and checks what a user sees and hears:
+// the first frames are a picture, not an empty window; over a few seconds the
+// scene moves and the strip scrolls; the music plays and changes; Escape
+// ends it with 0; and every entry it asked for was found. *log gets its
+// console lines.
+void playAndLeave(DemoProgramTest& test, const std::string& path, const std::string& audio,
+                  std::string* log) {
+  Program program(path, test.folder.path(),
                   {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audio.c_str()}});
-  std::string window = waitForDemoWindow(program);
+  std::string window = test.waitForDemoWindow(program);
   ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
-  Placement at = placementOf(window);
+  Placement at = test.placementOf(window);
 
-  // The first frames: a picture, not an empty window.
   Bytes first;
   std::string found = program.waitForWindow([&]() -> std::string {
-    first = grab(at);
+    first = test.grab(at);
     return !first.empty() && !uniform(first) ? "drawn" : "";
   });
   ASSERT_EQ(found, "drawn") << program.log();
 
-  // Over a few seconds the scene moves and the strip scrolls.
   double changed = 0;
   auto deadline = Clock::now() + kProgramPatience;
   while (changed < 0.05 && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    changed = shareOfChangedPixels(first, grab(at));
+    changed = shareOfChangedPixels(first, test.grab(at));
   }
   EXPECT_GE(changed, 0.05) << "the picture did not change";
 
   // Let the music play a little longer, then leave.
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+  EXPECT_EQ(test.pressEscape(program, window), 0) << program.log();
 
   std::vector<double> loudness = blockLoudness(audio);
   ASSERT_GE(loudness.size(), 20u) << "less than two seconds of sound were written";
@@ -136,9 +139,33 @@ TEST_F(DemoProgramTest, PlaysAMovingPictureAndMusicAndEscapeEndsItWithZero) {
   EXPECT_GT(loudest, 0.02) << "the recorded sound is silent";
   EXPECT_GT(loudest - quietest, 0.005) << "the recorded sound does not change";
 
-  std::string log = program.log();
-  EXPECT_NE(log.find("Ladowanie pliku jingle.mo3 do pamieci zakonczone sukcesem."), std::string::npos);
-  EXPECT_EQ(log.find("nie zostal odnaleziony"), std::string::npos) << log;
+  *log = program.log();
+  EXPECT_NE(log->find("Ladowanie pliku jingle.mo3 do pamieci zakonczone sukcesem."), std::string::npos);
+  EXPECT_EQ(log->find("nie zostal odnaleziony"), std::string::npos) << *log;
+}
+
+TEST_F(DemoProgramTest, PlaysAMovingPictureAndMusicAndEscapeEndsItWithZero) {
+  copyArchive();
+  std::string log;
+  playAndLeave(*this, QUORVINDALEX_PATH, folder.file("audio.raw"), &log);
+}
+
+// Installed (installed_prefix.h) and started in an empty folder, it opens
+// the archive installed with it, after the one line about the working
+// directory's, and plays.
+TEST_F(DemoProgramTest, InstalledItPlaysFromAnEmptyFolder) {
+  std::string error;
+  const std::string prefix = installedPrefix(&error);
+  ASSERT_FALSE(prefix.empty()) << error;
+  TempDir sound;
+  std::string log;
+  playAndLeave(*this, prefix + "/" QV_INSTALL_BINDIR "/quorvindalex", sound.file("audio.raw"), &log);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(log.find("Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!\n"
+                     "Inicjalizacja pliku " + prefix + "/" QV_INSTALL_DATADIR "/tamrik.qvo"
+                     " zakonczona pomyslnie.\n"),
+            0u)
+      << log;
 }
 
 TEST_F(DemoProgramTest, ACloseRequestEndsItWithZero) {
@@ -146,6 +173,67 @@ TEST_F(DemoProgramTest, ACloseRequestEndsItWithZero) {
   Program program(QUORVINDALEX_PATH, folder.path(), {});
   std::string window = waitForDemoWindow(program);
   ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  ASSERT_EQ(std::system((std::string(SEND_CLOSE_PATH) + " " + window).c_str()), 0);
+  EXPECT_EQ(program.waitForExit(), 0) << program.log();
+}
+
+TEST_F(DemoProgramTest, FullScreenCoversTheScreenWithThePictureBetweenBlackBars) {
+  copyArchive();
+  Program program(QUORVINDALEX_PATH, {"--fullscreen"}, folder.path(), {});
+  std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  const std::string info = runCommand("xwininfo -id " + window);
+  const std::string root = runCommand("xwininfo -root");
+  const int width = xwininfoValue(root, "Width");
+  const int height = xwininfoValue(root, "Height");
+  EXPECT_EQ(xwininfoValue(info, "Absolute upper-left X"), 0) << info;
+  EXPECT_EQ(xwininfoValue(info, "Absolute upper-left Y"), 0) << info;
+  EXPECT_EQ(xwininfoValue(info, "Width"), width) << info;
+  EXPECT_EQ(xwininfoValue(info, "Height"), height) << info;
+
+  // The picture keeps its 2:1 shape across the screen's width (the test
+  // screen is taller than that); the rows above and below it are black.
+  ASSERT_LE(width / 2, height);
+  const int bar = (height - width / 2) / 2;
+  Bytes above, middle, below;
+  std::string found = program.waitForWindow([&]() -> std::string {
+    middle = grabScreen(display, 0, bar, width, width / 2);
+    return !middle.empty() && !uniform(middle) ? "drawn" : "";
+  });
+  ASSERT_EQ(found, "drawn") << program.log();
+  above = grabScreen(display, 0, 0, width, bar);
+  below = grabScreen(display, 0, bar + width / 2, width, height - bar - width / 2);
+  ASSERT_FALSE(above.empty());
+  ASSERT_FALSE(below.empty());
+  EXPECT_TRUE(uniform(above) && above[0] == 0 && above[1] == 0 && above[2] == 0) << "bar above";
+  EXPECT_TRUE(uniform(below) && below[0] == 0 && below[1] == 0 && below[2] == 0) << "bar below";
+  // The picture's own top and bottom rows are not part of the bars.
+  EXPECT_FALSE(uniform(grabScreen(display, 0, bar, width, 4)));
+  EXPECT_FALSE(uniform(grabScreen(display, 0, bar + width / 2 - 4, width, 4)));
+
+  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+}
+
+TEST_F(DemoProgramTest, ScaleTwoShowsABorderlessCentredWindowTwiceTheSize) {
+  copyArchive();
+  Program program(QUORVINDALEX_PATH, {"--scale", "2"}, folder.path(), {});
+  std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  const std::string info = runCommand("xwininfo -id " + window);
+  const std::string root = runCommand("xwininfo -root");
+  EXPECT_EQ(xwininfoValue(info, "Width"), 1024) << info;
+  EXPECT_EQ(xwininfoValue(info, "Height"), 512) << info;
+  EXPECT_EQ(xwininfoValue(info, "Absolute upper-left X"), xwininfoValue(root, "Width") / 2 - 512);
+  EXPECT_EQ(xwininfoValue(info, "Absolute upper-left Y"), xwininfoValue(root, "Height") / 2 - 256);
+  EXPECT_EQ(runCommand("xprop -id " + window + " _MOTIF_WM_HINTS"),
+            "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0, 0x0, 0x0\n");
+  const Placement at = placementOf(window);
+  Bytes picture;
+  std::string found = program.waitForWindow([&]() -> std::string {
+    picture = grabScreen(display, at.x, at.y, 1024, 512);
+    return !picture.empty() && !uniform(picture) ? "drawn" : "";
+  });
+  EXPECT_EQ(found, "drawn") << program.log();
   ASSERT_EQ(std::system((std::string(SEND_CLOSE_PATH) + " " + window).c_str()), 0);
   EXPECT_EQ(program.waitForExit(), 0) << program.log();
 }

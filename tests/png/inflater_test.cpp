@@ -373,8 +373,8 @@ TEST(Inflate, EveryTruncatedPrefixFailsOrMatches) {
 
 TEST(Inflate, TwoDynamicBlocksReuseSecondaryTables) {
   // Text then random bytes: zlib starts a new dynamic block when the
-  // statistics change, so the second block rebuilds slots 2-4 and hands out
-  // secondary tables from slot 61 again.
+  // statistics change, so the second block rebuilds the dynamic tables,
+  // subtables included, over the first block's.
   Bytes raw = textBytes(100000);
   Bytes noise = randomBytes(100000);
   raw.insert(raw.end(), noise.begin(), noise.end());
@@ -419,14 +419,11 @@ TEST(Inflate, CodeLengthRunCrossesIntoDistanceLengths) {
   EXPECT_EQ(r.out, (Bytes{'A', 'B'}));
 }
 
-TEST(TablePool, FixedTablesFillSlotsUpTo61) {
+TEST(TablePool, FixedTablesAreBuiltAtResetAndFreedAtRelease) {
   failures.clear();
   ASSERT_TRUE(resetTables());
-  TablePoolState s = tablePoolState();
-  EXPECT_EQ(s.fixedTableMark, 61);
-  EXPECT_EQ(s.tablesAllocated, 61);
-  // A 9-bit fixed code decodes through a secondary table; a 7- or 8-bit one
-  // with a single lookup.
+  EXPECT_EQ(tablePoolState().tablesAllocated, 1);
+  // A 9-bit fixed code and the 7-bit all-zero end code.
   unsigned length = 0;
   // Symbol 144: code 110010000, reversed into window order.
   std::uint32_t code = 0x190, bits = 0;
@@ -439,23 +436,82 @@ TEST(TablePool, FixedTablesFillSlotsUpTo61) {
   EXPECT_EQ(tablePoolState().tablesAllocated, 0);
 }
 
-TEST(TablePool, ACodeThatNeedsMoreSlotsThanRemainFails) {
-  failures.clear();
-  ASSERT_TRUE(resetTables());
-  // 256 codes of 9 bits and one of 1 bit: the 9-bit codes hang from 128
-  // primary indices, and from slot 200 only 56 slots remain.
-  std::uint8_t lengths[288] = {};
-  for (int i = 0; i < 256; ++i) lengths[i] = 9;
-  lengths[256] = 1;
-  setNextFreeTable(200);
-  EXPECT_FALSE(buildCodeTable(257, 3, lengths));
-  EXPECT_TRUE(failures.contains(kTablePoolFull));
-  EXPECT_EQ(tablePoolState().nextFreeTable, 256);
-  releaseTables();
+// Codes of every length up to 15 bits, complete and incomplete, through the
+// primary tables and their subtables: every symbol decodes from its own
+// canonical code, whatever bits follow it, and an uncovered code decodes to
+// nothing.
+TEST(TablePool, EveryCodeDecodesToItsSymbol) {
+  struct Code {
+    const char* name;
+    int slot;  // 2 distance, 3 literal/length, 4 code-length
+    std::vector<std::uint8_t> lengths;
+    std::uint32_t uncovered;  // a code no symbol has, in window order; 0: none
+  };
+  std::vector<Code> codes;
+  {
+    // Lengths 1 to 15 and one more 15: complete, one code per length.
+    std::vector<std::uint8_t> l(286, 0);
+    for (int i = 0; i < 15; ++i) l[std::size_t(i * 19)] = std::uint8_t(i + 1);
+    l[285] = 15;
+    codes.push_back({"OneCodeOfEachLength", 3, l, 0});
+  }
+  {
+    // 256 literals of 15 bits under 16 primary indices, the end code of 1
+    // bit: incomplete; 15 one-bits is no code.
+    std::vector<std::uint8_t> l(257, 15);
+    l[256] = 1;
+    codes.push_back({"ManyLongLiterals", 3, l, 0x7FFF});
+  }
+  {
+    // Literals of 9 and 10 bits, every length symbol of 12: incomplete.
+    std::vector<std::uint8_t> l(286, 0);
+    for (int i = 0; i < 256; ++i) l[std::size_t(i)] = i < 200 ? 9 : 10;
+    for (int i = 256; i < 286; ++i) l[std::size_t(i)] = 12;
+    codes.push_back({"MixedLongAndShort", 3, l, 0});
+  }
+  {
+    std::vector<std::uint8_t> l(30, 0);
+    for (int i = 0; i < 14; ++i) l[std::size_t(i * 2)] = std::uint8_t(i + 1);
+    l[29] = 14;
+    codes.push_back({"DistancesOfEveryLength", 2, l, 0});
+  }
+  codes.push_back({"LoneDistance", 2, {0, 0, 1}, 1});
+  codes.push_back({"CodeLengthCode", 4, {2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 0, 0, 0, 0, 0, 0, 2, 0}, 0x7F});
+  for (const Code& c : codes) {
+    failures.clear();
+    ASSERT_TRUE(resetTables());
+    ASSERT_TRUE(buildCodeTable(int(c.lengths.size()), c.slot, c.lengths.data()))
+        << c.name << ": failure " << (failures.count ? failures.codes[0] : 0);
+    // Canonical codes, as RFC 1951 assigns them.
+    unsigned count[16] = {}, next[16] = {};
+    for (std::uint8_t l : c.lengths) ++count[l];
+    count[0] = 0;
+    for (unsigned l = 1, code = 0; l < 16; ++l) {
+      code = (code + count[l - 1]) << 1;
+      next[l] = code;
+    }
+    for (std::size_t symbol = 0; symbol < c.lengths.size(); ++symbol) {
+      unsigned l = c.lengths[symbol];
+      if (!l) continue;
+      unsigned code = next[l]++, window = 0;
+      for (unsigned i = 0; i < l; ++i) window |= ((code >> (l - 1 - i)) & 1) << i;
+      for (std::uint32_t after : {0u, 0x5A5Au, 0xFFFFu}) {
+        unsigned length = 0;
+        EXPECT_EQ(lookupSymbol(c.slot, window | after << l, &length), symbol) << c.name;
+        EXPECT_EQ(length, l) << c.name << " symbol " << symbol;
+      }
+    }
+    if (c.uncovered) {
+      unsigned length = 1;
+      lookupSymbol(c.slot, c.uncovered, &length);
+      EXPECT_EQ(length, 0u) << c.name;
+    }
+    releaseTables();
+  }
 }
 
 TEST(TablePool, EveryAllocationFailureFailsCleanly) {
-  // Slots 0-4, 56 fixed secondary tables, then a dynamic block's tables.
+  // The tables are one block, allocated before the stream is read.
   Bytes raw = mixed();
   Bytes stream = zlibCompress(raw, 9, Z_DEFAULT_STRATEGY);
   int failuresSeen = 0;
@@ -465,13 +521,13 @@ TEST(TablePool, EveryAllocationFailureFailsCleanly) {
     failAllocationsAfter(-1);
     if (r.ok) {
       EXPECT_EQ(r.out, raw);
-      EXPECT_GE(n, 61);
+      EXPECT_GE(n, 1);
       break;
     }
     EXPECT_TRUE(r.failures.contains(kOutOfMemory));
     ++failuresSeen;
   }
-  EXPECT_GT(failuresSeen, 61);
+  EXPECT_EQ(failuresSeen, 1);
   EXPECT_EQ(tablePoolState().tablesAllocated, 0);
 }
 

@@ -19,6 +19,9 @@
 
 using namespace png_detail;
 
+// Beside PixelCase (png_fixtures.h), where GoogleTest looks for it.
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
+
 namespace {
 
 Bytes rgba(std::initializer_list<int> values) {
@@ -29,96 +32,6 @@ Bytes rgba(std::initializer_list<int> values) {
 
 // Decodes from a fresh block of exactly the file's size.
 bool decode(const Bytes& file, RgbaImage* out) { return decodeWithOurs(Bytes(file), out); }
-
-PngSpec rawSpec(std::uint32_t width, std::uint32_t height, int colourType, int depth,
-                const Bytes& rows) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.colourType = colourType;
-  spec.bitDepth = depth;
-  spec.rows = rows;
-  return spec;
-}
-
-struct PixelCase {
-  const char* name;
-  PngSpec spec;
-  Bytes expected;  // RGBA, bottom row first
-};
-
-std::vector<PixelCase> pixelCases() {
-  std::vector<PixelCase> cases;
-  // Top pixel red, bottom pixel blue: the bottom row comes first.
-  cases.push_back({"TruecolourRowsBottomUp", rawSpec(1, 2, 2, 8, {0, 255, 0, 0, 0, 0, 0, 255}),
-                   rgba({0, 0, 255, 0, 255, 0, 0, 0})});
-  cases.push_back({"GreyHasAlphaZero", rawSpec(1, 1, 0, 8, {0, 128}), rgba({128, 128, 128, 0})});
-  cases.push_back({"GreyAlpha", rawSpec(1, 1, 4, 8, {0, 128, 200}), rgba({128, 128, 128, 200})});
-  cases.push_back({"TruecolourAlpha", rawSpec(2, 1, 6, 8, {0, 1, 2, 3, 4, 5, 6, 7, 8}),
-                   rgba({1, 2, 3, 4, 5, 6, 7, 8})});
-  {
-    // tRNS shorter than the palette: later entries keep alpha 255.
-    PngSpec s = rawSpec(3, 1, 3, 8, {0, 0, 1, 2});
-    s.palette = {10, 20, 30, 40, 50, 60, 70, 80, 90};
-    s.transparency = {7};
-    cases.push_back({"PaletteWithShortTransparency", s,
-                     rgba({10, 20, 30, 7, 40, 50, 60, 255, 70, 80, 90, 255})});
-  }
-  {
-    // An index past the file's palette is opaque black.
-    PngSpec s = rawSpec(2, 1, 3, 8, {0, 0, 200});
-    s.palette = {1, 2, 3};
-    cases.push_back({"PaletteIndexPastEntries", s, rgba({1, 2, 3, 255, 0, 0, 0, 255})});
-  }
-  {
-    PngSpec s = rawSpec(1, 1, 0, 8, {0, 9});
-    s.transparency = {0, 9};
-    cases.push_back({"GreyTransparencyIgnored", s, rgba({9, 9, 9, 0})});
-  }
-  {
-    PngSpec s = rawSpec(1, 1, 2, 8, {0, 1, 2, 3});
-    s.transparency = {0, 1, 0, 2, 0, 3};
-    cases.push_back({"TruecolourTransparencyIgnored", s, rgba({1, 2, 3, 0})});
-  }
-  // Depths below 8: leftmost pixel in the high bits, grey scaled to 0-255.
-  cases.push_back({"Grey1Bit", rawSpec(10, 1, 0, 1, {0, 0xA5, 0xC0}),
-                   rgba({255, 255, 255, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                         255, 255, 255, 0, 0, 0, 0, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255,
-                         255, 255, 0})});
-  cases.push_back({"Grey2Bit", rawSpec(3, 1, 0, 2, {0, 0x1B}),
-                   rgba({0, 0, 0, 0, 85, 85, 85, 0, 170, 170, 170, 0})});
-  cases.push_back({"Grey4Bit", rawSpec(3, 1, 0, 4, {0, 0xF1, 0x80}),
-                   rgba({255, 255, 255, 0, 17, 17, 17, 0, 136, 136, 136, 0})});
-  {
-    PngSpec s = rawSpec(3, 1, 3, 2, {0, 0x24});  // indices 0, 2, 1
-    s.palette = {1, 1, 1, 2, 2, 2, 3, 3, 3};
-    cases.push_back({"Palette2Bit", s, rgba({1, 1, 1, 255, 3, 3, 3, 255, 2, 2, 2, 255})});
-  }
-  {
-    // Filter byte 5 and above leaves the row as stored.
-    cases.push_back({"UnknownFilterKeepsBytes", rawSpec(2, 1, 0, 8, {5, 30, 40}),
-                     rgba({30, 30, 30, 0, 40, 40, 40, 0})});
-  }
-  {
-    // Ancillary chunks before the image data change nothing.
-    PngSpec s = rawSpec(1, 1, 2, 8, {0, 4, 5, 6});
-    s.extraChunks = {{"gAMA", {0, 0, 177, 143}}, {"tEXt", {'a', 0, 'b'}}, {"zzZz", {}}};
-    cases.push_back({"AncillaryChunksSkipped", s, rgba({4, 5, 6, 0})});
-  }
-  {
-    PngSpec s = rawSpec(1, 2, 2, 8, {0, 255, 0, 0, 0, 0, 0, 255});
-    s.corruptCrcs = true;
-    cases.push_back({"CrcsNotVerified", s, rgba({0, 0, 255, 0, 255, 0, 0, 0})});
-  }
-  {
-    PngSpec s = rawSpec(1, 1, 0, 8, {0, 77});
-    s.writeEnd = false;
-    cases.push_back({"NoEndChunk", s, rgba({77, 77, 77, 0})});
-  }
-  return cases;
-}
-
-void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodePixels : public testing::TestWithParam<PixelCase> {};
 
@@ -136,60 +49,15 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DecodePixels, testing::ValuesIn(pixelCases())
 
 // Every colour type and depth, every filter, odd sizes: the same pixels as
 // libpng gives with our alpha rules.
-struct Format {
-  int colourType;
-  int depth;
-};
-
-const Format kFormats[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {2, 8}, {3, 1},
-                           {3, 2}, {3, 4}, {3, 8}, {4, 8}, {6, 8}};
-
-int channelCount(int colourType) {
-  return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
-}
-
-Bytes formatFile(const Format& f, std::uint32_t width, std::uint32_t height,
-                 const std::vector<int>& filters, std::uint32_t seed) {
-  int channels = channelCount(f.colourType);
-  std::size_t rowBytes = (std::size_t(width) * channels * f.depth + 7) / 8;
-  Bytes samples = photoSamples(std::uint32_t(rowBytes), height, 1, seed);
-  if (f.depth < 8) {
-    // Clear the padding bits after the last pixel, as an encoder would.
-    unsigned used = unsigned(width * f.depth % 8);
-    if (used)
-      for (std::uint32_t y = 0; y < height; ++y) samples[(y + 1) * rowBytes - 1] &= std::uint8_t(0xFF << (8 - used));
-  }
-  int bpp = channels * f.depth / 8;
-  PngSpec spec = rawSpec(width, height, f.colourType, f.depth,
-                         filterRows(samples, rowBytes, bpp < 1 ? 1 : bpp, filters));
-  if (f.colourType == 3) {
-    for (int i = 0; i < (1 << f.depth); ++i)
-      for (int c = 0; c < 3; ++c) spec.palette.push_back(std::uint8_t(i * 37 + c * 91 + seed));
-    for (int i = 0; i < (1 << f.depth) / 2; ++i) spec.transparency.push_back(std::uint8_t(i * 29));
-  }
-  return makePng(spec);
-}
-
 TEST(DecodeLikeLibpng, EveryFormatFilterAndSize) {
-  const std::vector<std::vector<int>> filterSets = {{0}, {1}, {2}, {3}, {4}, {0, 1, 2, 3, 4}, {4, 3}};
-  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {7, 5}, {33, 17}, {130, 3}};
-  int compared = 0;
-  for (const Format& f : kFormats) {
-    for (const auto& filters : filterSets) {
-      for (auto size : sizes) {
-        Bytes file = formatFile(f, size.first, size.second, filters, std::uint32_t(compared));
-        RgbaImage ours, reference;
-        ASSERT_TRUE(pngref::decode(file, &reference));
-        SCOPED_TRACE("colour type " + std::to_string(f.colourType) + " depth " +
-                     std::to_string(f.depth) + " size " + std::to_string(size.first) + "x" +
-                     std::to_string(size.second) + " filters from " + std::to_string(filters[0]));
-        ASSERT_TRUE(decode(file, &ours)) << "failure " << failures.codes[0];
-        EXPECT_EQ(ours.width, reference.width);
-        EXPECT_EQ(ours.height, reference.height);
-        EXPECT_EQ(ours.pixels, reference.pixels);
-        ++compared;
-      }
-    }
+  for (const NamedFile& f : formatMatrixFiles()) {
+    RgbaImage ours, reference;
+    ASSERT_TRUE(pngref::decode(f.file, &reference));
+    SCOPED_TRACE(f.name);
+    ASSERT_TRUE(decode(f.file, &ours)) << "failure " << failures.codes[0];
+    EXPECT_EQ(ours.width, reference.width);
+    EXPECT_EQ(ours.height, reference.height);
+    EXPECT_EQ(ours.pixels, reference.pixels);
   }
 }
 
@@ -200,29 +68,16 @@ TEST(DecodeLikeLibpng, ZlibStrategiesAndChunkSplits) {
   Bytes reference = formatFile(f, 23, 11, {0, 1, 2, 3, 4}, 3);
   RgbaImage expected;
   ASSERT_TRUE(decode(reference, &expected));
-  PngSpec spec;
-  spec.width = 23;
-  spec.height = 11;
-  spec.colourType = 6;
-  spec.rows = filterRows(photoSamples(23 * 4, 11, 1, 3), 23 * 4, 4, {0, 1, 2, 3, 4});
-  struct Variant {
-    int level, strategy;
-    std::size_t split;
-  };
-  const Variant variants[] = {{0, Z_DEFAULT_STRATEGY, 0}, {0, Z_DEFAULT_STRATEGY, 1},
-                              {0, Z_DEFAULT_STRATEGY, 3}, {6, Z_FIXED, 1},
-                              {6, Z_FIXED, 2},            {9, Z_DEFAULT_STRATEGY, 1},
-                              {9, Z_DEFAULT_STRATEGY, 5}, {9, Z_DEFAULT_STRATEGY, 64},
-                              {1, Z_HUFFMAN_ONLY, 7}};
-  for (const Variant& v : variants) {
+  PngSpec spec = zlibVariantsPicture();
+  for (const ZlibVariant& v : kZlibVariants) {
     spec.level = v.level;
     spec.strategy = v.strategy;
     spec.idatSize = v.split;
     Bytes file = makePng(spec);
     RgbaImage ours, viaLibpng;
     ASSERT_TRUE(pngref::decode(file, &viaLibpng));
-    ASSERT_TRUE(decode(file, &ours)) << "level " << v.level << " split " << v.split;
-    EXPECT_EQ(ours.pixels, expected.pixels) << "level " << v.level << " split " << v.split;
+    ASSERT_TRUE(decode(file, &ours)) << variantName(v);
+    EXPECT_EQ(ours.pixels, expected.pixels) << variantName(v);
     EXPECT_EQ(viaLibpng.pixels, expected.pixels);
   }
 }
@@ -314,45 +169,21 @@ TEST(DecodePng, EveryTruncatedPrefixInAFreshBlock) {
 // last row is dropped. The picture's last row is black, so that zlib's
 // matches run on from it into a surplus of zeros.
 TEST(DecodePng, SurplusImageDataAfterTheLastRowIsDropped) {
-  Bytes samples = photoSamples(21, 5, 1, 4);
-  std::fill(samples.end() - 21, samples.end(), 0);
-  PngSpec spec = rawSpec(7, 5, 2, 8, filterRows(samples, 21, 3, {0, 1, 2, 3, 4}));
+  PngSpec spec = surplusBase();
   RgbaImage expected;
   ASSERT_TRUE(decode(makePng(spec), &expected));
-  const Bytes extraRows = filterRows(photoSamples(21, 3, 1, 9), 21, 3, {1, 4});
-  const Bytes megabyte = photoSamples(1024, 1024, 1, 12);
-  const Bytes zeros(1 << 20, 0);
-  struct Case {
-    const char* name;
-    const Bytes& surplus;
-    int level, strategy;
-    std::size_t split;  // image data chunk size; 0: one chunk
-  };
-  const Case cases[] = {
-      {"three extra rows", extraRows, 6, Z_DEFAULT_STRATEGY, 0},
-      {"three extra rows, stored", extraRows, 0, Z_DEFAULT_STRATEGY, 0},
-      {"three extra rows, fixed codes in 5-byte chunks", extraRows, 6, Z_FIXED, 5},
-      {"an extra megabyte", megabyte, 9, Z_DEFAULT_STRATEGY, 0},
-      {"an extra megabyte, stored in 4 KiB chunks", megabyte, 0, Z_DEFAULT_STRATEGY, 4096},
-      {"an extra megabyte of zeros, one match across the last row's end", zeros, 6, Z_RLE, 0},
-  };
-  for (const Case& c : cases) {
-    PngSpec s = spec;
-    s.rows.insert(s.rows.end(), c.surplus.begin(), c.surplus.end());
-    s.level = c.level;
-    s.strategy = c.strategy;
-    s.idatSize = c.split;
-    Bytes file = makePng(s);
+  for (const NamedFile& c : surplusFiles()) {
     RgbaImage ours, viaLibpng;
-    ASSERT_TRUE(decode(file, &ours)) << c.name << ": failure " << failures.codes[0];
+    ASSERT_TRUE(decode(c.file, &ours)) << c.name << ": failure " << failures.codes[0];
     EXPECT_EQ(ours.width, 7) << c.name;
     EXPECT_EQ(ours.height, 5) << c.name;
     EXPECT_EQ(ours.pixels, expected.pixels) << c.name;
-    ASSERT_TRUE(pngref::decode(file, &viaLibpng)) << c.name;
+    ASSERT_TRUE(pngref::decode(c.file, &viaLibpng)) << c.name;
     EXPECT_EQ(viaLibpng.pixels, expected.pixels) << c.name;
   }
   // The surplus is still part of the stream: a stream cut inside it is
   // truncated, and damage in it is found.
+  const Bytes megabyte = photoSamples(1024, 1024, 1, 12);
   PngSpec s = spec;
   s.rows.insert(s.rows.end(), megabyte.begin(), megabyte.end());
   Bytes stream = zlibCompress(s.rows, 9, Z_DEFAULT_STRATEGY);
@@ -495,12 +326,15 @@ TEST(DecodePng, OversizedHeadersAllocateNothingBig) {
     EXPECT_TRUE(failures.contains(kUnsupportedHeader));
     EXPECT_EQ(largestWorkAllocation(), 0u) << size.first << "x" << size.second;
   }
-  // The largest accepted picture is 2^26 pixels.
+  // The largest accepted picture is 2^26 pixels. Its image data is inflated
+  // through a window of a few rows, and with less data than one row it
+  // allocates nothing else.
   resetLargestWorkAllocation();
   RgbaImage image;
   EXPECT_FALSE(decode(headerFile(16384, 4096, 8, 0), &image));
   EXPECT_TRUE(failures.contains(kTruncated));
-  EXPECT_EQ(largestWorkAllocation(), 16385u * 4096u);
+  EXPECT_GT(largestWorkAllocation(), 2u * 16385u);
+  EXPECT_LT(largestWorkAllocation(), 1u << 20);
 }
 
 TEST(DecodePng, NothingLeaksFromOneDecodeIntoTheNext) {
@@ -541,7 +375,7 @@ TEST(DecodePng, EveryAllocationFailureFailsCleanly) {
     ++failed;
   }
   // The tables, the row buffer and the result each fail once.
-  EXPECT_GE(failed, 63);
+  EXPECT_EQ(failed, 3);
   EXPECT_EQ(tablePoolState().tablesAllocated, 0);
 }
 

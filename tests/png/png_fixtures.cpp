@@ -2,8 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "png_decoder.h"
 
@@ -208,4 +210,201 @@ bool decodeWithOurs(const Bytes& file, RgbaImage* out) {
   out->pixels.assign(p, p + std::size_t(image->width) * image->height * 4);
   freePngImage(image);
   return true;
+}
+
+PngSpec rawSpec(std::uint32_t width, std::uint32_t height, int colourType, int depth,
+                const Bytes& rows) {
+  PngSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.colourType = colourType;
+  spec.bitDepth = depth;
+  spec.rows = rows;
+  return spec;
+}
+
+namespace {
+
+Bytes rgba(std::initializer_list<int> values) {
+  Bytes out;
+  for (int v : values) out.push_back(std::uint8_t(v));
+  return out;
+}
+
+int channelCount(int colourType) {
+  return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+}
+
+}  // namespace
+
+std::vector<PixelCase> pixelCases() {
+  std::vector<PixelCase> cases;
+  // Top pixel red, bottom pixel blue: the bottom row comes first.
+  cases.push_back({"TruecolourRowsBottomUp", rawSpec(1, 2, 2, 8, {0, 255, 0, 0, 0, 0, 0, 255}),
+                   rgba({0, 0, 255, 0, 255, 0, 0, 0})});
+  cases.push_back({"GreyHasAlphaZero", rawSpec(1, 1, 0, 8, {0, 128}), rgba({128, 128, 128, 0})});
+  cases.push_back({"GreyAlpha", rawSpec(1, 1, 4, 8, {0, 128, 200}), rgba({128, 128, 128, 200})});
+  cases.push_back({"TruecolourAlpha", rawSpec(2, 1, 6, 8, {0, 1, 2, 3, 4, 5, 6, 7, 8}),
+                   rgba({1, 2, 3, 4, 5, 6, 7, 8})});
+  {
+    // tRNS shorter than the palette: later entries keep alpha 255.
+    PngSpec s = rawSpec(3, 1, 3, 8, {0, 0, 1, 2});
+    s.palette = {10, 20, 30, 40, 50, 60, 70, 80, 90};
+    s.transparency = {7};
+    cases.push_back({"PaletteWithShortTransparency", s,
+                     rgba({10, 20, 30, 7, 40, 50, 60, 255, 70, 80, 90, 255})});
+  }
+  {
+    // An index past the file's palette is opaque black.
+    PngSpec s = rawSpec(2, 1, 3, 8, {0, 0, 200});
+    s.palette = {1, 2, 3};
+    cases.push_back({"PaletteIndexPastEntries", s, rgba({1, 2, 3, 255, 0, 0, 0, 255})});
+  }
+  {
+    PngSpec s = rawSpec(1, 1, 0, 8, {0, 9});
+    s.transparency = {0, 9};
+    cases.push_back({"GreyTransparencyIgnored", s, rgba({9, 9, 9, 0})});
+  }
+  {
+    PngSpec s = rawSpec(1, 1, 2, 8, {0, 1, 2, 3});
+    s.transparency = {0, 1, 0, 2, 0, 3};
+    cases.push_back({"TruecolourTransparencyIgnored", s, rgba({1, 2, 3, 0})});
+  }
+  // Depths below 8: leftmost pixel in the high bits, grey scaled to 0-255.
+  cases.push_back({"Grey1Bit", rawSpec(10, 1, 0, 1, {0, 0xA5, 0xC0}),
+                   rgba({255, 255, 255, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                         255, 255, 255, 0, 0, 0, 0, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255,
+                         255, 255, 0})});
+  cases.push_back({"Grey2Bit", rawSpec(3, 1, 0, 2, {0, 0x1B}),
+                   rgba({0, 0, 0, 0, 85, 85, 85, 0, 170, 170, 170, 0})});
+  cases.push_back({"Grey4Bit", rawSpec(3, 1, 0, 4, {0, 0xF1, 0x80}),
+                   rgba({255, 255, 255, 0, 17, 17, 17, 0, 136, 136, 136, 0})});
+  {
+    PngSpec s = rawSpec(3, 1, 3, 2, {0, 0x24});  // indices 0, 2, 1
+    s.palette = {1, 1, 1, 2, 2, 2, 3, 3, 3};
+    cases.push_back({"Palette2Bit", s, rgba({1, 1, 1, 255, 3, 3, 3, 255, 2, 2, 2, 255})});
+  }
+  {
+    // Filter byte 5 and above leaves the row as stored.
+    cases.push_back({"UnknownFilterKeepsBytes", rawSpec(2, 1, 0, 8, {5, 30, 40}),
+                     rgba({30, 30, 30, 0, 40, 40, 40, 0})});
+  }
+  {
+    // Ancillary chunks before the image data change nothing.
+    PngSpec s = rawSpec(1, 1, 2, 8, {0, 4, 5, 6});
+    s.extraChunks = {{"gAMA", {0, 0, 177, 143}}, {"tEXt", {'a', 0, 'b'}}, {"zzZz", {}}};
+    cases.push_back({"AncillaryChunksSkipped", s, rgba({4, 5, 6, 0})});
+  }
+  {
+    PngSpec s = rawSpec(1, 2, 2, 8, {0, 255, 0, 0, 0, 0, 0, 255});
+    s.corruptCrcs = true;
+    cases.push_back({"CrcsNotVerified", s, rgba({0, 0, 255, 0, 255, 0, 0, 0})});
+  }
+  {
+    PngSpec s = rawSpec(1, 1, 0, 8, {0, 77});
+    s.writeEnd = false;
+    cases.push_back({"NoEndChunk", s, rgba({77, 77, 77, 0})});
+  }
+  return cases;
+}
+
+const std::vector<Format> kFormats = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {2, 8}, {3, 1},
+                                      {3, 2}, {3, 4}, {3, 8}, {4, 8}, {6, 8}};
+
+Bytes formatFile(const Format& f, std::uint32_t width, std::uint32_t height,
+                 const std::vector<int>& filters, std::uint32_t seed) {
+  int channels = channelCount(f.colourType);
+  std::size_t rowBytes = (std::size_t(width) * channels * f.depth + 7) / 8;
+  Bytes samples = photoSamples(std::uint32_t(rowBytes), height, 1, seed);
+  if (f.depth < 8) {
+    // Clear the padding bits after the last pixel, as an encoder would.
+    unsigned used = unsigned(width * f.depth % 8);
+    if (used)
+      for (std::uint32_t y = 0; y < height; ++y) samples[(y + 1) * rowBytes - 1] &= std::uint8_t(0xFF << (8 - used));
+  }
+  int bpp = channels * f.depth / 8;
+  PngSpec spec = rawSpec(width, height, f.colourType, f.depth,
+                         filterRows(samples, rowBytes, bpp < 1 ? 1 : bpp, filters));
+  if (f.colourType == 3) {
+    for (int i = 0; i < (1 << f.depth); ++i)
+      for (int c = 0; c < 3; ++c) spec.palette.push_back(std::uint8_t(i * 37 + c * 91 + seed));
+    for (int i = 0; i < (1 << f.depth) / 2; ++i) spec.transparency.push_back(std::uint8_t(i * 29));
+  }
+  return makePng(spec);
+}
+
+std::vector<NamedFile> formatMatrixFiles() {
+  const std::vector<std::vector<int>> filterSets = {{0}, {1}, {2}, {3}, {4}, {0, 1, 2, 3, 4}, {4, 3}};
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {7, 5}, {33, 17}, {130, 3}};
+  std::vector<NamedFile> files;
+  for (const Format& f : kFormats) {
+    for (const auto& filters : filterSets) {
+      for (auto size : sizes) {
+        std::string filterList;
+        for (int t : filters) filterList += std::to_string(t);
+        std::string name = "colour type " + std::to_string(f.colourType) + " depth " +
+                           std::to_string(f.depth) + " size " + std::to_string(size.first) + "x" +
+                           std::to_string(size.second) + " filters " + filterList;
+        files.push_back({name, formatFile(f, size.first, size.second, filters, std::uint32_t(files.size()))});
+      }
+    }
+  }
+  return files;
+}
+
+const std::vector<ZlibVariant> kZlibVariants = {
+    {0, Z_DEFAULT_STRATEGY, 0}, {0, Z_DEFAULT_STRATEGY, 1}, {0, Z_DEFAULT_STRATEGY, 3},
+    {6, Z_FIXED, 1},            {6, Z_FIXED, 2},            {9, Z_DEFAULT_STRATEGY, 1},
+    {9, Z_DEFAULT_STRATEGY, 5}, {9, Z_DEFAULT_STRATEGY, 64}, {1, Z_HUFFMAN_ONLY, 7}};
+
+PngSpec zlibVariantsPicture() {
+  PngSpec spec;
+  spec.width = 23;
+  spec.height = 11;
+  spec.colourType = 6;
+  spec.rows = filterRows(photoSamples(23 * 4, 11, 1, 3), 23 * 4, 4, {0, 1, 2, 3, 4});
+  return spec;
+}
+
+std::string variantName(const ZlibVariant& v) {
+  return "level " + std::to_string(v.level) + " strategy " + std::to_string(v.strategy) + " split " +
+         std::to_string(v.split);
+}
+
+PngSpec surplusBase() {
+  // The picture's last row is black, so that zlib's matches run on from it
+  // into a surplus of zeros.
+  Bytes samples = photoSamples(21, 5, 1, 4);
+  std::fill(samples.end() - 21, samples.end(), 0);
+  return rawSpec(7, 5, 2, 8, filterRows(samples, 21, 3, {0, 1, 2, 3, 4}));
+}
+
+std::vector<NamedFile> surplusFiles() {
+  const Bytes extraRows = filterRows(photoSamples(21, 3, 1, 9), 21, 3, {1, 4});
+  const Bytes megabyte = photoSamples(1024, 1024, 1, 12);
+  const Bytes zeros(1 << 20, 0);
+  struct Case {
+    const char* name;
+    const Bytes& surplus;
+    int level, strategy;
+    std::size_t split;  // image data chunk size; 0: one chunk
+  };
+  const Case cases[] = {
+      {"three extra rows", extraRows, 6, Z_DEFAULT_STRATEGY, 0},
+      {"three extra rows, stored", extraRows, 0, Z_DEFAULT_STRATEGY, 0},
+      {"three extra rows, fixed codes in 5-byte chunks", extraRows, 6, Z_FIXED, 5},
+      {"an extra megabyte", megabyte, 9, Z_DEFAULT_STRATEGY, 0},
+      {"an extra megabyte, stored in 4 KiB chunks", megabyte, 0, Z_DEFAULT_STRATEGY, 4096},
+      {"an extra megabyte of zeros, one match across the last row's end", zeros, 6, Z_RLE, 0},
+  };
+  std::vector<NamedFile> files;
+  for (const Case& c : cases) {
+    PngSpec s = surplusBase();
+    s.rows.insert(s.rows.end(), c.surplus.begin(), c.surplus.end());
+    s.level = c.level;
+    s.strategy = c.strategy;
+    s.idatSize = c.split;
+    files.push_back({c.name, makePng(s)});
+  }
+  return files;
 }

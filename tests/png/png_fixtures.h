@@ -80,3 +80,51 @@ Bytes photoSamples(std::uint32_t width, std::uint32_t height, int channels, std:
 
 // Our decoder's result as an RgbaImage; false when it gives no image.
 bool decodeWithOurs(const Bytes& file, RgbaImage* out);
+
+// Generated test files, shared by the decoder's tests and the output-hash
+// test, which pins what the decoder makes of every one of them.
+
+PngSpec rawSpec(std::uint32_t width, std::uint32_t height, int colourType, int depth,
+                const Bytes& rows);
+
+// Small files whose pixels follow from our own rules.
+struct PixelCase {
+  const char* name;
+  PngSpec spec;
+  Bytes expected;  // RGBA, bottom row first
+};
+std::vector<PixelCase> pixelCases();
+
+struct Format {
+  int colourType;
+  int depth;
+};
+// Every colour type and depth the decoder reads.
+extern const std::vector<Format> kFormats;
+
+// A photo-like picture in `format`, its rows filtered with `filters` (cycled),
+// with a palette and a short tRNS for palette formats.
+Bytes formatFile(const Format& format, std::uint32_t width, std::uint32_t height,
+                 const std::vector<int>& filters, std::uint32_t seed);
+
+struct NamedFile {
+  std::string name;
+  Bytes file;
+};
+// Every format, filter set and size, odd ones included.
+std::vector<NamedFile> formatMatrixFiles();
+
+// One RGBA picture in stored, fixed and dynamic blocks, its image data split
+// into chunks down to one byte: all decode to the same pixels.
+struct ZlibVariant {
+  int level, strategy;
+  std::size_t split;  // image data chunk size; 0: one chunk
+};
+extern const std::vector<ZlibVariant> kZlibVariants;
+PngSpec zlibVariantsPicture();
+std::string variantName(const ZlibVariant& v);
+
+// A picture whose image data inflates to more than its rows, in several
+// ways; each decodes as surplusBase() does.
+PngSpec surplusBase();
+std::vector<NamedFile> surplusFiles();

@@ -15,6 +15,7 @@
 
 #include "program_runner.h"
 #include "temp_dir.h"
+#include "version.h"
 #include "x_display.h"
 
 namespace {
@@ -101,6 +102,69 @@ TEST_F(ProgramTest, WhenNoBoxCanBeShownTheMessageGoesToTheErrorStream) {
   EXPECT_NE(program.log().find("ERROR: Failed To Register The Window Class. (no message box: "),
             std::string::npos)
       << program.log();
+}
+
+// ---------------------------------------------------------------------------
+// The command line: what is printed where, and the exit codes.
+
+struct CommandCase {
+  const char* name;
+  const char* arguments;
+  int exitCode;
+  const char* output;  // the start of standard output
+  const char* errors;  // the start of the error stream
+};
+
+class CommandLine : public testing::TestWithParam<CommandCase> {
+ protected:
+  TempDir folder_;
+};
+
+TEST_P(CommandLine, PrintsAndEnds) {
+  const CommandCase& c = GetParam();
+  // No display: none of these gets as far as a window.
+  const std::string status = run("cd '" + folder_.path() + "' && DISPLAY=:4097 '" QUORVINDALEX_PATH "' " +
+                                 c.arguments + " > out.txt 2> errors.txt; echo $?");
+  const std::string output = run("cat '" + folder_.file("out.txt") + "'");
+  const std::string errors = run("cat '" + folder_.file("errors.txt") + "'");
+  EXPECT_EQ(status, std::to_string(c.exitCode) + "\n");
+  EXPECT_EQ(output.rfind(c.output, 0), 0u) << output;
+  EXPECT_EQ(errors.rfind(c.errors, 0), 0u) << errors;
+  if (*c.output == '\0') {
+    EXPECT_EQ(output, "");
+  }
+  if (*c.errors == '\0') {
+    EXPECT_EQ(errors, "");
+  }
+  if (c.exitCode == 64) {
+    EXPECT_NE(errors.find("\n  64  the command line was not understood\n"), std::string::npos) << errors;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, CommandLine,
+    testing::Values(
+        CommandCase{"Help", "--help", 0, "Usage: quorvindalex [--fullscreen | --scale K]\n", ""},
+        CommandCase{"Version", "--version", 0, "quorvindalex " QV_VERSION "\n", ""},
+        CommandCase{"UnknownOption", "--window", 64, "", "quorvindalex: unknown option '--window'\n\nUsage: "},
+        CommandCase{"Argument", "tamrik.qvo", 64, "", "quorvindalex: unexpected argument 'tamrik.qvo'\n"},
+        CommandCase{"ScaleMissing", "--scale", 64, "",
+                    "quorvindalex: --scale needs a value, a whole number from 1 to 8\n"},
+        CommandCase{"ScaleOutOfRange", "--scale 0", 64, "",
+                    "quorvindalex: --scale takes a whole number from 1 to 8, not '0'\n"},
+        CommandCase{"ScaleNotANumber", "--scale=big", 64, "",
+                    "quorvindalex: --scale takes a whole number from 1 to 8, not 'big'\n"},
+        CommandCase{"Both", "--scale 2 --fullscreen", 64, "",
+                    "quorvindalex: --fullscreen and --scale cannot be used together\n"}),
+    [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, WithoutStandardOutputTheHelpIsShownInAMessageBox) {
+  Program program("/bin/sh", {"-c", "exec '" QUORVINDALEX_PATH "' --help >&-"}, folder_.path(), {});
+  const std::string box = program.waitForWindow([] { return windowNamed("quorvindalex"); });
+  ASSERT_FALSE(box.empty()) << "no message box appeared:\n" << program.log();
+  ASSERT_EQ(std::system((std::string(SEND_CLOSE_PATH) + " " + box).c_str()), 0);
+  EXPECT_EQ(program.waitForExit(), 0) << program.log();
+  EXPECT_EQ(windowNamed(kTitle), "");
 }
 
 }  // namespace

@@ -41,6 +41,11 @@ ModuleHandle ScriptedPlatform::moduleHandle() {
   return reinterpret_cast<ModuleHandle>(&moduleObject_);
 }
 
+std::string ScriptedPlatform::programFolder() {
+  call("programFolder");
+  return folderOfProgram;
+}
+
 bool ScriptedPlatform::registerWindowClass(const WindowClass& windowClass) {
   registeredClass = windowClass;
   return call("registerWindowClass");

@@ -16,6 +16,10 @@ struct ShownBox {
   std::uint32_t type;
 };
 
+// The scaled output's stand-in (scaled_output_stand_in.cpp) keeps whether it
+// was started; a test that runs the program again puts it back.
+void resetScaledOutputStandIn();
+
 class ScriptedPlatform final : public Platform {
  public:
   // The message script, consumed one step per peekMessage: a message, or a
@@ -28,12 +32,16 @@ class ScriptedPlatform final : public Platform {
 
   // Every call in order: the platform's own by their names ("makeCurrent
   // none" is the release form of makeCurrent, "dispatchMessage" the dispatch
-  // of any message), plus "setupDemo" and "renderFrame" from the demo.
+  // of any message), plus "setupDemo" and "renderFrame" from the demo and the
+  // scaled output's ("startScaledOutput WxH", "beginScaledFrame",
+  // "endScaledFrame WxH").
   std::vector<std::string> calls;
   std::vector<ShownBox> boxes;
   int boxAnswer = kIdYes;
   int screenSize[2] = {1280, 1024};
+  std::string folderOfProgram;  // what programFolder gives
   bool displayModeAccepted = true;
+  bool framebufferObjects = true;  // what the scaled output's stand-in finds
   std::intptr_t defaultResult = 0x5A5A;
   bool scriptRanOut = false;  // the loop asked for more than the script held
 
@@ -58,6 +66,7 @@ class ScriptedPlatform final : public Platform {
   GlContextHandle context() { return reinterpret_cast<GlContextHandle>(&contextObject_); }
 
   ModuleHandle moduleHandle() override;
+  std::string programFolder() override;
   bool registerWindowClass(const WindowClass& windowClass) override;
   bool unregisterWindowClass(const char* className, ModuleHandle instance) override;
   bool changeDisplayMode(const DisplayMode& mode) override;

@@ -1,11 +1,13 @@
 // The SDL backend on a real display (Xvfb): classes, the pixel-format
 // chooser, contexts, event translation, the quit message, display modes and
-// the refusal of drivers that show no window.
+// the refusal of drivers that show no window; the program's folder.
 #include <GL/glew.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/sdl_platform.h"
@@ -269,18 +271,32 @@ TEST_F(SdlPlatformTest, QuitComesOnceTheQueueIsEmpty) {
   EXPECT_FALSE(system.peekMessage(message));
 }
 
-TEST_F(SdlPlatformTest, FullScreenNeedsAnExactModeAndIsUndoneOnRestore) {
+TEST_F(SdlPlatformTest, FullScreenCoversTheScreenAtItsModeAndIsUndoneOnRestore) {
   const int desktopWidth = system.screenWidth();
   const int desktopHeight = system.screenHeight();
   ASSERT_GT(desktopWidth, 512);
-  EXPECT_FALSE(system.changeDisplayMode(DisplayMode{512, 256, 32}));
-  EXPECT_FALSE(system.changeDisplayMode(DisplayMode{desktopWidth, desktopHeight, 8}));
-  ASSERT_TRUE(system.changeDisplayMode(DisplayMode{desktopWidth, desktopHeight, 32}));
+  // The frame's own mode is asked for; the display keeps its mode.
+  ASSERT_TRUE(system.changeDisplayMode(DisplayMode{512, 256, 32}));
   EXPECT_EQ(system.screenWidth(), desktopWidth);
+  EXPECT_EQ(system.screenHeight(), desktopHeight);
+  SDL_DisplayMode mode;
+  ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
+  EXPECT_EQ(mode.w, desktopWidth);
+  EXPECT_EQ(mode.h, desktopHeight);
+
+  // A window asked for at 10, 20 with 64 × 32 covers the whole screen.
   makeWindowWithContext();
   system.showWindow(window);
   SDL_Window* sdlWindow = SDL_GL_GetCurrentWindow();
-  EXPECT_TRUE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_EQ(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  int x = -1, y = -1, width = 0, height = 0;
+  SDL_GetWindowPosition(sdlWindow, &x, &y);
+  SDL_GL_GetDrawableSize(sdlWindow, &width, &height);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(width, desktopWidth);
+  EXPECT_EQ(height, desktopHeight);
+
   system.restoreDisplayMode();
   EXPECT_FALSE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN);
   EXPECT_EQ(system.screenWidth(), desktopWidth);
@@ -308,6 +324,17 @@ TEST(SdlPlatformDrivers, ADriverThatShowsNoWindowIsRefused) {
   EXPECT_EXIT(std::_Exit(registersWithDriver("offscreen") ? 1 : 0), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(std::_Exit(registersWithDriver("dummy") ? 1 : 0), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(std::_Exit(registersWithDriver("x11") ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+// The program's folder is the test program's own, as the kernel resolved it,
+// ending in its separator.
+TEST(SdlPlatformFolder, IsTheFolderOfTheRunningExecutable) {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  ASSERT_GT(length, 0);
+  const std::string executable(path, std::size_t(length));
+  const std::string folder = sdlPlatform().programFolder();
+  EXPECT_EQ(folder, executable.substr(0, executable.rfind('/') + 1));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -23,6 +24,10 @@ class ShellTest : public testing::Test {
  protected:
   void SetUp() override {
     fullScreenMode = false;
+    windowScale = 1;
+    windowClientWidth = 0;
+    windowClientHeight = 0;
+    resetScaledOutputStandIn();
     windowActive = true;
     std::fill(std::begin(keyState), std::end(keyState), false);
     quitRequested = false;
@@ -297,6 +302,8 @@ struct PlacementCase {
   int height;
   int x;
   int y;
+  int scale = 1;   // windowScale asked for
+  int fitted = 1;  // the scale used: the largest that fits the screen
 };
 
 class WindowPlacement : public ShellTest, public testing::WithParamInterface<PlacementCase> {};
@@ -305,11 +312,29 @@ TEST_P(WindowPlacement, UsesFixedOffsetsFromTheScreenCentre) {
   const PlacementCase& c = GetParam();
   scripted.screenSize[0] = c.screenWidth;
   scripted.screenSize[1] = c.screenHeight;
+  windowScale = c.scale;
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(openWindow(kWindowTitle, c.width, c.height, 32, false));
+  const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(scripted.creation.x, c.x);
   EXPECT_EQ(scripted.creation.y, c.y);
-  EXPECT_EQ(scripted.creation.width, c.width);
-  EXPECT_EQ(scripted.creation.height, c.height);
+  EXPECT_EQ(scripted.creation.width, c.width * c.fitted);
+  EXPECT_EQ(scripted.creation.height, c.height * c.fitted);
+  EXPECT_EQ(windowScale, c.fitted);
+  EXPECT_EQ(windowClientWidth, c.width * c.fitted);
+  EXPECT_EQ(windowClientHeight, c.height * c.fitted);
+  EXPECT_TRUE(scripted.boxes.empty());
+  if (c.fitted == c.scale) {
+    EXPECT_EQ(errors, "");
+  } else {
+    char said[200];
+    std::snprintf(said, sizeof said,
+                  "quorvindalex: --scale %d needs a %d x %d window, larger than the %d x %d screen; "
+                  "using --scale %d (%d x %d)\n",
+                  c.scale, c.width * c.scale, c.height * c.scale, c.screenWidth, c.screenHeight,
+                  c.fitted, c.width * c.fitted, c.height * c.fitted);
+    EXPECT_EQ(errors, said);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, WindowPlacement,
@@ -318,7 +343,16 @@ INSTANTIATE_TEST_SUITE_P(Shell, WindowPlacement,
                                          // Smaller than the window: placed off the edge as computed.
                                          PlacementCase{300, 201, 512, 256, -106, -28},
                                          // The offsets do not follow the requested size.
-                                         PlacementCase{1280, 1024, 800, 600, 384, 384}));
+                                         PlacementCase{1280, 1024, 800, 600, 384, 384},
+                                         // --scale K: K times the size and the offsets.
+                                         PlacementCase{1280, 1024, 512, 256, 128, 256, 2, 2},
+                                         PlacementCase{1024, 512, 512, 256, 0, 0, 2, 2},
+                                         PlacementCase{4096, 2160, 512, 256, 0, 56, 8, 8},
+                                         // Too large: the largest scale that fits, said.
+                                         PlacementCase{1280, 1024, 512, 256, 128, 256, 3, 2},
+                                         PlacementCase{4096, 800, 512, 256, 1280, 16, 8, 3},
+                                         PlacementCase{800, 600, 512, 256, 144, 172, 2, 1},
+                                         PlacementCase{300, 201, 512, 256, -106, -28, 4, 1}));
 
 TEST_F(ShellTest, ALaterOpenReusesTheFirstPixelFormatRequest) {
   ASSERT_TRUE(openWindow(kWindowTitle, 512, 256, 24, false));
@@ -477,6 +511,11 @@ TEST_F(ShellTest, FullScreenRefusedAndYesGoesOnInAWindow) {
   EXPECT_EQ(scripted.count("restoreDisplayMode"), 0);
   EXPECT_EQ(scripted.count("showCursor true"), 0);
   EXPECT_EQ(scripted.count("swapBuffers"), 1);
+  // The frame-sized window, drawn into directly.
+  EXPECT_EQ(scripted.creation.width, 512);
+  EXPECT_EQ(scripted.creation.x, 1280 / 2 - 256);
+  EXPECT_EQ(scripted.count("startScaledOutput 512x256"), 0);
+  EXPECT_EQ(scripted.count("beginScaledFrame"), 0);
 }
 
 class FullScreenDeclined : public ShellTest, public testing::WithParamInterface<int> {};
@@ -507,6 +546,178 @@ TEST_F(ShellTest, TheProgramStartsWindowedAndNeverAsksForFullScreen) {
   EXPECT_EQ(scripted.count("changeDisplayMode"), 0);
   EXPECT_EQ(scripted.count("restoreDisplayMode"), 0);
   EXPECT_FALSE(fullScreenMode);
+}
+
+// ---------------------------------------------------------------------------
+// Larger windows: --scale K and full screen show the frame scaled.
+
+// The calls of the scaled output and the frames, in order.
+Calls framePath(const ScriptedPlatform& platform) {
+  Calls kept;
+  for (const std::string& call : platform.calls) {
+    if (call.rfind("startScaledOutput", 0) == 0 || call == "beginScaledFrame" ||
+        call.rfind("endScaledFrame", 0) == 0 || call == "renderFrame" || call == "swapBuffers" ||
+        call == "setupDemo") {
+      kept.push_back(call);
+    }
+  }
+  return kept;
+}
+
+TEST_F(ShellTest, AScaledWindowComposesEachFrameOffscreenAndPresentsItScaled) {
+  windowScale = 2;
+  play("empty size:1000x500 empty down:27 empty");
+  EXPECT_EQ(quorvindalexMain(), 0);
+  // Started once the context is current, before the set-up; every frame goes
+  // through it, into the window's size as the last size message gave it.
+  EXPECT_EQ(framePath(scripted),
+            (Calls{"startScaledOutput 512x256", "setupDemo", "beginScaledFrame", "renderFrame",
+                   "endScaledFrame 1024x512", "swapBuffers", "beginScaledFrame", "renderFrame",
+                   "endScaledFrame 1000x500", "swapBuffers"}));
+  EXPECT_EQ(scripted.callsAfter("currentContext", {"startScaledOutput 512x256", "setupDemo"}),
+            (Calls{"startScaledOutput 512x256", "setupDemo"}));
+  EXPECT_EQ(scripted.count("createWindow"), 1);
+  EXPECT_TRUE(scripted.boxes.empty());
+}
+
+TEST_F(ShellTest, FullScreenPresentsTheFrameOverTheWholeScreen) {
+  fullScreenMode = true;
+  scripted.screenSize[0] = 1920;
+  scripted.screenSize[1] = 1080;
+  play("empty down:27 empty");
+  EXPECT_EQ(quorvindalexMain(), 0);
+  EXPECT_EQ(framePath(scripted),
+            (Calls{"startScaledOutput 512x256", "setupDemo", "beginScaledFrame", "renderFrame",
+                   "endScaledFrame 1920x1080", "swapBuffers"}));
+  EXPECT_TRUE(fullScreenMode);
+  // The shell still asks for the frame's own mode; the backend keeps the
+  // screen's and covers it.
+  EXPECT_EQ(scripted.requestedMode.width, 512);
+  EXPECT_EQ(scripted.requestedMode.height, 256);
+  EXPECT_EQ(scripted.callsAfter("setupDemo", kReleases), kReleases);
+}
+
+struct NoScalingCase {
+  const char* name;
+  bool fullScreen;
+  int scale;
+  Calls firstClose;  // what closing the larger window releases
+};
+
+class WithoutFramebufferObjects : public ShellTest, public testing::WithParamInterface<NoScalingCase> {};
+
+TEST_P(WithoutFramebufferObjects, TheFrameWindowIsMadeInsteadWithAMessage) {
+  const NoScalingCase& c = GetParam();
+  fullScreenMode = c.fullScreen;
+  windowScale = c.scale;
+  scripted.framebufferObjects = false;
+  play("empty down:27 empty");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(quorvindalexMain(), 0);
+  const std::string errors = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(errors,
+            "quorvindalex: this OpenGL driver has no framebuffer objects (OpenGL 3.0 or "
+            "GL_ARB_framebuffer_object), which --fullscreen and --scale need; playing in a "
+            "512 x 256 window\n");
+  EXPECT_TRUE(scripted.boxes.empty());
+  EXPECT_FALSE(fullScreenMode);
+  EXPECT_EQ(windowScale, 1);
+  // The larger window is released whole, then the frame's window is made and
+  // drawn into directly.
+  EXPECT_EQ(scripted.callsAfter("startScaledOutput 512x256", kReleases), c.firstClose);
+  EXPECT_EQ(scripted.count("createWindow"), 2);
+  EXPECT_EQ(scripted.creation.width, 512);
+  EXPECT_EQ(scripted.creation.height, 256);
+  EXPECT_EQ(scripted.creation.x, 384);
+  EXPECT_EQ(scripted.creation.exStyle, kWsExAppWindow | kWsExWindowEdge);
+  EXPECT_EQ(scripted.callsAfter("startScaledOutput 512x256",
+                                {"setupDemo", "renderFrame", "swapBuffers", "beginScaledFrame"}),
+            (Calls{"setupDemo", "renderFrame", "swapBuffers"}));
+}
+
+const Calls kWindowReleases = {"makeCurrent none", "deleteContext", "releaseDc", "destroyWindow",
+                               "unregisterWindowClass"};
+Calls twice(const Calls& first, const Calls& second) {
+  Calls both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  return both;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, WithoutFramebufferObjects,
+    testing::Values(NoScalingCase{"Scaled", false, 2, twice(kWindowReleases, kWindowReleases)},
+                    // Full screen is left (display and cursor put back) with
+                    // the larger window, and not again at the end.
+                    NoScalingCase{"FullScreen", true, 1, twice(kReleases, kWindowReleases)}),
+    [](const testing::TestParamInfo<NoScalingCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The command line.
+
+// Which stream a command line's text goes to; the texts themselves are the
+// real program's test (program_test.cpp).
+enum class Said { Nothing, OnOutput, OnErrors };
+
+struct CommandLineCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  int exitCode;
+  Said said;
+};
+
+class CommandLine : public ShellTest, public testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLine, PicksWhatTheProgramDoes) {
+  const CommandLineCase& c = GetParam();
+  std::vector<const char*> argv = {"quorvindalex"};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  play("empty down:27 empty");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int exitCode = quorvindalexMain(static_cast<int>(argv.size()), argv.data());
+  const std::string output = testing::internal::GetCapturedStdout();
+  const std::string errors = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(exitCode, c.exitCode);
+  EXPECT_EQ(output.empty(), c.said != Said::OnOutput) << output;
+  EXPECT_EQ(errors.empty(), c.said != Said::OnErrors) << errors;
+  // Only a command line that plays touches the window system.
+  const bool plays = c.exitCode == 0 && c.said == Said::Nothing;
+  EXPECT_EQ(scripted.count("registerWindowClass"), plays ? 1 : 0);
+  EXPECT_EQ(scripted.count("renderFrame"), plays ? 1 : 0);
+  EXPECT_TRUE(scripted.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, CommandLine,
+    testing::Values(CommandLineCase{"NoArgumentsPlays", {}, 0, Said::Nothing},
+                    CommandLineCase{"ScalePlays", {"--scale", "2"}, 0, Said::Nothing},
+                    CommandLineCase{"FullScreenPlays", {"--fullscreen"}, 0, Said::Nothing},
+                    CommandLineCase{"Help", {"--help"}, 0, Said::OnOutput},
+                    CommandLineCase{"Version", {"--version"}, 0, Said::OnOutput},
+                    CommandLineCase{"UnknownOption", {"--bogus"}, 64, Said::OnErrors},
+                    CommandLineCase{"BadScale", {"--scale", "9"}, 64, Said::OnErrors}),
+    [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, TheCommandLineSetsTheWindowItAsksFor) {
+  const char* argv[] = {"quorvindalex", "--scale", "2"};
+  play("down:27 empty");
+  EXPECT_EQ(quorvindalexMain(3, argv), 0);
+  EXPECT_EQ(scripted.creation.width, 1024);
+  EXPECT_EQ(scripted.creation.height, 512);
+  EXPECT_EQ(scripted.count("changeDisplayMode"), 0);
+
+  const char* fullScreen[] = {"quorvindalex", "--fullscreen"};
+  scripted.calls.clear();
+  quitRequested = false;
+  windowScale = 1;
+  resetScaledOutputStandIn();
+  play("down:27 empty");
+  EXPECT_EQ(quorvindalexMain(2, fullScreen), 0);
+  EXPECT_EQ(scripted.count("changeDisplayMode"), 1);
+  EXPECT_EQ(scripted.count("showCursor false"), 1);
+  EXPECT_TRUE(fullScreenMode);
 }
 
 }  // namespace

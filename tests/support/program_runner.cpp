@@ -32,9 +32,13 @@ std::string runCommand(const std::string& command) {
   return out;
 }
 
-Program::Program(const std::string& path, const std::string& folder,
-                 const std::vector<EnvChange>& env) {
+Program::Program(const std::string& path, const std::vector<std::string>& arguments,
+                 const std::string& folder, const std::vector<EnvChange>& env) {
   log_ = folder + "/program.log";
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     setpgid(0, 0);
@@ -49,7 +53,7 @@ Program::Program(const std::string& path, const std::string& folder,
       }
     }
     if (!freopen(log_.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(126);
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    execv(path.c_str(), argv.data());
     _exit(127);
   }
 }

@@ -26,7 +26,11 @@ class Program {
   // Starts `path` in `folder`, in a process group of its own (so a message box
   // it forks ends with it), with SDL's audio on its dummy driver and only the
   // X display, then `env` applied.
-  Program(const std::string& path, const std::string& folder, const std::vector<EnvChange>& env);
+  Program(const std::string& path, const std::string& folder, const std::vector<EnvChange>& env)
+      : Program(path, {}, folder, env) {}
+  // The same with command-line arguments.
+  Program(const std::string& path, const std::vector<std::string>& arguments,
+          const std::string& folder, const std::vector<EnvChange>& env);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;

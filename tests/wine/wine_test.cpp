@@ -1,10 +1,16 @@
 // The Windows build (quorvindalex.exe, made by scripts/build-windows) run
 // under Wine on the X display: its window, its frames, its music, the ways it
-// ends and its console lines, which must be the Linux build's.
+// ends and its console lines, which must be the Linux build's; its options:
+// full screen over Wine's desktop, a larger window, the command line's texts
+// and exit codes (the Linux build's), and the message box that shows the
+// text when it has no standard handles; and the zip users get, unpacked and
+// played from its folder and from another.
 //
-// QV_WINDOWS_BUILD names the folder with quorvindalex.exe, window_probe.exe
-// and tamrik.qvo; without it every test is skipped. All tests share one Wine
-// prefix (32-bit, in that folder), one wineserver kept running for the whole
+// QV_WINDOWS_BUILD names the folder with quorvindalex.exe, window_probe.exe,
+// tamrik.qvo and quorvindalex-VERSION-win32.zip (or, from a 64-bit build made
+// where this machine cannot run 32-bit programs, -win64.zip); without it
+// every test is skipped. All tests share one Wine prefix (of the program's
+// word size, in that folder), one wineserver kept running for the whole
 // program and the one X display the test runs on. Wine shows its windows in
 // a virtual desktop (without a window manager every window close would
 // otherwise stall), so the program's window is looked at from inside Wine
@@ -16,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,9 +30,11 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "temp_dir.h"
+#include "version.h"
 #include "x_screen.h"
 
 namespace {
@@ -40,6 +49,20 @@ const char* const kCapabilityCaption = ".: We Are Sorry, We Are Kelvantorium :."
 std::string windowsBuild() {
   const char* folder = std::getenv("QV_WINDOWS_BUILD");
   return folder ? folder : "";
+}
+
+// "win64" when the build's quorvindalex.exe is a 64-bit (x86-64) program,
+// "win32" otherwise: the Wine prefix and the zip's name follow it.
+std::string windowsArch() {
+  std::ifstream exe(windowsBuild() + "/quorvindalex.exe", std::ios::binary);
+  unsigned char header[0x40] = {};
+  exe.read(reinterpret_cast<char*>(header), sizeof header);
+  const std::uint32_t peOffset = header[0x3C] | header[0x3D] << 8 | header[0x3E] << 16 |
+                                 std::uint32_t(header[0x3F]) << 24;
+  unsigned char machine[2] = {};
+  exe.seekg(std::streamoff(peOffset) + 4);
+  exe.read(reinterpret_cast<char*>(machine), sizeof machine);
+  return (machine[0] | machine[1] << 8) == 0x8664 ? "win64" : "win32";
 }
 
 bool exists(const std::string& path) {
@@ -99,6 +122,13 @@ std::map<std::string, std::string> fields(const std::string& text) {
   return result;
 }
 
+bool uniform(const std::vector<std::uint8_t>& pixels) {
+  for (std::size_t i = 4; i + 4 <= pixels.size(); i += 4) {
+    if (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) return false;
+  }
+  return true;
+}
+
 // Where the sound the programs play under Wine ends up.
 std::string musicFile() { return windowsBuild() + "/wine/home/music.raw"; }
 
@@ -112,7 +142,20 @@ class WineSession : public testing::Environment {
     const std::string home = wine + "/home";
     run("mkdir -p " + quoted(home));
     setenv("WINEPREFIX", (wine + "/prefix").c_str(), 1);
-    setenv("WINEARCH", "win32", 1);
+    setenv("WINEARCH", windowsArch().c_str(), 1);
+    if (windowsArch() == "win64") {
+      // Debian's wine command (and wineboot, winepath through it) starts the
+      // 32-bit loader whenever that is installed, though it cannot run here:
+      // ours starts the 64-bit one.
+      const std::string bin = wine + "/bin";
+      run("mkdir -p " + quoted(bin));
+      for (const char* name : {"wine", "wine-stable"}) {
+        std::ofstream(bin + "/" + name) << "#!/bin/sh\nexec /usr/lib/wine/wine64 \"$@\"\n";
+        run("chmod +x " + quoted(bin + "/" + name));
+      }
+      setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+      setenv("WINELOADER", "/usr/lib/wine/wine64", 1);
+    }
     setenv("WINEDEBUG", "-all", 1);
     // No Mono and no Gecko: Wine would offer to install them.
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
@@ -150,7 +193,7 @@ class Program {
  public:
   Program(const std::vector<std::string>& command, const std::string& folder,
           const std::map<std::string, std::string>& env)
-      : log_(folder + "/stdout.log") {
+      : log_(folder + "/stdout.log"), errors_(folder + "/stderr.log") {
     pid_ = fork();
     if (pid_ == 0) {
       setpgid(0, 0);
@@ -203,12 +246,14 @@ class Program {
   }
 
   std::string output() const { return readText(log_); }
+  std::string errors() const { return readText(errors_); }
 
  private:
   pid_t pid_ = -1;
   bool exited_ = false;
   int exitCode_ = -1;
   std::string log_;
+  std::string errors_;
 };
 
 class WineTest : public testing::Test {
@@ -223,8 +268,25 @@ class WineTest : public testing::Test {
     ASSERT_EQ(run("cp " + quoted(build_ + "/tamrik.qvo") + " " + quoted(folder_.path())).status, 0);
   }
 
-  std::vector<std::string> demoCommand() const {
-    return {"wine", build_ + "/quorvindalex.exe"};
+  std::vector<std::string> demoCommand(const std::vector<std::string>& options = {}) const {
+    std::vector<std::string> command = {"wine", build_ + "/quorvindalex.exe"};
+    command.insert(command.end(), options.begin(), options.end());
+    return command;
+  }
+
+  // Escape on the desktop's X window, held until the program has ended. The
+  // desktop gets the X focus, and a click at (x, y) on the desktop (which
+  // the program ignores) makes the program's window the active one inside
+  // it, as a user would.
+  int pressEscape(Program& program, const XScreenArea& desktop, int x, int y) {
+    const std::string id = std::to_string(desktop.window);
+    run("xdotool windowfocus --sync " + id + " 2>/dev/null");
+    run("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
+        " click 1");
+    run("xdotool keydown Escape");
+    const int exitCode = program.waitForExit();
+    run("xdotool keyup Escape");
+    return exitCode;
   }
 
   // window_probe.exe COMMAND CLASS TITLE, in the same Wine session.
@@ -247,16 +309,34 @@ class WineTest : public testing::Test {
     return report;
   }
 
+  // The window's pixels on the X screen, read twice a moment apart, differ
+  // once the demo runs, and are not one flat colour. left and top place the
+  // window in Wine's desktop.
+  void expectChangingFrames(Program& program, int left, int top) {
+    const XScreenArea desktop = findTopLevelWindow("Wine desktop");
+    ASSERT_NE(desktop.window, 0) << "no Wine desktop window on the display";
+    const int x = desktop.x + left;
+    const int y = desktop.y + top;
+    bool changing = false;
+    program.waitFor([&] {
+      const std::vector<std::uint8_t> before = capturePixels(x, y, 512, 256);
+      pause(300);
+      const std::vector<std::uint8_t> after = capturePixels(x, y, 512, 256);
+      changing = !after.empty() && before != after && !uniform(after);
+      return changing;
+    });
+    EXPECT_TRUE(changing) << "the picture did not change:\n" << program.output();
+  }
+
+  // pressEscape at the middle of the 512 × 256 window whose corner is at
+  // left, top inside Wine's desktop.
+  int pressEscape(Program& program, int left, int top) {
+    return pressEscape(program, findTopLevelWindow("Wine desktop"), left + 256, top + 128);
+  }
+
   std::string build_;
   TempDir folder_;
 };
-
-bool uniform(const std::vector<std::uint8_t>& pixels) {
-  for (std::size_t i = 4; i + 4 <= pixels.size(); i += 4) {
-    if (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) return false;
-  }
-  return true;
-}
 
 bool silent(const std::string& samples) {
   return samples.find_first_not_of('\0') == std::string::npos;
@@ -279,37 +359,14 @@ TEST_F(WineTest, OpensItsWindowDrawsChangingFramesPlaysMusicAndEscapeEndsItWithZ
   EXPECT_EQ(width, 512);
   EXPECT_EQ(height, 256);
 
-  // Frames: the window's pixels on the X screen, read twice a moment apart,
-  // differ once the demo runs, and are not one flat colour.
-  const XScreenArea desktop = findTopLevelWindow("Wine desktop");
-  ASSERT_NE(desktop.window, 0) << "no Wine desktop window on the display";
-  const int x = desktop.x + left;
-  const int y = desktop.y + top;
-  bool changing = false;
-  program.waitFor([&] {
-    const std::vector<std::uint8_t> before = capturePixels(x, y, 512, 256);
-    pause(300);
-    const std::vector<std::uint8_t> after = capturePixels(x, y, 512, 256);
-    changing = !after.empty() && before != after && !uniform(after);
-    return changing;
-  });
-  EXPECT_TRUE(changing) << "the picture did not change:\n" << program.output();
+  expectChangingFrames(program, left, top);
+  if (HasFatalFailure()) return;
 
   // Music: what waveOut played reached the sound device, and it is not silence.
   EXPECT_TRUE(program.waitFor([] { return !silent(readText(musicFile())); }))
       << "no music reached the sound device";
 
-  // Escape on the desktop's X window, held until the program has ended. The
-  // desktop gets the X focus, and a click (which the program ignores) makes
-  // the program's window the active one inside it, as a user would.
-  const std::string id = std::to_string(desktop.window);
-  run("xdotool windowfocus --sync " + id + " 2>/dev/null");
-  run("xdotool mousemove --window " + id + " " + std::to_string(left + 256) + " " +
-      std::to_string(top + 128) + " click 1");
-  run("xdotool keydown Escape");
-  const int exitCode = program.waitForExit();
-  run("xdotool keyup Escape");
-  EXPECT_EQ(exitCode, 0) << program.output();
+  EXPECT_EQ(pressEscape(program, left, top), 0) << program.output();
 }
 
 TEST_F(WineTest, ACloseRequestEndsItWithZeroAndTheConsoleLinesAreTheLinuxBuilds) {
@@ -356,6 +413,195 @@ TEST_F(WineTest, WhenTheWindowCannotBeOpenedItEndsWithOne) {
   Program program(demoCommand(), folder_.path(), {{"DISPLAY", ":4097"}});
   EXPECT_EQ(program.waitForExit(), 1) << program.output();
   EXPECT_EQ(program.output(), "") << "no set-up runs without a window";
+}
+
+// The zip users get, unpacked into an empty folder of its own.
+class WineZipTest : public WineTest {
+ protected:
+  void SetUp() override {
+    WineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    zip_ = build_ + "/" + kZipName + ".zip";
+    ASSERT_TRUE(exists(zip_)) << zip_ << " is missing";
+    ASSERT_EQ(run("cd " + quoted(unpacked_.path()) + " && unzip -q " + quoted(std::as_const(zip_))).status, 0);
+    program_ = unpacked_.path() + "/" + kZipName;
+  }
+
+  // The program's window appears and its frames change; left and top get
+  // where it lies in Wine's desktop.
+  void expectPlaying(Program& program, int* left, int* top) {
+    std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
+    ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(window["window"].c_str(), "%d,%d,%dx%d", left, top, &width, &height), 4);
+    expectChangingFrames(program, *left, *top);
+  }
+
+  const std::string kZipName = std::string("quorvindalex-") + QV_VERSION + "-" + windowsArch();
+  std::string zip_;
+  std::string program_;  // the unpacked folder
+  TempDir unpacked_;
+};
+
+// One folder named as the zip, holding the .exe and the archive of the build
+// and a README.txt with Windows line ends that names the keys and options.
+TEST_F(WineZipTest, HoldsTheProgramItsArchiveAndAReadmeInOneFolder) {
+  const Outcome listing = run("unzip -Z1 " + quoted(std::as_const(zip_)) + " | sort");
+  EXPECT_EQ(listing.output, kZipName + "/\n" + kZipName + "/README.txt\n" + kZipName +
+                                "/quorvindalex.exe\n" + kZipName + "/tamrik.qvo\n");
+  EXPECT_TRUE(readText(program_ + "/quorvindalex.exe") == readText(build_ + "/quorvindalex.exe"));
+  EXPECT_TRUE(readText(program_ + "/tamrik.qvo") == readText(build_ + "/tamrik.qvo"));
+  const std::string readme = readText(program_ + "/README.txt");
+  EXPECT_NE(readme.find(std::string("Quorvindalex ") + QV_VERSION + " for Windows\r\n"),
+            std::string::npos)
+      << readme;
+  EXPECT_EQ(readme.find("\n"), readme.find("\r\n") + 1) << "not Windows line ends";
+  for (const char* named : {"quorvindalex.exe", "Escape", "--fullscreen", "--scale K", "--help",
+                            "--version"}) {
+    EXPECT_NE(readme.find(named), std::string::npos) << named << " is not in README.txt";
+  }
+}
+
+TEST_F(WineZipTest, UnpackedItPlaysInItsFolderAndEscapeEndsItWithZero) {
+  Program program({"wine", program_ + "/quorvindalex.exe"}, program_, {});
+  int left = 0, top = 0;
+  expectPlaying(program, &left, &top);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(pressEscape(program, left, top), 0) << program.output();
+  EXPECT_EQ(program.output().rfind("Inicjalizacja pliku tamrik.qvo zakonczona pomyslnie.\n", 0), 0u)
+      << program.output();
+}
+
+// Started in a folder without an archive, it names that folder's as missing,
+// opens the one beside the .exe, plays, and a close request ends it with 0.
+TEST_F(WineZipTest, StartedElsewhereItFindsTheArchiveBesideTheExe) {
+  TempDir elsewhere;
+  std::string besideExe = run("winepath -w " + quoted(program_ + "/tamrik.qvo") + " 2>/dev/null").output;
+  while (!besideExe.empty() && (besideExe.back() == '\n' || besideExe.back() == '\r')) besideExe.pop_back();
+  ASSERT_FALSE(besideExe.empty());
+
+  Program program({"wine", program_ + "/quorvindalex.exe"}, elsewhere.path(), {});
+  int left = 0, top = 0;
+  expectPlaying(program, &left, &top);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(probe("close", "OpenGL", kTitle).status, 0);
+  EXPECT_EQ(program.waitForExit(), 0) << program.output();
+  const std::string lines = program.output();
+  EXPECT_EQ(lines.rfind("Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!\n"
+                        "Inicjalizacja pliku " + besideExe + " zakonczona pomyslnie.\n",
+                        0),
+            0u)
+      << lines;
+  EXPECT_EQ(lines.find("nie zostal odnaleziony"), std::string::npos) << lines;
+}
+
+// "WxH" of a probe report's field, or 0 × 0.
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+Size sizeOf(const std::string& text) {
+  Size size;
+  if (std::sscanf(text.c_str(), "%dx%d", &size.width, &size.height) != 2) size = Size();
+  return size;
+}
+
+bool black(const std::vector<std::uint8_t>& pixels) {
+  return !pixels.empty() && uniform(pixels) && pixels[0] == 0 && pixels[1] == 0 && pixels[2] == 0;
+}
+
+TEST_F(WineTest, FullScreenCoversTheDesktopWithThePictureBetweenBlackBars) {
+  Program program(demoCommand({"--fullscreen"}), folder_.path(), {});
+  std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
+  const Size screen = sizeOf(window["screen"]);
+  ASSERT_GT(screen.width, 0);
+  EXPECT_EQ(window["window"], "0,0," + window["screen"]);
+  EXPECT_EQ(window["client"], window["screen"]);
+
+  // The picture keeps its 2:1 shape across the desktop's width (1024 × 768:
+  // twice the frame, 128 black rows above and below).
+  const XScreenArea desktop = findTopLevelWindow("Wine desktop");
+  ASSERT_NE(desktop.window, 0) << "no Wine desktop window on the display";
+  ASSERT_EQ(desktop.width, screen.width);
+  const int pictureHeight = screen.width / 2;
+  ASSERT_LE(pictureHeight, screen.height);
+  const int bar = (screen.height - pictureHeight) / 2;
+  bool changing = false;
+  program.waitFor([&] {
+    const std::vector<std::uint8_t> before = capturePixels(desktop.x, desktop.y + bar, screen.width, pictureHeight);
+    pause(300);
+    const std::vector<std::uint8_t> after = capturePixels(desktop.x, desktop.y + bar, screen.width, pictureHeight);
+    changing = !after.empty() && before != after && !uniform(after);
+    return changing;
+  });
+  EXPECT_TRUE(changing) << "the picture did not change:\n" << program.output();
+  EXPECT_TRUE(black(capturePixels(desktop.x, desktop.y, screen.width, bar))) << "bar above";
+  EXPECT_TRUE(black(capturePixels(desktop.x, desktop.y + bar + pictureHeight, screen.width,
+                                  screen.height - bar - pictureHeight)))
+      << "bar below";
+
+  EXPECT_EQ(pressEscape(program, desktop, screen.width / 2, screen.height / 2), 0) << program.output();
+}
+
+TEST_F(WineTest, ScaleMakesALargerCentredWindowOrTheLargestThatFits) {
+  // On the 1024 × 768 desktop 3 does not fit: 2 is used, and said.
+  Program program(demoCommand({"--scale", "3"}), folder_.path(), {});
+  std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
+  const Size screen = sizeOf(window["screen"]);
+  EXPECT_EQ(window["client"], "1024x512");
+  EXPECT_EQ(window["window"], std::to_string(screen.width / 2 - 512) + "," +
+                                  std::to_string(screen.height / 2 - 256) + ",1024x512");
+  EXPECT_EQ(program.errors(), "quorvindalex: --scale 3 needs a 1536 x 768 window, larger than the " +
+                                  std::to_string(screen.width) + " x " + std::to_string(screen.height) +
+                                  " screen; using --scale 2 (1024 x 512)\n");
+  ASSERT_EQ(probe("close", "OpenGL", kTitle).status, 0);
+  EXPECT_EQ(program.waitForExit(), 0) << program.output();
+}
+
+TEST_F(WineTest, TheCommandLineEndsAsOnLinux) {
+  // Exit code, standard output and error stream of both builds, argument by
+  // argument; none of these opens a window.
+  for (const std::vector<std::string>& options :
+       std::vector<std::vector<std::string>>{{"--help"}, {"--version"}, {"--bogus"}, {"--scale", "9"},
+                                             {"--fullscreen", "--scale", "2"}, {"extra"}}) {
+    std::string shown;
+    for (const std::string& option : options) shown += option + " ";
+    TempDir windowsFolder;
+    Program windows(demoCommand(options), windowsFolder.path(), {});
+    const int windowsCode = windows.waitForExit();
+    std::vector<std::string> linuxCommand = {QUORVINDALEX_PATH};
+    linuxCommand.insert(linuxCommand.end(), options.begin(), options.end());
+    TempDir linuxFolder;
+    Program linuxProgram(linuxCommand, linuxFolder.path(), {});
+    const int linuxCode = linuxProgram.waitForExit();
+
+    EXPECT_EQ(windowsCode, linuxCode) << shown;
+    EXPECT_TRUE(linuxCode == 0 || linuxCode == 64) << shown << linuxCode;
+    EXPECT_EQ(windows.output(), linuxProgram.output()) << shown;
+    EXPECT_EQ(windows.errors(), linuxProgram.errors()) << shown;
+  }
+}
+
+TEST_F(WineTest, StartedWithoutStandardHandlesItShowsItsTextInAMessageBox) {
+  // Started as from the desktop: a windowed program gets no standard handles.
+  for (const auto& started : std::vector<std::pair<std::string, int>>{{"--help", 0}, {"--bogus", 64}}) {
+    Program program({"wine", "start", "/wait", "/unix", build_ + "/quorvindalex.exe", started.first},
+                    folder_.path(), {});
+    std::map<std::string, std::string> box = waitForWindow(program, "#32770", "quorvindalex");
+    ASSERT_FALSE(box.empty()) << started.first << ": no message box appeared:\n" << program.output();
+    const std::string usage = "Usage: quorvindalex [--fullscreen | --scale K]\\n";
+    if (started.second == 0) {
+      EXPECT_EQ(box["text"].rfind(usage, 0), 0u) << box["text"];
+    } else {
+      EXPECT_EQ(box["text"].rfind("quorvindalex: unknown option '--bogus'\\n\\n" + usage, 0), 0u)
+          << box["text"];
+    }
+    ASSERT_EQ(probe("close", "#32770", "quorvindalex").status, 0);
+    EXPECT_EQ(program.waitForExit(), started.second) << started.first;
+    EXPECT_EQ(program.output(), "");
+  }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 const char* const kCaptureUsage =
     "usage: quorvindalex-capture [options]\n"
     "Renders the demo frame by frame with its music and writes a video.\n"
-    "Run it in the folder that holds tamrik.qvo.\n"
+    "It reads tamrik.qvo in the working directory, else the one installed with it.\n"
     "\n"
     "  -o, --output PATH   the mp4 to write (default quorvindalex.mp4); with --png,\n"
     "                      the folder for the frames (default quorvindalex-frames)\n"

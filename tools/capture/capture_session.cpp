@@ -15,6 +15,7 @@
 #include "app/shell.h"
 #include "archive/archive.h"
 #include "demo/demo.h"
+#include "demo/demo_archive.h"
 #include "demo/demo_clock.h"
 #include "demo/demo_objects.h"
 #include "frame_sink.h"
@@ -56,6 +57,7 @@ class UnattendedPlatform final : public Platform {
   explicit UnattendedPlatform(Platform& system) : base(system) {}
 
   ModuleHandle moduleHandle() override { return base.moduleHandle(); }
+  std::string programFolder() override { return base.programFolder(); }
   bool registerWindowClass(const WindowClass& c) override { return base.registerWindowClass(c); }
   bool unregisterWindowClass(const char* name, ModuleHandle instance) override {
     return base.unregisterWindowClass(name, instance);
@@ -278,8 +280,11 @@ bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stat
   Soundtrack sound(music);
   const std::unique_ptr<FrameSink> sink = makeFrameSink(options, sound, *stats, error);
   if (!sink) return false;
-  if (access("tamrik.qvo", R_OK) != 0) {
-    *error = "tamrik.qvo is not in the working directory; run the capture in the build folder";
+  if (findDemoArchive().empty()) {
+    const std::string installed = installedArchivePath(platform().programFolder());
+    *error = std::string(kDemoArchiveName) + " is not in the working directory" +
+             (installed.empty() ? std::string() : ", nor installed with the program (" + installed + ")") +
+             "; run the capture in the build folder";
     return false;
   }
   HeadlessDisplay privateDisplay;

@@ -44,8 +44,9 @@ struct CaptureStats {
 extern volatile std::sig_atomic_t captureInterrupted;
 extern const char* const kInterruptedReason;
 
-// Runs a whole capture in this process, from the working directory holding
-// "tamrik.qvo". Once per process: the demo's set-up cannot run twice. Shows a
+// Runs a whole capture in this process, on the archive the demo finds
+// ("tamrik.qvo" in the working directory, else the installed one:
+// demo/demo_archive.h). Once per process: the demo's set-up cannot run twice. Shows a
 // progress line on stderr when `progress` is set. False with a reason in
 // *error; nothing is then left under the output's name.
 bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stats,

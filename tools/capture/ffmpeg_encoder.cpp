@@ -197,16 +197,9 @@ bool FfmpegEncoder::writeVideo(const std::uint8_t* rgb) {
 bool FfmpegEncoder::writeAudio(const std::int16_t* pcm, std::size_t sampleFrames) {
   if (audioFd < 0) return false;
   // ffmpeg is told the samples are little-endian.
-  std::uint8_t bytes[4096];
-  const std::size_t values = sampleFrames * 2;
-  std::size_t at = 0;
-  while (at < values) {
-    const std::size_t n = values - at < sizeof bytes / 2 ? values - at : sizeof bytes / 2;
-    samplesLittleEndian(pcm + at, n, bytes);
-    if (!writeAll(audioFd, bytes, 2 * n)) return false;
-    at += n;
-  }
-  return true;
+  return writeSamplesLittleEndian(pcm, sampleFrames * 2, [this](const std::uint8_t* bytes, std::size_t n) {
+    return writeAll(audioFd, bytes, n);
+  });
 }
 
 void FfmpegEncoder::closeAudio() {

@@ -75,15 +75,10 @@ bool WavWriter::write(const std::int16_t* samples, std::size_t frames, std::stri
     *error = "the sound is too long for a WAV file";
     return false;
   }
-  std::uint8_t buffer[4096];
-  const std::size_t values = frames * 2;
-  std::size_t at = 0;
-  while (at < values) {
-    const std::size_t n = values - at < sizeof buffer / 2 ? values - at : sizeof buffer / 2;
-    samplesLittleEndian(samples + at, n, buffer);
-    if (!file.write(buffer, 2 * n, error)) return false;
-    at += n;
-  }
+  bool written = writeSamplesLittleEndian(samples, frames * 2, [&](const std::uint8_t* data, std::size_t n) {
+    return file.write(data, n, error);
+  });
+  if (!written) return false;
   dataBytes += bytes;
   return true;
 }

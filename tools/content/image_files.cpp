@@ -1,5 +1,7 @@
 #include "image_files.h"
 
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <csetjmp>
 
@@ -85,6 +87,24 @@ bool writePngTruecolour(const std::string& path, const Picture& picture) {
 bool writePngGrey(const std::string& path, const Picture& picture) {
   return writePng(path, picture.width(), picture.height(), PNG_COLOR_TYPE_GRAY,
                   picture.greyBytes(), 1, nullptr);
+}
+
+bool writePngWithAlpha(const std::string& path, const Picture& picture,
+                       const std::vector<float>& alpha) {
+  const std::size_t pixels = std::size_t(picture.width()) * std::size_t(picture.height());
+  if (alpha.size() != pixels) {
+    std::fprintf(stderr, "bad alpha plane for %s\n", path.c_str());
+    return false;
+  }
+  const std::vector<std::uint8_t> rgb = picture.rgbBytes();
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(pixels * 4);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    rgba.insert(rgba.end(), rgb.begin() + std::ptrdiff_t(3 * i), rgb.begin() + std::ptrdiff_t(3 * i + 3));
+    rgba.push_back(std::uint8_t(std::lround(clamp01(alpha[i]) * 255.0f)));
+  }
+  return writePng(path, picture.width(), picture.height(), PNG_COLOR_TYPE_RGB_ALPHA, rgba, 4,
+                  nullptr);
 }
 
 bool writePngPalette(const std::string& path, int width, int height,

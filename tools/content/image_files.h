@@ -13,6 +13,10 @@
 bool writePngTruecolour(const std::string& path, const Picture& picture);
 // PNG colour type 0, 8 bits per sample.
 bool writePngGrey(const std::string& path, const Picture& picture);
+// PNG colour type 6, 8 bits per sample: the picture's colours with one
+// opacity in [0, 1] per pixel, top row first.
+bool writePngWithAlpha(const std::string& path, const Picture& picture,
+                       const std::vector<float>& alpha);
 
 struct PaletteEntry {
   std::uint8_t r, g, b, a;

@@ -2,18 +2,25 @@
 // the caller's buffer. The header and the Adler-32 trailer are not checked:
 // PNG chunks carry their own CRCs and this decoder verifies neither.
 //
-// Huffman codes are decoded with at most two lookups in 256-entry tables:
-// the primary table is indexed by the next 8 bits; a code longer than 8 bits
-// finds an escape entry there naming the pool slot of a secondary table,
-// indexed by the 8 bits after those. Every table lives in one slot of a
-// 256-slot pool: 0 and 1 the fixed distance and literal/length codes, 2-4 the
-// current dynamic block's distance, literal/length and code-length codes,
-// 5-60 the fixed code's secondary tables, 61 and up the dynamic ones, which
-// later blocks of the same stream reuse.
+// Codes decode through tables whose entries say everything about a symbol:
+// a literal's byte; a length's or distance's base with the number of its
+// extra bits; end of block; or a pointer to a subtable for codes longer than
+// the table's index. An entry's low byte is the number of bits to consume,
+// code and extra bits together, so a length or distance is decoded with one
+// lookup and one shift.
 //
-// Bits are read through a 64-bit window that is refilled to at least 56 bits
-// before each symbol, so one length/distance pair (at most 48 bits) never
-// needs a refill in the middle.
+// Two loops decode a block's symbols. The fast one runs while the current
+// image-data chunk holds at least kInputMargin more bytes and the output at
+// least kOutputMargin more free bytes: it refills the 64-bit bit window with
+// one unaligned 8-byte load and no test, decodes up to four literal entries
+// (each one or two literals) per refill and copies matches by whole words,
+// writing past a match's end. Within the margins it can neither read nor
+// write outside its buffers. Near the end of a chunk, of the input or of the
+// output the careful loop takes over for one symbol at a time: it refills
+// byte by byte through the cursor (which steps into the next chunk and
+// supplies counted zeros at the end of input) and copies exactly; a match
+// cut by the end of the output goes on in the next call. What follows the
+// picture is decoded by the careful loop and only counted.
 #include "inflater.h"
 
 #include <cstdlib>
@@ -84,35 +91,55 @@ std::uint8_t InputCursor::nextByteAtBoundary() {
 
 namespace {
 
-struct CodeEntry {
-  std::uint16_t symbol;  // in an escape entry: the pool slot of the secondary table
-  std::uint8_t length;   // full code length; 0 uncovered; kEscape for an escape entry
-  std::uint8_t unused;
+// Table entries, 32 bits:
+//   bits 16-31  literal byte (two, see kTwoLiterals), length or distance
+//               base, code-length symbol;
+//               in a subtable pointer, the subtable's offset in the table
+//   bits 8-11   code length (in a subtable, the bits beyond the primary
+//               index); in a subtable pointer, the subtable's index bits
+//   bits 0-7    bits to consume: code length plus extra bits; in a subtable
+//               pointer, the primary index bits
+// and flags: a literal, or one of the exceptions (end of block, subtable
+// pointer, or no symbol at all).
+constexpr std::uint32_t kLiteral = 0x8000;
+constexpr std::uint32_t kException = 0x4000;
+constexpr std::uint32_t kSubtable = 0x2000;
+constexpr std::uint32_t kEndOfBlock = 0x1000;
+// In a literal entry of a literal/length primary table: a second literal
+// follows the first within the index bits, in bits 24-31. Its code length
+// field is the first literal's, its bits to consume both codes'.
+constexpr std::uint32_t kTwoLiterals = 0x2000;
+// A code no symbol has (the uncovered part of an incomplete code), or a
+// symbol outside the alphabet: literal/length 286 and 287, distance 30 and 31.
+constexpr std::uint32_t kInvalid = kException;
+
+constexpr unsigned kLiteralBits = 11;
+constexpr unsigned kDistanceBits = 8;
+constexpr unsigned kCodeLengthBits = 7;
+constexpr unsigned kMaxCodeLength = 15;
+
+// Room for the primary table and every subtable. Canonical codes give
+// subtables only where the longest codes lie, one per primary index they
+// share, so a code of up to 288 (30) symbols needs far fewer than these;
+// the build checks the bound all the same.
+constexpr unsigned kLiteralCapacity = (1u << kLiteralBits) + 1024;
+constexpr unsigned kDistanceCapacity = (1u << kDistanceBits) + 768;
+
+struct Tables {
+  std::uint32_t fixedLiterals[1u << kLiteralBits];  // the fixed code: no code above 9 bits
+  std::uint32_t fixedDistances[1u << kDistanceBits];
+  std::uint32_t literals[kLiteralCapacity];
+  std::uint32_t distances[kDistanceCapacity];
+  std::uint32_t codeLengths[1u << kCodeLengthBits];
 };
 
-struct CodeTable {
-  CodeEntry entries[256];
-};
-
-constexpr std::uint8_t kEscape = 255;
-// Uncovered entries decode as this symbol with length 0; it lies beyond every
-// alphabet, so the symbol checks below refuse it.
-constexpr std::uint16_t kNoSymbol = 0xFFFF;
+Tables* tables = nullptr;
 
 constexpr int kFixedDistanceSlot = 0;
 constexpr int kFixedLiteralSlot = 1;
 constexpr int kDistanceSlot = 2;
 constexpr int kLiteralSlot = 3;
 constexpr int kCodeLengthSlot = 4;
-
-struct TablePool {
-  CodeTable* slots[kPoolSlots];
-  int nextFreeTable;
-  int fixedTableMark;
-  int secondaryMap[256];
-};
-
-TablePool pool;
 
 constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
                                            15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
@@ -128,54 +155,82 @@ constexpr std::uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,
 constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-void clearTable(CodeTable* table) {
-  for (CodeEntry& e : table->entries) e = CodeEntry{kNoSymbol, 0, 0};
+// What a symbol decodes to, before its code length is added in.
+std::uint32_t literalLengthEntry(unsigned symbol) {
+  if (symbol < 256) return symbol << 16 | kLiteral;
+  if (symbol == 256) return kException | kEndOfBlock;
+  if (symbol <= 285) return std::uint32_t(kLengthBase[symbol - 257]) << 16 | kLengthExtra[symbol - 257];
+  return kInvalid;
 }
 
-bool allocateSlot(int slot) {
-  if (pool.slots[slot]) return true;
-  pool.slots[slot] = static_cast<CodeTable*>(allocateWorkMemory(sizeof(CodeTable)));
-  if (!pool.slots[slot]) {
-    failures.add(kOutOfMemory);
-    return false;
-  }
-  return true;
+std::uint32_t distanceEntry(unsigned symbol) {
+  if (symbol < 30) return std::uint32_t(kDistanceBase[symbol]) << 16 | kDistanceExtra[symbol];
+  return kInvalid;
 }
 
-unsigned reverseBits(unsigned code, unsigned length) {
-  unsigned r = 0;
-  for (unsigned i = 0; i < length; ++i) {
-    r = (r << 1) | (code & 1);
-    code >>= 1;
-  }
-  return r;
+std::uint32_t codeLengthEntry(unsigned symbol) { return symbol << 16; }
+
+// A symbol's entry with its code length (in a subtable: the bits beyond the
+// primary index) added to what it consumes.
+std::uint32_t withCode(std::uint32_t base, unsigned length) {
+  if (base == kInvalid) return kInvalid;
+  return (base & ~0xFFu) | length << 8 | ((base & 0xFF) + length);
 }
 
-bool insertCode(unsigned code, int slot, unsigned length, unsigned symbol) {
-  unsigned r = reverseBits(code, length);
-  CodeTable* target = pool.slots[slot];
-  unsigned step = 1u << length;
-  if (length > 8) {
-    unsigned s = r & 0xFF;
-    if (pool.secondaryMap[s] < 0) {
-      if (pool.nextFreeTable >= kPoolSlots) {
-        failures.add(kTablePoolFull);
-        return false;
-      }
-      int secondary = pool.nextFreeTable++;
-      if (!allocateSlot(secondary)) return false;
-      // A reused table still holds an earlier block's entries; an incomplete
-      // code must not find them.
-      clearTable(pool.slots[secondary]);
-      pool.secondaryMap[s] = secondary;
+struct ByteReversal {
+  std::uint8_t of[256];
+  constexpr ByteReversal() : of() {
+    for (unsigned b = 0; b < 256; ++b) {
+      unsigned r = 0;
+      for (unsigned i = 0; i < 8; ++i) r |= ((b >> i) & 1) << (7 - i);
+      of[b] = std::uint8_t(r);
     }
-    target->entries[s] = CodeEntry{std::uint16_t(pool.secondaryMap[s]), kEscape, 0};
-    target = pool.slots[pool.secondaryMap[s]];
-    r >>= 8;
-    step = 1u << (length - 8);
   }
-  for (unsigned i = r; i < 256; i += step) target->entries[i] = CodeEntry{std::uint16_t(symbol), std::uint8_t(length), 0};
-  return true;
+};
+constexpr ByteReversal kReversed;
+
+// The `length` low bits of `code` in reverse order (length up to 16).
+unsigned reverseBits(unsigned code, unsigned length) {
+  unsigned r = unsigned(kReversed.of[code & 0xFF]) << 8 | kReversed.of[(code >> 8) & 0xFF];
+  return r >> (16 - length);
+}
+
+struct TableShape {
+  std::uint32_t* table;
+  unsigned rootBits;
+  unsigned capacity;
+  std::uint32_t (*entryOf)(unsigned symbol);
+};
+
+TableShape shapeOf(int slot) {
+  switch (slot) {
+    case kFixedDistanceSlot:
+      return {tables->fixedDistances, kDistanceBits, 1u << kDistanceBits, distanceEntry};
+    case kFixedLiteralSlot:
+      return {tables->fixedLiterals, kLiteralBits, 1u << kLiteralBits, literalLengthEntry};
+    case kDistanceSlot:
+      return {tables->distances, kDistanceBits, kDistanceCapacity, distanceEntry};
+    case kLiteralSlot:
+      return {tables->literals, kLiteralBits, kLiteralCapacity, literalLengthEntry};
+    default:
+      return {tables->codeLengths, kCodeLengthBits, 1u << kCodeLengthBits, codeLengthEntry};
+  }
+}
+
+// Literal entries whose index bits hold a second literal code after the
+// first decode both: the literals of filtered pictures are often short
+// codes. Later entries are paired first, so each reads an unpaired entry
+// for its second literal (i >> length is below i).
+void pairLiterals(std::uint32_t* table) {
+  for (unsigned i = 1u << kLiteralBits; i-- > 0;) {
+    std::uint32_t first = table[i];
+    if (!(first & kLiteral)) continue;
+    unsigned firstLength = first & 0xFF;
+    std::uint32_t second = table[i >> firstLength];
+    if (!(second & kLiteral) || firstLength + (second & 0xFF) > kLiteralBits) continue;
+    table[i] = (first & 0x00FF0000) | (second & 0x00FF0000) << 8 | kLiteral | kTwoLiterals |
+               firstLength << 8 | (firstLength + (second & 0xFF));
+  }
 }
 
 bool buildFixedTables() {
@@ -186,79 +241,165 @@ bool buildFixedTables() {
   for (int i = 280; i < 288; ++i) lengths[i] = 8;
   if (!buildCodeTable(288, kFixedLiteralSlot, lengths)) return false;
   std::memset(lengths, 5, 32);
-  if (!buildCodeTable(32, kFixedDistanceSlot, lengths)) return false;
-  pool.fixedTableMark = pool.nextFreeTable;
-  return true;
+  return buildCodeTable(32, kFixedDistanceSlot, lengths);
 }
 
 }  // namespace
 
 bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
-  unsigned lengthCount[16] = {};
+  TableShape shape = shapeOf(slot);
+  unsigned lengthCount[kMaxCodeLength + 1] = {};
+  unsigned maxLength = 0;
   for (int i = 0; i < count; ++i) {
-    if (lengths[i] > 15) {
+    if (lengths[i] > kMaxCodeLength) {
       failures.add(kBadCode);
       return false;
     }
     ++lengthCount[lengths[i]];
+    if (lengths[i] > maxLength) maxLength = lengths[i];
   }
   lengthCount[0] = 0;
   // An over-subscribed code would make later codes overwrite earlier ones.
-  // An incomplete one is allowed: its uncovered entries decode as kNoSymbol.
+  // An incomplete one is allowed: its uncovered entries hold kInvalid.
   int left = 1;
-  for (int length = 1; length <= 15; ++length) {
+  for (unsigned length = 1; length <= kMaxCodeLength; ++length) {
     left = left * 2 - int(lengthCount[length]);
     if (left < 0) {
       failures.add(kBadCode);
       return false;
     }
   }
-  unsigned nextCode[16];
-  unsigned code = 0;
-  for (int length = 1; length <= 15; ++length) {
-    nextCode[length] = code;
-    code = (code + lengthCount[length]) << 1;
+  // Symbols in canonical order: by code length, then by symbol.
+  unsigned offset[kMaxCodeLength + 2];
+  offset[1] = 0;
+  for (unsigned length = 1; length <= kMaxCodeLength; ++length)
+    offset[length + 1] = offset[length] + lengthCount[length];
+  std::uint16_t sorted[288];
+  for (int symbol = 0; symbol < count; ++symbol)
+    if (lengths[symbol]) sorted[offset[lengths[symbol]]++] = std::uint16_t(symbol);
+
+  const unsigned root = shape.rootBits;
+  const unsigned rootSize = 1u << root;
+  std::uint32_t* table = shape.table;
+  // The primary table grows with the code lengths: the entries for codes of
+  // length L are placed in its first 2^L entries, which are then doubled
+  // into the next 2^L, and so on up to the full table. Entries no code
+  // covers stay kInvalid.
+  unsigned size = 2;
+  table[0] = table[1] = kInvalid;
+  auto doubleTable = [&]() {
+    std::memcpy(table + size, table, size * sizeof *table);
+    size *= 2;
+  };
+  // Codes of each length not yet entered, the current one included: they
+  // size the subtables.
+  unsigned remaining[kMaxCodeLength + 1];
+  std::memcpy(remaining, lengthCount, sizeof remaining);
+  unsigned nextFree = rootSize;        // where the next subtable goes
+  unsigned subtablePrefix = rootSize;  // the primary index of the current subtable; none yet
+  unsigned subtableStart = 0, subtableBits = 0;
+  unsigned code = 0;  // canonical codes, ascending
+  unsigned k = 0;
+  for (unsigned length = 1; length <= maxLength; ++length, code <<= 1) {
+    if (length > 1 && size < rootSize) doubleTable();
+    for (unsigned n = 0; n < lengthCount[length]; ++n, ++k, ++code) {
+      std::uint32_t base = shape.entryOf(sorted[k]);
+      unsigned reversed = reverseBits(code, length);  // the code as it lies in the bit window
+      if (length <= root) {
+        table[reversed] = withCode(base, length);
+      } else {
+        unsigned prefix = reversed & (rootSize - 1);
+        if (prefix != subtablePrefix) {
+          // A new subtable, as large as the codes that follow under this
+          // prefix need: it grows until they fill it, or to the longest code.
+          unsigned bits = length - root;
+          int room = 1 << bits;
+          while (bits + root < maxLength) {
+            room -= int(remaining[bits + root]);
+            if (room <= 0) break;
+            ++bits;
+            room <<= 1;
+          }
+          if (nextFree + (1u << bits) > shape.capacity) {
+            failures.add(kTablePoolFull);
+            return false;
+          }
+          subtablePrefix = prefix;
+          subtableStart = nextFree;
+          subtableBits = bits;
+          nextFree += 1u << bits;
+          for (unsigned i = 0; i < (1u << bits); ++i) table[subtableStart + i] = kInvalid;
+          table[prefix] = std::uint32_t(subtableStart) << 16 | kException | kSubtable | bits << 8 | root;
+        }
+        unsigned subLength = length - root;
+        std::uint32_t entry = withCode(base, subLength);
+        for (unsigned i = reversed >> root; i < (1u << subtableBits); i += 1u << subLength)
+          table[subtableStart + i] = entry;
+      }
+      --remaining[length];
+    }
   }
-  clearTable(pool.slots[slot]);
-  for (int& s : pool.secondaryMap) s = -1;
-  for (int symbol = 0; symbol < count; ++symbol) {
-    unsigned length = lengths[symbol];
-    if (length && !insertCode(nextCode[length]++, slot, length, unsigned(symbol))) return false;
-  }
+  while (size < rootSize) doubleTable();
+  if (shape.entryOf == literalLengthEntry) pairLiterals(table);
   return true;
 }
 
+namespace {
+
+// The entry for the bits at the start of `window`, through the subtable if
+// there is one; *rootConsumed gets the primary index bits taken before the
+// entry's own (0 without a subtable).
+inline std::uint32_t lookupEntry(const std::uint32_t* table, unsigned root, std::uint64_t window,
+                                 unsigned* rootConsumed) {
+  std::uint32_t e = table[window & ((1u << root) - 1)];
+  *rootConsumed = 0;
+  if ((e & (kException | kSubtable)) == (kException | kSubtable)) {
+    *rootConsumed = root;
+    e = table[(e >> 16) + ((window >> root) & ((1u << ((e >> 8) & 0xF)) - 1))];
+  }
+  return e;
+}
+
+}  // namespace
+
 unsigned lookupSymbol(int slot, std::uint32_t bits, unsigned* length) {
-  const CodeEntry* e = &pool.slots[slot]->entries[bits & 0xFF];
-  if (e->length == kEscape) e = &pool.slots[e->symbol]->entries[(bits >> 8) & 0xFF];
-  *length = e->length;
-  return e->symbol;
+  TableShape shape = shapeOf(slot);
+  unsigned rootConsumed = 0;
+  std::uint32_t e = lookupEntry(shape.table, shape.rootBits, bits, &rootConsumed);
+  if (e == kInvalid) {
+    *length = 0;
+    return 0xFFFF;
+  }
+  *length = rootConsumed + ((e >> 8) & 0xF);
+  unsigned value = e >> 16;
+  if (e & kLiteral) return value & 0xFF;
+  if (shape.entryOf == codeLengthEntry) return value;
+  if (e & kEndOfBlock) return 256;
+  if (shape.entryOf == literalLengthEntry) {
+    for (unsigned s = 0; s < 29; ++s)
+      if (kLengthBase[s] == value) return 257 + s;
+  } else {
+    for (unsigned d = 0; d < 30; ++d)
+      if (kDistanceBase[d] == value) return d;
+  }
+  return 0xFFFF;
 }
 
-TablePoolState tablePoolState() {
-  TablePoolState state{pool.nextFreeTable, pool.fixedTableMark, 0};
-  for (CodeTable* t : pool.slots)
-    if (t) ++state.tablesAllocated;
-  return state;
-}
-
-void setNextFreeTable(int slot) { pool.nextFreeTable = slot; }
+TablePoolState tablePoolState() { return TablePoolState{tables ? 1 : 0}; }
 
 bool resetTables() {
   releaseTables();
-  for (int& s : pool.secondaryMap) s = -1;
-  pool.nextFreeTable = 5;
-  pool.fixedTableMark = 5;
-  for (int slot = 0; slot < 5; ++slot)
-    if (!allocateSlot(slot)) return false;
+  tables = static_cast<Tables*>(allocateWorkMemory(sizeof(Tables)));
+  if (!tables) {
+    failures.add(kOutOfMemory);
+    return false;
+  }
   return buildFixedTables();
 }
 
 void releaseTables() {
-  for (CodeTable*& t : pool.slots) {
-    std::free(t);
-    t = nullptr;
-  }
+  std::free(tables);
+  tables = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -266,8 +407,16 @@ void releaseTables() {
 
 namespace {
 
+std::uint64_t load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;  // the bytes in stream order from bit 0 up: x86 and other little-endian CPUs
+}
+
 // The bit window, with its own copy of the cursor's hot fields so that the
-// output stores (which may alias anything) do not force reloads.
+// output stores (which may alias anything) do not force reloads. Above its
+// `bits` valid bits the window holds zeros or the very input bits that
+// follow, so a refill may OR whole bytes over them.
 struct BitReader {
   std::uint64_t window;
   unsigned bits;
@@ -290,9 +439,7 @@ struct BitReader {
   // already consumed zeros supplied past the end of input.
   bool refill() {
     if (limit - position >= 8) {
-      std::uint64_t v;
-      std::memcpy(&v, data + position, 8);
-      window |= v << bits;  // bytes above the counted bits are re-read later
+      window |= load64(data + position) << bits;
       position += (63 - bits) >> 3;
       bits |= 56;
       return true;
@@ -301,6 +448,8 @@ struct BitReader {
   }
 
   bool refillSlowly() {
+    // The bits above the valid ones may come from the bytes after the
+    // chunk's data (its CRC): clear them.
     window &= bits ? ~std::uint64_t(0) >> (64 - bits) : 0;
     if (consumedPastEnd()) return false;
     cursor.position = position;
@@ -325,25 +474,30 @@ struct BitReader {
   void store() { cursor.position = position; }
 };
 
-inline const CodeEntry* lookup(const CodeTable* table, std::uint64_t window) {
-  const CodeEntry* e = &table->entries[window & 0xFF];
-  if (e->length == kEscape) e = &pool.slots[e->symbol]->entries[(window >> 8) & 0xFF];
-  return e;
+// The value of a length or distance entry whose bits were taken from
+// `window`: its base plus its extra bits, which follow the code.
+inline unsigned entryValue(std::uint32_t e, std::uint64_t window) {
+  unsigned consumed = e & 0xFF, codeLength = (e >> 8) & 0xF;
+  return (e >> 16) + unsigned((window & ((std::uint64_t(1) << consumed) - 1)) >> codeLength);
 }
 
 // Reads the run-length-coded code lengths of a dynamic block. A run that
 // goes past `count` is cut there.
 bool readCodeLengths(BitReader& in, int count, std::uint8_t* lengths) {
-  const CodeTable* table = pool.slots[kCodeLengthSlot];
+  const std::uint32_t* table = tables->codeLengths;
   int n = 0;
   while (n < count) {
     if (!in.refill()) {
       failures.add(kTruncated);
       return false;
     }
-    const CodeEntry* e = lookup(table, in.window);
-    in.drop(e->length);
-    unsigned s = e->symbol;
+    std::uint32_t e = table[in.window & ((1u << kCodeLengthBits) - 1)];
+    if (e == kInvalid) {
+      failures.add(kBadCode);
+      return false;
+    }
+    in.drop(e & 0xFF);
+    unsigned s = e >> 16;
     if (s < 16) {
       lengths[n++] = std::uint8_t(s);
       continue;
@@ -359,11 +513,8 @@ bool readCodeLengths(BitReader& in, int count, std::uint8_t* lengths) {
       repeat = 3 + int(in.take(2));
     } else if (s == 17) {
       repeat = 3 + int(in.take(3));
-    } else if (s == 18) {
-      repeat = 11 + int(in.take(7));
     } else {
-      failures.add(kBadCode);
-      return false;
+      repeat = 11 + int(in.take(7));
     }
     if (repeat > count - n) repeat = count - n;
     std::memset(lengths + n, value, std::size_t(repeat));
@@ -373,7 +524,6 @@ bool readCodeLengths(BitReader& in, int count, std::uint8_t* lengths) {
 }
 
 bool readDynamicTables(BitReader& in) {
-  pool.nextFreeTable = pool.fixedTableMark;
   if (!in.refill()) {
     failures.add(kTruncated);
     return false;
@@ -397,190 +547,442 @@ bool readDynamicTables(BitReader& in) {
   return buildCodeTable(distanceCount, kDistanceSlot, lengths + literalCount);
 }
 
-// Copies `length` bytes from `distance` behind `o`. The caller has checked
-// that the source lies in the buffer and the copy ends at or before oEnd.
-inline std::uint8_t* copyMatch(std::uint8_t* o, const std::uint8_t* oEnd, unsigned length,
-                               unsigned distance) {
+// Bytes the fast loop may read from the current chunk, and write to the
+// output, in one round. Reads: two refills, each of 8 bytes, the second at
+// most 7 bytes after the first: 15 (the refill before the first round
+// reads 8 bytes where at least 16 remain). Writes: four literal entries of
+// up to two bytes (each writing two), or three and then a match of up to
+// 258 bytes whose copy runs up to 15 bytes past its end, or at least 48
+// bytes.
+constexpr std::size_t kInputMargin = 16;
+constexpr std::size_t kOutputMargin = 6 + 258 + 15;
+
+// Copies a match of `length` bytes from `distance` bytes back, in whole
+// words: bytes up to max(stop + 15, o + 48) may be written, the buffer has
+// room for them. Most matches are short, so the first words are copied
+// without a test.
+inline void copyMatchFast(std::uint8_t* o, unsigned length, unsigned distance) {
   const std::uint8_t* from = o - distance;
   std::uint8_t* stop = o + length;
-  if (distance >= 8 && oEnd - stop >= 8) {
-    // Eight bytes at a time; each word reads bytes written before it, and the
-    // up to seven bytes written past `stop` are overwritten later.
-    do {
-      std::uint64_t v;
-      std::memcpy(&v, from, 8);
-      std::memcpy(o, &v, 8);
+  if (distance >= 16) {
+    // Each 16-byte load reads bytes written before it.
+    auto copy16 = [&]() {
+      std::uint8_t v[16];
+      std::memcpy(v, from, 16);
+      std::memcpy(o, v, 16);
+      from += 16;
+      o += 16;
+    };
+    copy16();
+    copy16();
+    copy16();
+    while (o < stop) copy16();
+  } else if (distance >= 8) {
+    auto copy8 = [&]() {
+      std::memcpy(o, from, 8);
       from += 8;
       o += 8;
+    };
+    copy8();
+    copy8();
+    copy8();
+    copy8();
+    while (o < stop) copy8();
+  } else if (distance == 1) {
+    std::uint8_t v[16];
+    std::memset(v, o[-1], 16);
+    do {
+      std::memcpy(o, v, 16);
+      o += 16;
     } while (o < stop);
-    return stop;
+  } else {
+    // A pattern shorter than a word, repeated across a word in a register,
+    // then that word every whole number of periods. (The load reads bytes
+    // past `o` too; only the pattern's own count.)
+    unsigned shift = 8 * distance;
+    std::uint64_t v = load64(from) & ((std::uint64_t(1) << shift) - 1);
+    for (; shift < 64; shift *= 2) v |= v << shift;
+    unsigned step = distance * (8 / distance);
+    std::uint8_t* q = o;
+    do {
+      std::memcpy(q, &v, 8);
+      q += step;
+    } while (q < stop);
   }
-  if (distance == 1) {
-    std::memset(o, o[-1], length);
-    return stop;
-  }
-  while (o < stop) *o++ = *from++;
-  return stop;
 }
 
-// One block of Huffman-coded symbols. Once out[0, oEnd) is full, further
-// bytes are decoded alike but only counted in `dropped`. False on a fault
-// (recorded).
-bool decodeSymbols(BitReader& in, const CodeTable* literals, const CodeTable* distances,
-                   std::uint8_t* out, std::uint8_t*& o, std::uint8_t* oEnd,
-                   std::uint64_t& dropped) {
-  for (;;) {
-    if (!in.refill()) {
-      failures.add(kTruncated);
-      return false;
+// Copies exactly `length` bytes from `distance` back; the caller has
+// checked that the source lies in the buffer.
+inline void copyMatchExactly(std::uint8_t* o, unsigned length, unsigned distance) {
+  const std::uint8_t* from = o - distance;
+  for (unsigned i = 0; i < length; ++i) o[i] = from[i];
+}
+
+// Writes a literal entry's one or two bytes (two always: the second is
+// overwritten later when it is not a literal).
+inline void putLiterals(std::uint8_t*& q, std::uint32_t e) {
+  q[0] = std::uint8_t(e >> 16);
+  q[1] = std::uint8_t(e >> 24);
+  q += 1 + ((e >> 13) & 1);
+}
+
+// Where a stream stands between calls: in which part of which block, and a
+// match or stored block that the end of the output cut short.
+enum class Phase { kBlockHeader, kStored, kCodes, kEnded };
+
+struct StreamState {
+  BitReader in;
+  Phase phase;
+  bool finalBlock;
+  const std::uint32_t* literals;
+  const std::uint32_t* distances;
+  unsigned storedLeft;     // bytes of the stored block still to come
+  unsigned matchLeft;      // bytes of a match still to copy
+  unsigned matchDistance;
+  std::uint64_t produced;  // bytes of the stream so far, stored or only counted
+};
+
+StreamState stream;
+
+void endBlock() { stream.phase = stream.finalBlock ? Phase::kEnded : Phase::kBlockHeader; }
+
+enum class Outcome { kMargin, kEndOfBlock, kFull, kFault };
+
+// The fast loop: symbols while both margins hold. Back-references may reach
+// back to `earliest`.
+Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint32_t* distances,
+                   const std::uint8_t* earliest, std::uint8_t*& o, std::uint8_t* oEnd) {
+  constexpr std::uint64_t literalMask = (1u << kLiteralBits) - 1;
+  constexpr std::uint64_t distanceMask = (1u << kDistanceBits) - 1;
+  std::uint64_t window = in.window;
+  unsigned bits = in.bits;
+  const std::uint8_t* p = in.data + in.position;
+  const std::uint8_t* const pEnd = in.data + in.limit;
+  std::uint8_t* q = o;
+  Outcome outcome = Outcome::kMargin;
+  // Only the low byte of `bits` counts here: consume subtracts whole
+  // entries, whose low byte is never more than the bits left, and leaves
+  // the rest of `bits` as it may.
+  auto refill = [&]() {
+    window |= load64(p) << (bits & 63);
+    p += 7 - ((bits >> 3) & 7);
+    bits |= 56;
+  };
+  auto consume = [&](std::uint32_t e) {
+    window >>= e & 63;  // entries consume at most 28 bits
+    bits -= e;
+  };
+  // At the top of each round the window holds at least 56 bits and `e` is
+  // the literal/length entry for its first bits, looked up while the
+  // previous round finished.
+  if (std::size_t(pEnd - p) < kInputMargin || std::size_t(oEnd - q) < kOutputMargin) return outcome;
+  // The rounds go on while p <= pLast and q <= qLast.
+  const std::uint8_t* const pLast = pEnd - kInputMargin;
+  const std::uint8_t* const qLast = oEnd - kOutputMargin;
+  refill();
+  std::uint32_t e = literals[window & literalMask];
+  while (p <= pLast && q <= qLast) {
+    if (e & kLiteral) {
+      // Primary-table literal entries take at most 11 bits: four fit, and
+      // the lookup after them still sees 12 valid bits. A refill leaves
+      // those bits, and so the entry looked up, as they are.
+      int entries = 0;
+      do {
+        consume(e);
+        putLiterals(q, e);
+        e = literals[window & literalMask];
+      } while (++entries < 4 && (e & kLiteral));
+      refill();  // a length and a distance take up to 48 bits
+      if (e & kLiteral) continue;
     }
-    const CodeEntry* e = lookup(literals, in.window);
-    in.drop(e->length);
-    unsigned s = e->symbol;
-    if (s < 256) {
-      if (o == oEnd) {
-        ++dropped;
-        continue;
+    if (e & kException) {
+      if (e & kSubtable) {
+        consume(e);
+        e = literals[(e >> 16) + (window & ((1u << ((e >> 8) & 0xF)) - 1))];
+        if (e & kLiteral) {
+          consume(e);
+          putLiterals(q, e);
+          refill();
+          e = literals[window & literalMask];
+          continue;
+        }
       }
-      *o++ = std::uint8_t(s);
-      // 41 bits are still in the window: room for one more literal code.
-      e = lookup(literals, in.window);
-      if (e->symbol >= 256) continue;
-      in.drop(e->length);
-      if (o == oEnd) {
-        ++dropped;
-        continue;
+      if (e & kEndOfBlock) {
+        consume(e);
+        outcome = Outcome::kEndOfBlock;
+        break;
       }
-      *o++ = std::uint8_t(e->symbol);
-      continue;
+      if (e & kException) {
+        failures.add(kBadCode);
+        outcome = Outcome::kFault;
+        break;
+      }
     }
-    if (s == 256) return true;
-    if (s > 285) {
-      failures.add(kBadCode);
-      return false;
+    std::uint64_t saved = window;
+    consume(e);
+    unsigned length = entryValue(e, saved);
+    e = distances[window & distanceMask];
+    if (e & kException) {
+      if (e & kSubtable) {
+        consume(e);
+        e = distances[(e >> 16) + (window & ((1u << ((e >> 8) & 0xF)) - 1))];
+      }
+      if (e & kException) {
+        failures.add(kBadCode);
+        outcome = Outcome::kFault;
+        break;
+      }
     }
-    unsigned length = kLengthBase[s - 257] + in.take(kLengthExtra[s - 257]);
-    e = lookup(distances, in.window);
-    in.drop(e->length);
-    unsigned d = e->symbol;
-    if (d >= 30) {
-      failures.add(kBadCode);
-      return false;
-    }
-    unsigned distance = kDistanceBase[d] + in.take(kDistanceExtra[d]);
-    // Dropped bytes count as output: a reference may reach back into them.
-    std::size_t written = std::size_t(o - out);
-    if (distance > written && distance - written > dropped) {
+    saved = window;
+    consume(e);
+    unsigned distance = entryValue(e, saved);
+    if (distance > std::size_t(q - earliest)) {
       failures.add(kDistanceTooFar);
-      return false;
+      outcome = Outcome::kFault;
+      break;
     }
-    std::size_t room = std::size_t(oEnd - o);
-    if (length > room) {
-      // Bytes are dropped only once the buffer is full, so while there is
-      // room the reference lies inside the buffer.
-      if (room) o = copyMatch(o, oEnd, unsigned(room), distance);
-      dropped += length - room;
-      continue;
+    // The next entry is looked up while the match is copied.
+    refill();
+    e = literals[window & literalMask];
+    copyMatchFast(q, length, distance);
+    q += length;
+  }
+  in.window = window;
+  in.bits = bits & 0xFF;
+  in.position = std::size_t(p - in.data);
+  o = q;
+  return outcome;
+}
+
+// One symbol with every check, into [o, oEnd), or only counted when `o` is
+// null. A match cut by oEnd is left to the next call in stream.matchLeft.
+Outcome decodeCarefully(BitReader& in, const std::uint32_t* literals,
+                        const std::uint32_t* distances, std::uint8_t*& o, std::uint8_t* oEnd,
+                        std::uint64_t& counted) {
+  if (o && o == oEnd) return Outcome::kFull;
+  if (!in.refill()) {
+    failures.add(kTruncated);
+    return Outcome::kFault;
+  }
+  unsigned rootConsumed;
+  std::uint32_t e = lookupEntry(literals, kLiteralBits, in.window, &rootConsumed);
+  if (e == kInvalid) {
+    failures.add(kBadCode);
+    return Outcome::kFault;
+  }
+  in.drop(rootConsumed);
+  if (e & kLiteral) {
+    in.drop((e >> 8) & 0xF);  // the first literal only, where there are two
+    if (o)
+      *o++ = std::uint8_t(e >> 16);
+    else
+      ++counted;
+    ++stream.produced;
+    return Outcome::kMargin;
+  }
+  if (e & kEndOfBlock) {
+    in.drop(e & 0xFF);
+    return Outcome::kEndOfBlock;
+  }
+  unsigned length = entryValue(e, in.window);
+  in.drop(e & 0xFF);
+  e = lookupEntry(distances, kDistanceBits, in.window, &rootConsumed);
+  if (e == kInvalid) {
+    failures.add(kBadCode);
+    return Outcome::kFault;
+  }
+  in.drop(rootConsumed);
+  unsigned distance = entryValue(e, in.window);
+  in.drop(e & 0xFF);
+  if (distance > stream.produced) {
+    failures.add(kDistanceTooFar);
+    return Outcome::kFault;
+  }
+  stream.produced += length;
+  if (!o) {
+    counted += length;
+    return Outcome::kMargin;
+  }
+  std::size_t room = std::size_t(oEnd - o);
+  unsigned now = length < room ? length : unsigned(room);
+  copyMatchExactly(o, now, distance);
+  o += now;
+  stream.matchLeft = length - now;
+  stream.matchDistance = distance;
+  return Outcome::kMargin;
+}
+
+// Symbols of the current block into [o, oEnd) (or only counted when `o` is
+// null) until the block ends, the output is full or a fault (recorded).
+Outcome decodeSymbols(const std::uint8_t* base, std::uint8_t*& o, std::uint8_t* oEnd,
+                      std::uint64_t& counted) {
+  BitReader& in = stream.in;
+  for (;;) {
+    Outcome outcome = Outcome::kMargin;
+    if (o) {
+      // Back-references reach back to the stream's first byte, or as far
+      // as the caller keeps its history (32 KiB at least).
+      std::size_t kept = std::size_t(o - base);
+      const std::uint8_t* earliest = stream.produced < kept ? o - stream.produced : base;
+      std::uint8_t* start = o;
+      outcome = decodeFast(in, stream.literals, stream.distances, earliest, o, oEnd);
+      stream.produced += std::uint64_t(o - start);
     }
-    o = copyMatch(o, oEnd, length, distance);
+    if (outcome == Outcome::kMargin)
+      outcome = decodeCarefully(in, stream.literals, stream.distances, o, oEnd, counted);
+    if (outcome != Outcome::kMargin || stream.matchLeft) return outcome;
   }
 }
 
-// A stored block: its bytes go to out[o, oEnd) while there is room, and are
-// counted in `dropped` after that.
-bool copyStored(BitReader& in, std::uint8_t*& o, std::uint8_t* oEnd, std::uint64_t& dropped) {
-  in.drop(in.bits & 7);
+// Reads a block header; the block's tables are ready after it.
+bool readBlockHeader() {
+  BitReader& in = stream.in;
   if (!in.refill()) {
     failures.add(kTruncated);
     return false;
   }
-  unsigned length = in.take(16);
-  unsigned complement = in.take(16);
-  if (length != (~complement & 0xFFFF)) {
-    failures.add(kStoredLengthMismatch);
+  stream.finalBlock = in.take(1) != 0;
+  unsigned type = in.take(2);
+  if (type == 0) {
+    in.drop(in.bits & 7);
+    if (!in.refill()) {
+      failures.add(kTruncated);
+      return false;
+    }
+    unsigned length = in.take(16);
+    unsigned complement = in.take(16);
+    if (length != (~complement & 0xFFFF)) {
+      failures.add(kStoredLengthMismatch);
+      return false;
+    }
+    stream.storedLeft = length;
+    stream.phase = Phase::kStored;
+    if (length == 0) endBlock();
+    return true;
+  }
+  if (type == 1) {
+    stream.literals = tables->fixedLiterals;
+    stream.distances = tables->fixedDistances;
+  } else if (type == 2) {
+    if (!readDynamicTables(in)) return false;
+    stream.literals = tables->literals;
+    stream.distances = tables->distances;
+  } else {
+    failures.add(kBadCode);  // reserved block type
     return false;
   }
-  std::size_t room = std::size_t(oEnd - o);
-  std::size_t kept = length < room ? length : room;
-  dropped += length - kept;
-  while (length && in.bits >= 8) {
+  stream.phase = Phase::kCodes;
+  return true;
+}
+
+// Bytes of the current stored block into [o, oEnd), or only counted when
+// `o` is null. False on a fault (recorded).
+bool copyStored(std::uint8_t*& o, std::uint8_t* oEnd, std::uint64_t& counted) {
+  BitReader& in = stream.in;
+  std::size_t room = o ? std::size_t(oEnd - o) : SIZE_MAX;
+  unsigned n = stream.storedLeft < room ? stream.storedLeft : unsigned(room);
+  stream.storedLeft -= n;
+  stream.produced += n;
+  if (!o) counted += n;
+  // Whole bytes still in the window come first.
+  while (n && in.bits >= 8) {
     std::uint8_t byte = std::uint8_t(in.take(8));
-    if (kept) {
-      *o++ = byte;
-      --kept;
-    }
-    --length;
+    if (o) *o++ = byte;
+    --n;
   }
-  if (length == 0) return true;
-  // The window is empty: copy the rest straight from the input.
-  in.window = 0;
-  in.store();
-  while (length) {
-    std::size_t run = cursor.limit - cursor.position;
-    if (run == 0) {
-      std::uint64_t zeros = cursor.zerosSupplied;
-      std::uint8_t byte = cursor.nextByteAtBoundary();
-      if (cursor.zerosSupplied != zeros) {
-        failures.add(kTruncated);
-        return false;
+  if (n) {
+    // The window is empty: the rest straight from the input.
+    in.store();
+    while (n) {
+      std::size_t run = cursor.limit - cursor.position;
+      if (run == 0) {
+        std::uint64_t zeros = cursor.zerosSupplied;
+        std::uint8_t byte = cursor.nextByteAtBoundary();
+        if (cursor.zerosSupplied != zeros) {
+          failures.add(kTruncated);
+          return false;
+        }
+        if (o) *o++ = byte;
+        --n;
+        continue;
       }
-      if (kept) {
-        *o++ = byte;
-        --kept;
+      if (run > n) run = n;
+      if (o) {
+        std::memcpy(o, cursor.data + cursor.position, run);
+        o += run;
       }
-      --length;
+      cursor.position += run;
+      n -= unsigned(run);
+    }
+    in.load();
+  }
+  if (stream.storedLeft == 0) endBlock();
+  return true;
+}
+
+// The stream into [o, oEnd), or only counted when `o` is null, until the
+// output is full, the stream ends or a fault.
+std::uint8_t* decodeStream(const std::uint8_t* base, std::uint8_t* o, std::uint8_t* oEnd,
+                           std::uint64_t& counted) {
+  while ((!o || o < oEnd) && stream.phase != Phase::kEnded && failures.empty()) {
+    if (stream.matchLeft) {
+      unsigned n = stream.matchLeft;
+      if (o) {
+        std::size_t room = std::size_t(oEnd - o);
+        if (n > room) n = unsigned(room);
+        copyMatchExactly(o, n, stream.matchDistance);
+        o += n;
+      } else {
+        counted += n;
+      }
+      stream.matchLeft -= n;
       continue;
     }
-    if (run > length) run = length;
-    std::size_t copied = run < kept ? run : kept;
-    std::memcpy(o, cursor.data + cursor.position, copied);
-    o += copied;
-    kept -= copied;
-    cursor.position += run;
-    length -= unsigned(run);
+    switch (stream.phase) {
+      case Phase::kBlockHeader:
+        readBlockHeader();
+        break;
+      case Phase::kStored:
+        copyStored(o, oEnd, counted);
+        break;
+      case Phase::kCodes:
+        if (decodeSymbols(base, o, oEnd, counted) == Outcome::kEndOfBlock) endBlock();
+        break;
+      case Phase::kEnded:
+        break;
+    }
   }
-  in.load();
-  return true;
+  return o;
 }
 
 }  // namespace
 
-std::size_t inflateImageData(std::uint8_t* out, std::size_t capacity, std::uint64_t* surplus) {
-  std::uint64_t dropped = 0;
-  BitReader in;
-  in.load();
-  std::uint8_t* o = out;
-  std::uint8_t* oEnd = out + capacity;
-  in.refill();
-  in.drop(16);  // CMF and FLG: not examined
-  for (;;) {
-    if (!in.refill()) {
-      failures.add(kTruncated);
-      break;
-    }
-    unsigned final = in.take(1);
-    unsigned type = in.take(2);
-    bool ok = false;
-    if (type == 0) {
-      ok = copyStored(in, o, oEnd, dropped);
-    } else if (type == 1) {
-      ok = decodeSymbols(in, pool.slots[kFixedLiteralSlot], pool.slots[kFixedDistanceSlot], out, o,
-                         oEnd, dropped);
-    } else if (type == 2) {
-      ok = readDynamicTables(in) &&
-           decodeSymbols(in, pool.slots[kLiteralSlot], pool.slots[kDistanceSlot], out, o, oEnd,
-                         dropped);
-    } else {
-      failures.add(kBadCode);  // reserved block type
-    }
-    if (!ok || final) break;
-  }
+void startStream() {
+  stream = StreamState{};
+  stream.in.load();
+  stream.phase = Phase::kBlockHeader;
+  stream.in.refill();
+  stream.in.drop(16);  // CMF and FLG: not examined
+}
+
+std::uint8_t* inflateInto(const std::uint8_t* base, std::uint8_t* o, std::uint8_t* end) {
+  std::uint64_t counted = 0;
+  return decodeStream(base, o, end, counted);
+}
+
+bool streamEnded() { return stream.phase == Phase::kEnded; }
+
+std::uint64_t inflateRest() {
+  std::uint64_t counted = 0;
+  decodeStream(nullptr, nullptr, nullptr, counted);
+  return counted;
+}
+
+void finishStream() {
   // Zeros from past the end of input may have been decoded before a refill
   // noticed them, failing as something else first; name the real cause.
-  if (in.consumedPastEnd() && !failures.contains(kTruncated)) failures.add(kTruncated);
-  in.store();
-  *surplus = dropped;
-  return std::size_t(o - out);
+  if (stream.in.consumedPastEnd() && !failures.contains(kTruncated)) failures.add(kTruncated);
+  stream.in.store();
 }
 
 bool inflateBuffer(const std::uint8_t* in, std::size_t inCount, std::uint8_t* out,
@@ -588,10 +990,13 @@ bool inflateBuffer(const std::uint8_t* in, std::size_t inCount, std::uint8_t* ou
   failures.clear();
   cursor.start(in, inCount);
   *written = 0;
-  std::uint64_t surplus = 0;
-  if (resetTables()) *written = inflateImageData(out, capacity, &surplus);
+  if (resetTables()) {
+    startStream();
+    *written = std::size_t(inflateInto(out, out, out + capacity) - out);
+    if (failures.empty() && inflateRest() != 0) failures.add(kOutputOverrun);
+    finishStream();
+  }
   releaseTables();
-  if (surplus) failures.add(kOutputOverrun);
   return failures.empty();
 }
 

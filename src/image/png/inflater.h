@@ -1,11 +1,13 @@
 // The PNG decoder's own DEFLATE decoder and the input cursor it shares with
 // the chunk walk.
 //
-// One decode at a time: the cursor, the failure list and the table pool are
-// static. The decoder drives it in this order: cursor.start at the first
-// byte of the file; at the first image-data chunk resetTables,
-// cursor.startImageData and inflateImageData once; releaseTables once at the
-// end of the decode, whatever happened.
+// One decode at a time: the cursor, the failure list, the tables and the
+// stream's state are static. The decoder drives it in this order:
+// cursor.start at the first byte of the file; at the first image-data chunk
+// resetTables, cursor.startImageData and startStream, then inflateInto
+// piece by piece, inflateRest for what follows the picture, and
+// finishStream; releaseTables once at the end of the decode, whatever
+// happened.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +28,7 @@ enum FailureCode : int {
   kTruncated = 8,             // the stream or the image data ends early
   kOutOfMemory = 9,           // an allocation failed
   kBadChunk = 10,             // a chunk whose length does not fit its content
-  kTablePoolFull = 11,        // a code needs more secondary tables than the pool holds
+  kTablePoolFull = 11,        // a code needs more table entries than its table holds (a guard)
 };
 
 struct FailureList {
@@ -74,18 +76,28 @@ struct InputCursor {
 
 extern InputCursor cursor;
 
-// Empties the table pool, allocates the five fixed slots and builds the fixed
-// codes. False (with a failure recorded) when an allocation fails.
+// Allocates the decoding tables (one block) and builds the fixed codes.
+// False (with a failure recorded) when the allocation fails.
 bool resetTables();
-// Frees every table the pool holds; safe to call at any time.
+// Frees the tables; safe to call at any time.
 void releaseTables();
 
-// Decodes the zlib stream at the cursor into out[0, capacity). Returns the
-// number of bytes written. The stream is decoded to its end whatever its
-// length: bytes beyond `capacity` are decoded like the others but not
-// written, and *surplus gets their count. Any fault is recorded in
-// `failures`; decoding stops there.
-std::size_t inflateImageData(std::uint8_t* out, std::size_t capacity, std::uint64_t* surplus);
+// Starts decoding the zlib stream at the cursor.
+void startStream();
+// Decodes the stream's next bytes into [o, end) and returns where they
+// stop: at `end`, or before it where the stream ended or failed (the
+// failure recorded). Back-references read behind `o`, as far back as
+// `base`: the caller keeps there every byte written, or at least the last
+// 32768 of them. A match cut by `end` goes on in the next call.
+std::uint8_t* inflateInto(const std::uint8_t* base, std::uint8_t* o, std::uint8_t* end);
+// Whether the stream's last block has been decoded.
+bool streamEnded();
+// Decodes the rest of the stream, to its end, without storing it: the
+// number of bytes it holds. The stream must be sound all the same.
+std::uint64_t inflateRest();
+// A stream that has consumed zeros supplied past the end of input is
+// truncated (recorded).
+void finishStream();
 
 // A whole decode of one zlib stream held in memory, with no chunk structure:
 // resets the failure list and the tables, inflates, releases the tables.
@@ -95,21 +107,20 @@ std::size_t inflateImageData(std::uint8_t* out, std::size_t capacity, std::uint6
 bool inflateBuffer(const std::uint8_t* in, std::size_t inCount, std::uint8_t* out,
                    std::size_t capacity, std::size_t* written);
 
-// Table building, visible for tests of the pool bound.
-constexpr int kPoolSlots = 256;
+// Table building, visible for tests. Tables: 0 and 1 the fixed distance
+// and literal/length codes, 2 and 3 a dynamic block's, 4 its code-length
+// code.
 struct TablePoolState {
-  int nextFreeTable;
-  int fixedTableMark;
-  int tablesAllocated;
+  int tablesAllocated;  // blocks of table memory held: 1 between reset and release
 };
 TablePoolState tablePoolState();
-void setNextFreeTable(int slot);
-// Builds the code of `count` lengths into the primary table in `slot`.
-// False (with a failure recorded) for an over-subscribed code, a full pool or
-// a failed allocation.
+// Builds the code of `count` lengths into table `slot`. False (with a
+// failure recorded) for an over-subscribed code or one that does not fit
+// its table.
 bool buildCodeTable(int count, int slot, const std::uint8_t* lengths);
-// Decodes the symbol at the start of `bits` (RFC 1951 bit order) with the
-// table in `slot`; *length gets the code length, 0 for an uncovered entry.
+// Decodes the symbol at the start of `bits` (RFC 1951 bit order) with table
+// `slot`; *length gets the code length, 0 for a code no symbol has (whose
+// symbol is then 0xFFFF).
 unsigned lookupSymbol(int slot, std::uint32_t bits, unsigned* length);
 
 }  // namespace png_detail

@@ -1,5 +1,5 @@
-// Rows of a PNG image: undoing the row filters in place and converting the
-// samples to RGBA pixels.
+// Rows of a PNG image: undoing the row filters and converting the samples to
+// RGBA pixels.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +8,10 @@
 namespace png_detail {
 
 // Reverses filter `type` (0 None, 1 Sub, 2 Up, 3 Average, 4 Paeth) on the
-// `count` sample bytes of `row`; `previous` is the already reconstructed row
-// above, or null for the first row. `bytesPerPixel` is 1 to 4 (1 also for
-// depths below 8). Other filter types leave the bytes as they are.
+// `count` sample bytes of `row`, in place; `previous` is the already
+// reconstructed row above, or null for the first row. `bytesPerPixel` is 1
+// to 4 (1 also for depths below 8). Other filter types leave the bytes as
+// they are.
 void unfilterRow(int type, std::uint8_t* row, const std::uint8_t* previous, std::size_t count,
                  int bytesPerPixel);
 
@@ -26,5 +27,20 @@ struct RowFormat {
 // truecolour-alpha as it is.
 void convertRow(const RowFormat& format, const std::uint8_t* samples, std::uint32_t width,
                 std::uint8_t* out);
+
+// Whether decodeRow unfilters rows of this format straight into the output:
+// truecolour with or without alpha, whose RGBA pixels hold every sample.
+// Their rows are read filtered, and the row above is read from the output. Other formats are unfiltered in place, then converted.
+bool unfiltersIntoOutput(const RowFormat& format);
+
+// Undoes filter `type` on one row of `count` filtered sample bytes
+// (`width` pixels), which it leaves as they are, and writes its RGBA pixels
+// to `out`. `outAbove` is the output of the picture's row above, null for
+// the first row. Formats not unfiltered into the output put the row's
+// unfiltered samples in `unfiltered` (count bytes), and read those of the
+// row above from `previous` (null for the first row).
+void decodeRow(const RowFormat& format, int type, const std::uint8_t* samples, std::uint8_t* unfiltered,
+               const std::uint8_t* previous, std::size_t count, std::uint32_t width, std::uint8_t* out,
+               const std::uint8_t* outAbove);
 
 }  // namespace png_detail

@@ -1,4 +1,4 @@
-// The chunk walk, the header and palette, and the row buffer of a PNG decode.
+// The chunk walk, the header and palette, and the rows of a PNG decode.
 // The layout read is described in README.md in this folder.
 #include "png_decoder.h"
 
@@ -40,7 +40,7 @@ struct DecoderState {
   int colourType;
   int channels;
   std::uint8_t palette[256][4];
-  std::uint8_t* rowBuffer;
+  std::uint8_t* rowBuffer;  // the window the rows are inflated into, and spare rows
 };
 
 DecoderState state;
@@ -131,8 +131,16 @@ void readTransparency(const std::uint8_t* p, std::uint32_t length) {
   for (std::uint32_t i = 0; i < length; ++i) state.palette[i][3] = p[i];
 }
 
+// Back-references reach at most this far back.
+constexpr std::size_t kHistory = 32768;
+// Bytes inflated between two slides of the window, beyond its rows.
+constexpr std::size_t kBatch = 65536;
+
 // Inflates the image data starting at the cursor, whose first chunk holds
-// `length` bytes, undoes the filters and converts the rows.
+// `length` bytes, undoes the filters and converts the rows. The rows are
+// inflated a batch at a time into a window that keeps the last 32 KiB for
+// back-references, and each row is unfiltered and converted while it is in
+// cache.
 DecodedImage* readImageData(std::uint32_t length) {
   if (!state.haveHeader || (state.colourType == 3 && !state.havePalette)) {
     failures.add(kBadChunkOrder);
@@ -140,53 +148,78 @@ DecodedImage* readImageData(std::uint32_t length) {
   }
   // Header values are within kMaxImageSide and kMaxImagePixels here, so no
   // product below overflows 64 bits.
-  std::uint64_t rowBytes = (std::uint64_t(state.width) * state.channels * state.bitDepth + 7) / 8;
-  std::uint64_t stride = rowBytes + 1;
-  std::uint64_t dataSize = stride * state.height;
+  std::size_t rowBytes = std::size_t((std::uint64_t(state.width) * state.channels * state.bitDepth + 7) / 8);
+  std::size_t stride = rowBytes + 1;
+  std::uint64_t dataSize = std::uint64_t(stride) * state.height;
+  RowFormat format{state.colourType, state.bitDepth, state.palette};
+  // Formats not unfiltered into the output keep their unfiltered samples,
+  // this row's and the one above, beside the window.
+  std::size_t windowSize = kHistory + kBatch + 2 * stride;
+  std::size_t scratch = unfiltersIntoOutput(format) ? 0 : 2 * rowBytes;
   // The code tables are built only now, so a file refused earlier has
   // allocated nothing at all.
   if (!resetTables()) return nullptr;
-  state.rowBuffer = static_cast<std::uint8_t*>(allocateWorkMemory(dataSize));
+  state.rowBuffer = static_cast<std::uint8_t*>(allocateWorkMemory(windowSize + scratch));
   if (!state.rowBuffer) {
     failures.add(kOutOfMemory);
     return nullptr;
   }
+  DecodedImage* image = nullptr;  // allocated once the first row is there
+  std::uint8_t* window = state.rowBuffer;
+  std::uint8_t* unfiltered[2] = {window + windowSize, window + windowSize + rowBytes};
+  std::size_t filled = 0;    // bytes in the window
+  std::size_t rowStart = 0;  // where the next row starts in it
+  std::uint64_t left = dataSize;  // row bytes not yet inflated
+  std::size_t outStride = std::size_t(state.width) * 4;
+  std::uint8_t* outRow = nullptr;
+  const std::uint8_t* outAbove = nullptr;
+  cursor.startImageData(length);
+  startStream();
+  for (std::uint32_t y = 0; y < state.height;) {
+    std::size_t room = windowSize - filled;
+    if (room > left) room = std::size_t(left);
+    std::uint8_t* end = inflateInto(window, window + filled, window + filled + room);
+    left -= std::size_t(end - window) - filled;
+    filled = std::size_t(end - window);
+    if (!image && filled - rowStart >= stride) {
+      std::uint64_t pixelBytes = std::uint64_t(state.width) * state.height * 4;
+      image = static_cast<DecodedImage*>(allocateWorkMemory(sizeof(DecodedImage) + pixelBytes));
+      if (!image) {
+        failures.add(kOutOfMemory);
+        break;
+      }
+      image->width = std::int32_t(state.width);
+      image->height = std::int32_t(state.height);
+      outRow = imagePixels(image) + outStride * (state.height - 1);  // bottom row first
+    }
+    for (; y < state.height && filled - rowStart >= stride; ++y, rowStart += stride, outRow -= outStride) {
+      const std::uint8_t* row = window + rowStart;
+      decodeRow(format, row[0], row + 1, unfiltered[y & 1], y ? unfiltered[(y - 1) & 1] : nullptr, rowBytes,
+                state.width, outRow, outAbove);
+      outAbove = outRow;
+    }
+    if (!failures.empty()) break;
+    if (y < state.height && streamEnded()) {
+      failures.add(kTruncated);  // fewer rows than the picture has
+      break;
+    }
+    if (filled == windowSize) {
+      // Keep the unfinished row and the last 32 KiB; room for a batch after.
+      std::size_t keepFrom = filled - kHistory < rowStart ? filled - kHistory : rowStart;
+      std::memmove(window, window + keepFrom, filled - keepFrom);
+      filled -= keepFrom;
+      rowStart -= keepFrom;
+    }
+  }
   // Image data that inflates to more than the rows is accepted, as common
   // decoders accept it: the whole stream is still decoded and must be sound,
   // but whatever follows the last row is dropped, never stored.
-  cursor.startImageData(length);
-  std::uint64_t surplus = 0;
-  std::size_t written = inflateImageData(state.rowBuffer, std::size_t(dataSize), &surplus);
+  if (failures.empty()) inflateRest();
+  finishStream();
   cursor.stopImageData();
-  if (!failures.empty()) return nullptr;
-  if (written != dataSize) {
-    failures.add(kTruncated);
+  if (!failures.empty()) {
+    std::free(image);
     return nullptr;
-  }
-
-  std::uint64_t pixelBytes = std::uint64_t(state.width) * state.height * 4;
-  auto* image = static_cast<DecodedImage*>(allocateWorkMemory(sizeof(DecodedImage) + pixelBytes));
-  if (!image) {
-    failures.add(kOutOfMemory);
-    return nullptr;
-  }
-  image->width = std::int32_t(state.width);
-  image->height = std::int32_t(state.height);
-
-  // Each row is unfiltered and converted while it is in cache; the output
-  // runs from the picture's bottom row up.
-  RowFormat format{state.colourType, state.bitDepth, state.palette};
-  int filterBytesPerPixel = state.channels * state.bitDepth / 8;
-  if (filterBytesPerPixel < 1) filterBytesPerPixel = 1;
-  std::size_t outStride = std::size_t(state.width) * 4;
-  std::uint8_t* outRow = imagePixels(image) + outStride * (state.height - 1);
-  const std::uint8_t* previous = nullptr;
-  for (std::uint32_t y = 0; y < state.height; ++y, outRow -= outStride) {
-    std::uint8_t* row = state.rowBuffer + std::size_t(stride) * y;
-    std::uint8_t* samples = row + 1;
-    unfilterRow(row[0], samples, previous, std::size_t(rowBytes), filterBytesPerPixel);
-    convertRow(format, samples, state.width, outRow);
-    previous = samples;
   }
   return image;
 }

@@ -19,10 +19,13 @@
 //    other message is waiting.
 //  - screen saver and monitor power-down: SDL keeps both off while its video
 //    subsystem runs (SDL_DisableScreenSaver).
-//  - display mode: a full-screen mode of exactly the requested size and depth,
-//    applied to the window when it is shown and dropped again (SDL puts the
-//    desktop mode back) by restoreDisplayMode.
+//  - display mode: no display offers the frame's small mode any more, so
+//    full screen keeps the desktop's mode and covers the whole screen with
+//    the window: SDL's desktop full screen, on a window also placed over the
+//    display's bounds (without a window manager nobody else would move it
+//    there). restoreDisplayMode leaves full screen again.
 //  - message boxes: SDL message boxes with no parent window.
+//  - the program's folder: SDL_GetBasePath.
 #include "platform/sdl/sdl_platform.h"
 #include "platform/backend.h"
 
@@ -114,6 +117,16 @@ class SdlPlatform final : public Platform {
     return reinterpret_cast<ModuleHandle>(&module);
   }
 
+  // SDL asks the system (on Linux the link /proc/self/exe); it needs no
+  // subsystem started.
+  std::string programFolder() override {
+    char* base = SDL_GetBasePath();
+    if (!base) return std::string();
+    std::string folder = base;
+    SDL_free(base);
+    return folder;
+  }
+
   bool registerWindowClass(const WindowClass& windowClass) override {
     if (!windowClass.className || !windowClass.procedure) return false;
     if (findClass(windowClass.className)) return false;
@@ -134,23 +147,15 @@ class SdlPlatform final : public Platform {
     return false;
   }
 
-  bool changeDisplayMode(const DisplayMode& mode) override {
+  // The mode asked for is not switched to: full screen is the desktop's mode.
+  bool changeDisplayMode(const DisplayMode&) override {
     if (!videoRunning_) return false;
-    const int count = SDL_GetNumDisplayModes(0);
-    for (int i = 0; i < count; ++i) {
-      SDL_DisplayMode offered;
-      if (SDL_GetDisplayMode(0, i, &offered) != 0) continue;
-      const int bits = static_cast<int>(SDL_BITSPERPIXEL(offered.format));
-      const int bytesBits = static_cast<int>(SDL_BYTESPERPIXEL(offered.format)) * 8;
-      if (offered.w == mode.width && offered.h == mode.height &&
-          (bits == mode.bitsPerPixel || bytesBits == mode.bitsPerPixel)) {
-        fullScreenMode_ = offered;
-        fullScreen_ = true;
-        for (auto& window : windows_) enterFullScreen(*window);
-        return true;
-      }
-    }
-    return false;
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return false;
+    screenBounds_ = bounds;
+    fullScreen_ = true;
+    for (auto& window : windows_) enterFullScreen(*window);
+    return true;
   }
 
   void restoreDisplayMode() override {
@@ -164,14 +169,12 @@ class SdlPlatform final : public Platform {
   }
 
   int screenWidth() override {
-    if (fullScreen_) return fullScreenMode_.w;
     SDL_DisplayMode desktop;
     if (!videoRunning_ || SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 0;
     return desktop.w;
   }
 
   int screenHeight() override {
-    if (fullScreen_) return fullScreenMode_.h;
     SDL_DisplayMode desktop;
     if (!videoRunning_ || SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 0;
     return desktop.h;
@@ -451,14 +454,18 @@ class SdlPlatform final : public Platform {
     return true;
   }
 
-  static SDL_Window* makeSdlWindow(const SdlWindow& window) {
-    return SDL_CreateWindow(window.title.c_str(), window.x, window.y, window.width, window.height,
+  // In full screen a window is made over the whole display.
+  SDL_Window* makeSdlWindow(const SdlWindow& window) const {
+    const SDL_Rect place = fullScreen_ ? screenBounds_
+                                       : SDL_Rect{window.x, window.y, window.width, window.height};
+    return SDL_CreateWindow(window.title.c_str(), place.x, place.y, place.w, place.h,
                             SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
   }
 
   void enterFullScreen(SdlWindow& window) {
-    SDL_SetWindowDisplayMode(window.sdl, &fullScreenMode_);
-    SDL_SetWindowFullscreen(window.sdl, SDL_WINDOW_FULLSCREEN);
+    SDL_SetWindowPosition(window.sdl, screenBounds_.x, screenBounds_.y);
+    SDL_SetWindowSize(window.sdl, screenBounds_.w, screenBounds_.h);
+    SDL_SetWindowFullscreen(window.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 
   static std::uintptr_t minimisedWord(const SdlWindow& window) {
@@ -538,7 +545,7 @@ class SdlPlatform final : public Platform {
   std::deque<WindowMessage> pending_;
   bool videoRunning_ = false;
   bool fullScreen_ = false;
-  SDL_DisplayMode fullScreenMode_{};
+  SDL_Rect screenBounds_{};
   bool quitPosted_ = false;
   int quitCode_ = 0;
 };

@@ -3,7 +3,11 @@
 //
 // Handles are the system's own (HINSTANCE, HWND, HDC, HGLRC) cast to the
 // interface's opaque types. Messages and their numbers are Win32's, so they
-// pass through unchanged. Two things need a bridge:
+// pass through unchanged. Full screen does not switch the display's mode (no
+// display offers the frame's small mode any more): it keeps the mode the
+// user has, and windows made while it holds are popups over the whole
+// primary monitor, whatever place and size they were asked for. Two things
+// need a bridge:
 //  - window procedures: the interface's procedure type is not a CALLBACK, so
 //    every registered class gets one system procedure that looks the class up
 //    by its atom and calls the procedure registered with it;
@@ -13,6 +17,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -27,9 +33,60 @@ To handle(From from) {
   return reinterpret_cast<To>(from);
 }
 
+// A path in the narrow form the C run-time's fopen takes (the ANSI code
+// page); empty when that code page cannot spell it exactly.
+std::string narrowPath(const std::wstring& wide) {
+  const UINT codePage = GetACP();
+  // With UTF-8 as the code page every path converts exactly, and the system
+  // refuses the lost-character check.
+  const bool utf8 = codePage == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL lost = FALSE;
+  const int size =
+      WideCharToMultiByte(codePage, flags, wide.c_str(), -1, nullptr, 0, nullptr, utf8 ? nullptr : &lost);
+  if (size <= 1 || lost) return std::string();
+  std::string narrow(static_cast<std::size_t>(size), '\0');
+  if (WideCharToMultiByte(codePage, flags, wide.c_str(), -1, &narrow[0], size, nullptr,
+                          utf8 ? nullptr : &lost) != size || lost) {
+    return std::string();
+  }
+  narrow.resize(static_cast<std::size_t>(size - 1));  // the terminator
+  return narrow;
+}
+
 class Win32Platform final : public Platform {
  public:
   ModuleHandle moduleHandle() override { return handle<ModuleHandle>(GetModuleHandleA(nullptr)); }
+
+  // The .exe's folder, asked for in UTF-16 (GetModuleFileNameW) and handed on
+  // in the code page's spelling; a folder it cannot spell is given in its
+  // short (8.3) form where the volume keeps one.
+  std::string programFolder() override {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+      const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+      if (length == 0) return std::string();
+      if (length < path.size()) {
+        path.resize(length);
+        break;
+      }
+      if (path.size() >= 32768) return std::string();  // longer than any Windows path
+      path.resize(path.size() * 2);
+    }
+    std::wstring folder(path.begin(), path.end());
+    const std::size_t cut = folder.find_last_of(L"\\/");
+    if (cut == std::wstring::npos) return std::string();
+    folder.erase(cut + 1);
+    const std::string narrow = narrowPath(folder);
+    if (!narrow.empty()) return narrow;
+    const DWORD shortSize = GetShortPathNameW(folder.c_str(), nullptr, 0);
+    if (shortSize == 0) return std::string();
+    std::wstring shortFolder(shortSize, L'\0');
+    const DWORD shortLength = GetShortPathNameW(folder.c_str(), &shortFolder[0], shortSize);
+    if (shortLength == 0 || shortLength >= shortSize) return std::string();
+    shortFolder.resize(shortLength);
+    return narrowPath(shortFolder);
+  }
 
   bool registerWindowClass(const WindowClass& windowClass) override {
     ClassSlot* slot = freeSlot();
@@ -67,18 +124,23 @@ class Win32Platform final : public Platform {
     return true;
   }
 
-  bool changeDisplayMode(const DisplayMode& mode) override {
-    DEVMODEA request;
-    std::memset(&request, 0, sizeof request);
-    request.dmSize = sizeof request;
-    request.dmPelsWidth = static_cast<DWORD>(mode.width);
-    request.dmPelsHeight = static_cast<DWORD>(mode.height);
-    request.dmBitsPerPel = static_cast<DWORD>(mode.bitsPerPixel);
-    request.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    return ChangeDisplaySettingsA(&request, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
+  // Full screen at the current mode: refused only when the primary monitor
+  // cannot be found.
+  bool changeDisplayMode(const DisplayMode&) override {
+    const POINT origin = {0, 0};
+    MONITORINFO monitor;
+    std::memset(&monitor, 0, sizeof monitor);
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), &monitor)) return false;
+    const RECT& area = monitor.rcMonitor;
+    if (area.right <= area.left || area.bottom <= area.top) return false;
+    fullScreenArea = area;
+    fullScreen = true;
+    return true;
   }
 
-  void restoreDisplayMode() override { ChangeDisplaySettingsA(nullptr, 0); }
+  // Nothing was switched: windows made from now on are placed as asked.
+  void restoreDisplayMode() override { fullScreen = false; }
   void showCursor(bool show) override { ShowCursor(show ? TRUE : FALSE); }
   int screenWidth() override { return GetSystemMetrics(SM_CXSCREEN); }
   int screenHeight() override { return GetSystemMetrics(SM_CYSCREEN); }
@@ -93,9 +155,12 @@ class Win32Platform final : public Platform {
   }
 
   WindowHandle createWindow(const WindowCreation& creation) override {
+    RECT place = {creation.x, creation.y, creation.x + creation.width, creation.y + creation.height};
+    if (fullScreen) place = fullScreenArea;
     HWND window = CreateWindowExA(creation.exStyle, creation.className, creation.title, creation.style,
-                                  creation.x, creation.y, creation.width, creation.height, nullptr,
-                                  nullptr, handle<HINSTANCE>(creation.instance), nullptr);
+                                  place.left, place.top, place.right - place.left,
+                                  place.bottom - place.top, nullptr, nullptr,
+                                  handle<HINSTANCE>(creation.instance), nullptr);
     return handle<WindowHandle>(window);
   }
 
@@ -201,6 +266,8 @@ class Win32Platform final : public Platform {
 
   ClassSlot classes[8];
   MSG lastPeeked = {};
+  bool fullScreen = false;
+  RECT fullScreenArea = {};
 };
 
 Win32Platform& win32PlatformInstance() {

@@ -34,7 +34,11 @@ bool writeInto(png_structp png, png_infop info, const EncodeOptions& o, Bytes* o
     png_set_PLTE(png, info, reinterpret_cast<png_const_colorp>(o.palette.data()),
                  int(o.palette.size() / 3));
   if (!o.alphas.empty()) png_set_tRNS(png, info, o.alphas.data(), int(o.alphas.size()), nullptr);
-  if (o.allFilters) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  if (o.filter >= 0) {
+    const int masks[5] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
+                          PNG_FILTER_PAETH};
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, masks[o.filter % 5]);
+  }
   png_set_compression_level(png, o.level);
   png_write_info(png, info);
   png_write_image(png, rows);

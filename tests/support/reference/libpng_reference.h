@@ -25,7 +25,10 @@ struct EncodeOptions {
   Bytes palette;  // RGB triples, for colour type 3
   Bytes alphas;   // a tRNS chunk: alphas of palette entries 0, 1, ...; none when empty
   int level = 6;  // zlib level
-  bool allFilters = false;  // libpng picks among all five filters row by row
+  // -1: libpng's own choice (adaptive among all five filters for 8-bit
+  // grey and truecolour, None for palette pictures); 0-4: that filter
+  // (None, Sub, Up, Average, Paeth) for every row.
+  int filter = -1;
 };
 
 // `samples` as a PNG file: rows of 8-bit samples, top row first. Empty when

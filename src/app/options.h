@@ -1,0 +1,40 @@
+// The demo's command line, the one thing it reads besides its archive:
+//
+//   --fullscreen   cover the whole screen, at the mode it is in
+//   --scale K      a window K times the frame's size (K a whole number 1 … 8)
+//   --help         print the usage, end with 0
+//   --version      print "quorvindalex VERSION", end with 0
+//
+// A value may also be given as --scale=K. Arguments are read from left to
+// right: --help and --version act as soon as they are read, and the first
+// argument that is not understood ends the reading with a usage error (exit
+// code 64). --fullscreen and --scale exclude each other; a repeated option
+// keeps its last value.
+#pragma once
+
+#include <string>
+
+// Exit code for a command line the program does not understand (EX_USAGE of
+// sysexits.h); 0, 1 and 2 already mean a normal end, a window that could not
+// be opened and a graphics driver that cannot run the demo.
+constexpr int kExitUsage = 64;
+
+constexpr int kMaxWindowScale = 8;
+
+struct ProgramOptions {
+  enum class Action { Play, Help, Version, UsageError };
+  Action action = Action::Play;
+  bool fullScreen = false;
+  int scale = 1;
+  std::string error;  // for UsageError: what was wrong, one line, no newline
+};
+
+// argv[0] is the program's name and is not read.
+ProgramOptions parseOptions(int argc, const char* const* argv);
+
+// The text --help prints: options, keys, where the archive is looked for and
+// the exit codes.
+const char* usageText();
+
+// "quorvindalex VERSION\n".
+const char* versionText();

@@ -1,0 +1,57 @@
+#include "demo/demo_archive.h"
+
+#include <sys/stat.h>
+
+#include "archive/archive.h"
+#include "platform/platform.h"
+
+const char* const kDemoArchiveName = "tamrik.qvo";
+
+namespace {
+
+// The archive's folder relative to the program's, '/'-separated: the build
+// defines it from its install layout.
+const char* const kArchiveFromProgram = QV_ARCHIVE_FROM_PROGRAM;
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+std::string installedArchivePath(const std::string& programFolder) {
+  if (programFolder.empty()) return std::string();
+  std::string folder = programFolder;
+  if (!isSeparator(folder.back())) folder += '/';
+  std::string relative = kArchiveFromProgram;
+  // The program's folder comes resolved, so dropping its last part is going
+  // to its parent. A root has no part to drop.
+  while (relative == ".." || relative.compare(0, 3, "../") == 0) {
+    relative.erase(0, relative.size() > 2 ? 3 : 2);
+    std::size_t cut = folder.size() - 1;
+    while (cut > 0 && !isSeparator(folder[cut - 1])) --cut;
+    if (cut > 0) folder.erase(cut);
+  }
+  if (!relative.empty()) {
+    folder += relative;
+    if (!isSeparator(folder.back())) folder += '/';
+  }
+  return folder + kDemoArchiveName;
+}
+
+bool openDemoArchive(Archive& archive) {
+  if (archive.open(kDemoArchiveName)) return true;
+  // There, but not readable as an archive: it still stands for the archive.
+  if (exists(kDemoArchiveName)) return false;
+  const std::string installed = installedArchivePath(platform().programFolder());
+  return !installed.empty() && archive.open(installed.c_str());
+}
+
+std::string findDemoArchive() {
+  if (exists(kDemoArchiveName)) return kDemoArchiveName;
+  const std::string installed = installedArchivePath(platform().programFolder());
+  return !installed.empty() && exists(installed) ? installed : std::string();
+}

@@ -1,0 +1,38 @@
+// Where the demo finds its archive.
+//
+// "tamrik.qvo" in the working directory comes first, as it always has: a
+// file of that name there is the one opened, whatever it holds. When there is
+// none, the archive installed with the program is opened, found from the
+// program's own folder (platform().programFolder()), so a moved installation
+// still finds it: ../share/quorvindalex/tamrik.qvo from the executable's
+// folder on Linux, the .exe's own folder on Windows (the build sets the
+// relative folder from its install layout).
+//
+// Each attempt writes the archive reader's line: the working directory's
+// first, exactly as before; with no archive anywhere, the reader's warning
+// for the installed path follows it (none when the program's folder is
+// unknown), and the demo runs without content.
+#pragma once
+
+#include <string>
+
+class Archive;
+
+// The archive's file name, looked for in the working directory.
+extern const char* const kDemoArchiveName;
+
+// The installed archive's path for a program in `programFolder` (which ends
+// in a separator; one is added when it does not), with each leading ".."
+// of the relative folder taking the last part off the program's folder;
+// empty when the folder is empty.
+std::string installedArchivePath(const std::string& programFolder);
+
+// Opens the demo's archive into `archive` in the order above. True when one
+// opened.
+bool openDemoArchive(Archive& archive);
+
+// Where openDemoArchive finds the archive, found without opening anything or
+// writing a line: kDemoArchiveName when the working directory has that file,
+// else the installed archive's path when that exists; empty when neither
+// does.
+std::string findDemoArchive();

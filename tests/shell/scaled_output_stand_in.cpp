@@ -1,0 +1,37 @@
+// The scaled output for the shell tests: nothing is drawn; each call is noted
+// in the scripted platform's call list, and starting succeeds when the
+// scripted platform says the driver has framebuffer objects.
+#include "app/scaled_output.h"
+
+#include <string>
+
+#include "scripted_platform.h"
+
+namespace {
+
+bool running = false;
+
+ScriptedPlatform* scripted() { return dynamic_cast<ScriptedPlatform*>(&platform()); }
+
+void note(const std::string& name) {
+  if (ScriptedPlatform* test = scripted()) test->record(name);
+}
+
+}  // namespace
+
+bool startScaledOutput(int width, int height) {
+  note("startScaledOutput " + std::to_string(width) + "x" + std::to_string(height));
+  ScriptedPlatform* test = scripted();
+  running = test && test->framebufferObjects;
+  return running;
+}
+
+bool scaledOutputRunning() { return running; }
+
+void resetScaledOutputStandIn() { running = false; }
+
+void beginScaledFrame() { note("beginScaledFrame"); }
+
+void endScaledFrame(int windowWidth, int windowHeight) {
+  note("endScaledFrame " + std::to_string(windowWidth) + "x" + std::to_string(windowHeight));
+}
