@@ -23,10 +23,15 @@ if(QV_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # Builds every program whose tests carry the label "decoders" (the PNG and
+  # JPEG decoders' tests and fuzz replays), for a build of the decoders alone,
+  # such as the plain C++ one (QV_NO_SIMD) that ./test checks.
+  add_custom_target(qv_decoder_tests)
 endif()
 
 # qv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS gl ...])
-# A GoogleTest program; every test in it becomes a CTest test.
+# A GoogleTest program; every test in it becomes a CTest test. Programs
+# labelled "decoders" join qv_decoder_tests.
 function(qv_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -37,16 +42,19 @@ function(qv_add_test name)
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")
   endif()
+  if("decoders" IN_LIST T_LABELS)
+    add_dependencies(qv_decoder_tests ${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES ${properties})
 endfunction()
 
-# qv_add_fuzzer(NAME SOURCE file.cpp LIBS lib ...)
+# qv_add_fuzzer(NAME SOURCE file.cpp LIBS lib ... [LABELS label ...])
 # With QV_BUILD_FUZZ: a libFuzzer binary. Otherwise: the same entry point linked
 # with a small replay main, and CTest tests that replay fuzz/corpus/NAME and
 # fuzz/crashers/NAME, so every build re-runs the inputs that once mattered.
 function(qv_add_fuzzer name)
-  cmake_parse_arguments(F "" "" "SOURCE;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "" "SOURCE;LIBS;LABELS" ${ARGN})
   if(QV_BUILD_FUZZ)
     add_executable(fuzz_${name} ${F_SOURCE})
     target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
@@ -58,7 +66,13 @@ function(qv_add_fuzzer name)
       foreach(kind corpus crashers)
         add_test(NAME fuzz_${name}_replay_${kind}
                  COMMAND fuzz_${name} ${CMAKE_SOURCE_DIR}/fuzz/${kind}/${name})
+        if(F_LABELS)
+          set_tests_properties(fuzz_${name}_replay_${kind} PROPERTIES LABELS "${F_LABELS}")
+        endif()
       endforeach()
+      if("decoders" IN_LIST F_LABELS)
+        add_dependencies(qv_decoder_tests fuzz_${name})
+      endif()
     endif()
   endif()
 endfunction()

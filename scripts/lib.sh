@@ -17,19 +17,24 @@ stage() {
   echo "==> $name: ${took}s"
 }
 
-# build_tree [--clang] DIR CMAKE-ARGS...
+# build_tree [--clang] [--target TARGET] DIR CMAKE-ARGS...
+# Without --target, everything is built.
 build_tree() {
-  local compilers=()
+  local compilers=() targets=()
   if [ "$1" = "--clang" ]; then
     compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
     shift
+  fi
+  if [ "$1" = "--target" ]; then
+    targets=(--target "$2")
+    shift 2
   fi
   local dir=$1
   shift
   mkdir -p "$root/$dir"
   cmake -S "$root" -B "$root/$dir" -G Ninja "${compilers[@]}" "$@" > "$root/$dir/configure.log" 2>&1 ||
     { cat "$root/$dir/configure.log"; return 1; }
-  cmake --build "$root/$dir" -j "$jobs"
+  cmake --build "$root/$dir" -j "$jobs" "${targets[@]}"
 }
 
 # The PNG benchmark's pictures, which the decoder's output-hash test decodes

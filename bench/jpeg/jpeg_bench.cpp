@@ -1,17 +1,23 @@
-// decodeJpeg against libjpeg-turbo on the same files: libjpeg-turbo's float
-// path with fancy upsampling and block smoothing off (the nearest
-// equivalent), and its defaults. Pictures are 2048 × 2048, photo-like
-// (gradients, fractal noise, hard edges), quality 90: colour 4:2:0, colour
-// 4:4:4 and grey. Every decoder writes 4 bytes per pixel into a buffer it
-// allocates on each decode, as decodeJpeg must; throughput is bytes of
-// decoded output. Before timing, each peer's output is compared with ours
-// and the benchmark refuses to run when they disagree. At the end the speed
-// of decodeJpeg relative to each peer is printed.
+// decodeJpeg against its peers on the same files, in one process:
+// libjpeg-turbo's float path with fancy upsampling and block smoothing off
+// (the nearest to our arithmetic), libjpeg-turbo's defaults (the integer
+// transform, fancy upsampling) and stb_image. The files are the benchmark
+// pictures of the libjpeg reference: photo-like, 2048² and 4096², quality
+// 75 and 90, colour 4:2:0, colour 4:4:4 and grey.
+//
+// Benchmarks are named jpeg/<side>/<layout>/q<quality>/<decoder>, decoder
+// one of ours, turbo-float, turbo-islow and stb_image; items are pixels, so
+// the rate is pixels per second. Every decoder writes 4 bytes per pixel into
+// a buffer it allocates on each decode, as decodeJpeg must. Before timing,
+// each peer's output is compared with ours and the benchmark stops with an
+// error when they disagree.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <stb_image.h>
+
+#include <malloc.h>
+
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,54 +27,36 @@
 
 namespace {
 
-constexpr int kSide = 2048;
+enum class Decoder { Ours, TurboFloat, TurboIslow, Stb };
+const char* const kDecoderNames[] = {"ours", "turbo-float", "turbo-islow", "stb_image"};
 
-struct Input {
-  const char* name;
-  Bytes file;
-};
-
-std::vector<Input>& inputs() {
-  static std::vector<Input> list;
-  if (list.empty()) {
-    jpegref::EncodeOptions o;
-    o.width = o.height = kSide;
-    o.quality = 90;
-    Bytes colour = jpegref::syntheticPicture(kSide, kSide, 3, 11);
-    o.components = 3;
-    list.push_back({"colour420", jpegref::encode(colour, o)});
-    o.sampling[0][0] = o.sampling[0][1] = 1;
-    list.push_back({"colour444", jpegref::encode(colour, o)});
-    o.components = 1;
-    list.push_back({"grey", jpegref::encode(jpegref::syntheticPicture(kSide, kSide, 1, 12), o)});
-  }
-  return list;
-}
-
-// A picture of libjpeg-turbo's in one malloc block (jpegref::decodeRgbx), as
-// decodeJpeg returns its own: both decoders pay for a fresh output buffer on
-// every decode.
 struct FreeDeleter {
   void operator()(std::uint8_t* p) const { std::free(p); }
 };
-using PeerPicture = std::unique_ptr<std::uint8_t, FreeDeleter>;
+using Picture = std::unique_ptr<std::uint8_t, FreeDeleter>;
 
-// libjpeg-turbo into R, G, B, X rows, top row first.
-bool libjpegDecode(const Bytes& file, bool floatPath, PeerPicture* out) {
+// A peer's decode into R, G, B, X pixels, top row first, in one malloc block.
+Picture peerDecode(const Bytes& file, Decoder decoder) {
   int width = 0, height = 0;
-  out->reset(jpegref::decodeRgbx(file.data(), file.size(),
-                                 floatPath ? jpegref::DecodeMode::Float : jpegref::DecodeMode::Defaults,
-                                 &width, &height));
-  return *out != nullptr;
+  if (decoder == Decoder::Stb) {
+    int components = 0;
+    return Picture(stbi_load_from_memory(file.data(), int(file.size()), &width, &height,
+                                         &components, 4));
+  }
+  return Picture(jpegref::decodeRgbx(file.data(), file.size(),
+                                     decoder == Decoder::TurboFloat ? jpegref::DecodeMode::Float
+                                                                    : jpegref::DecodeMode::Defaults,
+                                     &width, &height));
 }
 
-// Mean absolute difference of R, G, B between our bottom-up record and a
-// top-down RGBX buffer, and the share of channels more than 3 apart.
+// How far a peer's R, G, B are from ours (our record is bottom row first):
+// the mean absolute difference and the share of channels more than
+// `tolerance` apart.
 struct Agreement {
   double meanDifference;
   double farShare;
 };
-Agreement compare(const DecodedImage* ours, const std::uint8_t* theirs) {
+Agreement compare(const DecodedImage* ours, const std::uint8_t* theirs, int tolerance) {
   double total = 0;
   std::size_t far = 0, channels = 0;
   for (int y = 0; y < ours->height; ++y) {
@@ -78,41 +66,45 @@ Agreement compare(const DecodedImage* ours, const std::uint8_t* theirs) {
       if (i % 4 == 3) continue;
       int d = std::abs(int(a[i]) - int(b[i]));
       total += d;
-      far += d > 3;
+      far += d > tolerance;
       ++channels;
     }
   }
   return {total / double(channels), double(far) / double(channels)};
 }
 
-enum class Peer { Ours, LibjpegFloat, LibjpegDefaults };
+// libjpeg-turbo's float path differs from ours by rounding only: as in the
+// tests, every channel within 1 in grey and 3 in colour. The others
+// interpolate chroma (fancy upsampling) and use integer transforms: close on
+// average only.
+bool agrees(Decoder decoder, const Agreement& a) {
+  if (decoder == Decoder::TurboFloat) return a.meanDifference < 1.0 && a.farShare == 0.0;
+  return a.meanDifference < 2.0;
+}
 
-void decodeBenchmark(benchmark::State& state, Peer peer, int index) {
-  const Input& input = inputs()[std::size_t(index)];
-  if (input.file.empty()) {
+void decodeBenchmark(benchmark::State& state, const jpegref::BenchmarkFile* input, Decoder decoder) {
+  if (input->file.empty()) {
     state.SkipWithError("encoding failed");
     return;
   }
-  DecodedImage* ours = decodeJpeg(input.file.data(), input.file.size());
-  if (!ours || ours->width != kSide || ours->height != kSide) {
+  DecodedImage* ours = decodeJpeg(input->file.data(), input->file.size());
+  if (!ours || ours->width != input->side || ours->height != input->side) {
     freeJpegImage(ours);
     state.SkipWithError("decodeJpeg failed");
     return;
   }
-  PeerPicture theirs;
-  if (peer != Peer::Ours) {
-    bool floatPath = peer == Peer::LibjpegFloat;
-    if (!libjpegDecode(input.file, floatPath, &theirs)) {
+  if (decoder != Decoder::Ours) {
+    Picture theirs = peerDecode(input->file, decoder);
+    if (!theirs) {
       freeJpegImage(ours);
-      state.SkipWithError("libjpeg-turbo failed");
+      state.SkipWithError("the peer failed");
       return;
     }
-    // The float path differs from ours by rounding only; the defaults add
-    // fancy upsampling and the integer transform.
-    Agreement a = compare(ours, theirs.get());
-    bool agree = floatPath ? a.meanDifference < 1.0 && a.farShare < 0.001 : a.meanDifference < 2.0;
+    bool grey = input->name.find("/grey/") != std::string::npos;
+    Agreement a = compare(ours, theirs.get(), grey ? 1 : 3);
     state.counters["mean_diff"] = a.meanDifference;
-    if (!agree) {
+    state.counters["far_share"] = a.farShare;
+    if (!agrees(decoder, a)) {
       freeJpegImage(ours);
       state.SkipWithError("outputs disagree");
       return;
@@ -121,57 +113,38 @@ void decodeBenchmark(benchmark::State& state, Peer peer, int index) {
   freeJpegImage(ours);
 
   for (auto _ : state) {
-    if (peer == Peer::Ours) {
-      DecodedImage* image = decodeJpeg(input.file.data(), input.file.size());
+    if (decoder == Decoder::Ours) {
+      DecodedImage* image = decodeJpeg(input->file.data(), input->file.size());
       benchmark::DoNotOptimize(image);
       freeJpegImage(image);
     } else {
-      libjpegDecode(input.file, peer == Peer::LibjpegFloat, &theirs);
-      benchmark::DoNotOptimize(theirs.get());
-      theirs.reset();
+      Picture picture = peerDecode(input->file, decoder);
+      benchmark::DoNotOptimize(picture.get());
     }
   }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * kSide * kSide * 4);
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * input->side * input->side);
 }
-
-// Keeps each run's CPU time per iteration so the ratios can be printed
-// (CPU time, since the machine may be shared with other work).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.iterations > 0)
-        seconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
-  }
-  std::map<std::string, double> seconds;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* peers[] = {"decodeJpeg", "libjpeg_float", "libjpeg_defaults"};
-  for (int i = 0; i < 3; ++i) {
-    for (int p = 0; p < 3; ++p) {
-      std::string name = std::string(peers[p]) + "/" + inputs()[std::size_t(i)].name;
-      benchmark::RegisterBenchmark(name.c_str(), decodeBenchmark, Peer(p), i)
+  // Outputs of 64 MiB (4096²) are taken from the heap and kept there when
+  // freed, rather than mapped afresh for each decode: on a virtual machine
+  // the page faults of fresh memory can cost more than the decode itself,
+  // the same for every decoder, and hide what the decoders do.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  static const std::vector<jpegref::BenchmarkFile> files = jpegref::benchmarkFiles();
+  for (const jpegref::BenchmarkFile& file : files) {
+    for (Decoder decoder : {Decoder::Ours, Decoder::TurboFloat, Decoder::TurboIslow, Decoder::Stb}) {
+      std::string name = "jpeg/" + file.name + "/" + kDecoderNames[int(decoder)];
+      benchmark::RegisterBenchmark(name.c_str(), decodeBenchmark, &file, decoder)
           ->Unit(benchmark::kMillisecond);
     }
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nspeed of decodeJpeg relative to each peer (above 1: decodeJpeg faster)\n");
-  for (const Input& input : inputs()) {
-    auto ours = reporter.seconds.find(std::string("decodeJpeg/") + input.name);
-    if (ours == reporter.seconds.end()) continue;
-    for (int p = 1; p < 3; ++p) {
-      auto other = reporter.seconds.find(std::string(peers[p]) + "/" + input.name);
-      if (other == reporter.seconds.end()) continue;
-      std::printf("  %-10s vs %-17s %.2f\n", input.name, peers[p], other->second / ours->second);
-    }
-  }
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
 }

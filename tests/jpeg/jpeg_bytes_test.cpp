@@ -524,6 +524,9 @@ TEST(JpegCrashers, FailWithTheirOwnFailure) {
   const std::map<std::string, JpegError> expected = {
       {"ac-run-past-63.jpg", JpegErrorEntropyData},
       {"code-not-in-table.jpg", JpegErrorEntropyData},
+      // Its DHT holds a DC code of 10 bits for size 0 (then the file goes
+      // wrong): building the table once shifted a 32-bit value by 32.
+      {"dc-code-of-ten-bits-and-size-0.jpg", JpegErrorStream},
       {"huge-frame.jpg", JpegErrorTooLarge},
       {"lookup-table-pool-exhausted.jpg", JpegErrorHuffmanTable},
       {"scan-without-frame.jpg", JpegErrorUndefined},

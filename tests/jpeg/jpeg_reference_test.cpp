@@ -6,13 +6,20 @@
 #include <cmath>
 #include <string>
 
+#include "jpeg_fixtures.h"
 #include "jpeg_test_support.h"
 #include "libjpeg_reference.h"
 
 namespace {
 
 using jpegref::EncodeOptions;
+using jpegtest::baseOptions;
+using jpegtest::encodePicture;
 using jpegtest::ImageHolder;
+using jpegtest::Layout;
+using jpegtest::layoutOptions;
+using jpegtest::OptionsCase;
+using jpegtest::Size;
 using jpegtest::decodeExact;
 using jpegtest::pixelAt;
 
@@ -150,147 +157,26 @@ void expectMatchesReferences(const Bytes& file) {
   EXPECT_LE(offByOne, 2 + channels / 1000) << "of " << channels << " channels differ from the model";
 }
 
-Bytes encodePicture(const EncodeOptions& options, std::uint32_t seed = 7) {
-  int pictureComponents = options.components;
-  return jpegref::encode(
-      jpegref::syntheticPicture(options.width, options.height, pictureComponents, seed), options);
-}
-
-// Every sampling layout the decoder reads, on sizes that are and are not
-// multiples of the MCU. (2×2 for all three components needs 12 blocks per
-// MCU, more than the 10 an encoder may write; the byte-level tests cover it.)
-struct Layout {
-  const char* name;
-  int components;
-  int sampling[3][2];
-};
-
-const Layout kLayouts[] = {
-    {"grey", 1, {{1, 1}, {0, 0}, {0, 0}}},
-    {"grey_2x2_factors", 1, {{2, 2}, {0, 0}, {0, 0}}},
-    {"y11_c11", 3, {{1, 1}, {1, 1}, {1, 1}}},
-    {"y21_c11", 3, {{2, 1}, {1, 1}, {1, 1}}},
-    {"y21_c21", 3, {{2, 1}, {2, 1}, {2, 1}}},
-    {"y12_c11", 3, {{1, 2}, {1, 1}, {1, 1}}},
-    {"y12_c12", 3, {{1, 2}, {1, 2}, {1, 2}}},
-    {"y22_c11", 3, {{2, 2}, {1, 1}, {1, 1}}},
-    {"y22_c21", 3, {{2, 2}, {2, 1}, {2, 1}}},
-    {"y22_c12", 3, {{2, 2}, {1, 2}, {1, 2}}},
-    {"y22_cb21_cr12", 3, {{2, 2}, {2, 1}, {1, 2}}},
-    {"y22_cb22_cr11", 3, {{2, 2}, {2, 2}, {1, 1}}},
-};
-
-struct Size {
-  int width;
-  int height;
-};
-const Size kSizes[] = {{1, 1}, {17, 9}, {17, 17}, {333, 77}, {64, 48}};
-
 class LayoutAndSize : public testing::TestWithParam<std::tuple<Layout, Size>> {};
 
 TEST_P(LayoutAndSize, MatchesModelAndLibjpeg) {
-  const Layout& layout = std::get<0>(GetParam());
-  const Size& size = std::get<1>(GetParam());
-  EncodeOptions options;
-  options.width = size.width;
-  options.height = size.height;
-  options.components = layout.components;
-  for (int c = 0; c < 3; ++c) {
-    options.sampling[c][0] = layout.sampling[c][0];
-    options.sampling[c][1] = layout.sampling[c][1];
-  }
-  expectMatchesReferences(encodePicture(options));
+  expectMatchesReferences(
+      encodePicture(layoutOptions(std::get<0>(GetParam()), std::get<1>(GetParam()))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Jpeg, LayoutAndSize, testing::Combine(testing::ValuesIn(kLayouts), testing::ValuesIn(kSizes)),
+    Jpeg, LayoutAndSize, testing::Combine(testing::ValuesIn(jpegtest::kLayouts), testing::ValuesIn(jpegtest::kSizes)),
     [](const testing::TestParamInfo<std::tuple<Layout, Size>>& info) {
       const Size& size = std::get<1>(info.param);
       return std::string(std::get<0>(info.param).name) + "_" + std::to_string(size.width) + "x" +
              std::to_string(size.height);
     });
 
-// Replaces the SOF1 marker that libjpeg-turbo writes for 16-bit tables with
-// SOF0; the frame is otherwise the same.
-bool patchSof1ToSof0(Bytes* file) {
-  for (const jpegref::Segment& s : jpegref::segments(*file)) {
-    if (s.marker == 0xC1) {
-      (*file)[s.offset + 1] = 0xC0;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool hasSixteenBitTable(const Bytes& file) {
-  for (const jpegref::Segment& s : jpegref::segments(file))
-    if (s.marker == 0xDB && (file[s.offset + 4] & 0xF0) == 0x10) return true;
-  return false;
-}
-
 int countRestartMarkers(const Bytes& file) {
   int count = 0;
   for (std::size_t i = 0; i + 1 < file.size(); ++i)
     if (file[i] == 0xFF && file[i + 1] >= 0xD0 && file[i + 1] <= 0xD7) ++count;
   return count;
-}
-
-struct OptionsCase {
-  const char* name;
-  EncodeOptions options;
-  int expectedRestartMarkers;  // -1: not checked
-};
-
-EncodeOptions base(int width, int height, int components = 3) {
-  EncodeOptions o;
-  o.width = width;
-  o.height = height;
-  o.components = components;
-  return o;
-}
-
-std::vector<OptionsCase> optionsCases() {
-  std::vector<OptionsCase> cases;
-  // 333 × 77 in 2×2 MCUs is a 21 × 5 grid: 105 MCUs.
-  EncodeOptions o = base(333, 77);
-  o.restartRows = 1;
-  cases.push_back({"restart_every_mcu_row", o, 4});
-  o = base(333, 77);
-  o.restartInterval = 1;
-  cases.push_back({"restart_every_mcu", o, 104});
-  o = base(333, 77);
-  o.restartInterval = 7;  // divides 105: no marker after the last MCU
-  cases.push_back({"restart_every_7_mcus", o, 14});
-  o = base(333, 77);
-  o.restartInterval = 4;
-  cases.push_back({"restart_every_4_mcus", o, 26});
-  o = base(333, 77, 1);
-  o.restartInterval = 5;  // grey: 42 × 10 MCUs of 8 × 8
-  cases.push_back({"grey_restart_every_5_mcus", o, 83});
-  o = base(333, 77);
-  o.optimizeCoding = true;
-  cases.push_back({"optimised_huffman_tables", o, -1});
-  o = base(100, 60, 1);
-  o.optimizeCoding = true;
-  cases.push_back({"grey_optimised_huffman_tables", o, -1});
-  o = base(100, 60);
-  o.writeJfif = false;
-  cases.push_back({"without_app0", o, -1});
-  o = base(100, 60);
-  o.writeApp1 = true;
-  cases.push_back({"with_app1", o, -1});
-  o = base(100, 60);
-  o.writeJfif = false;
-  o.writeApp1 = true;
-  cases.push_back({"app1_without_app0", o, -1});
-  o = base(100, 60);
-  o.quality = 100;
-  cases.push_back({"quality_100", o, -1});
-  o = base(100, 60);
-  o.quality = 30;
-  o.sampling[0][0] = o.sampling[0][1] = 1;
-  cases.push_back({"quality_30_444", o, -1});
-  return cases;
 }
 
 class EncoderOptions : public testing::TestWithParam<OptionsCase> {};
@@ -304,22 +190,19 @@ TEST_P(EncoderOptions, MatchesModelAndLibjpeg) {
   expectMatchesReferences(file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jpeg, EncoderOptions, testing::ValuesIn(optionsCases()),
+INSTANTIATE_TEST_SUITE_P(Jpeg, EncoderOptions, testing::ValuesIn(jpegtest::optionsCases()),
                          [](const testing::TestParamInfo<OptionsCase>& info) {
                            return std::string(info.param.name);
                          });
 
 TEST(JpegSixteenBitTables, ReadLikeEightBitOnes) {
   for (int components : {1, 3}) {
-    EncodeOptions o = base(90, 40, components);
-    o.quality = 8;
-    o.forceBaseline = false;
-    Bytes file = encodePicture(o);
-    ASSERT_TRUE(hasSixteenBitTable(file));
+    Bytes file = encodePicture(jpegtest::sixteenBitTableOptions(components));
+    ASSERT_TRUE(jpegtest::hasSixteenBitTable(file));
     // Marked as an extended frame, which this decoder refuses as it stands.
     ImageHolder extended(decodeExact(file));
     EXPECT_FALSE(extended);
-    ASSERT_TRUE(patchSof1ToSof0(&file));
+    ASSERT_TRUE(jpegtest::patchSof1ToSof0(&file));
     expectMatchesReferences(file);
   }
 }
@@ -328,7 +211,7 @@ TEST(JpegSixteenBitTables, ReadLikeEightBitOnes) {
 // components give null.
 TEST(JpegUnsupported, OtherProcessesAndLayoutsAreRefused) {
   Bytes picture = jpegref::syntheticPicture(40, 24, 3, 3);
-  EncodeOptions o = base(40, 24);
+  EncodeOptions o = baseOptions(40, 24);
   Bytes baseline = jpegref::encode(picture, o);
   ImageHolder control(decodeExact(baseline));
   ASSERT_TRUE(control);
@@ -338,16 +221,16 @@ TEST(JpegUnsupported, OtherProcessesAndLayoutsAreRefused) {
     Bytes file;
   };
   std::vector<Case> cases;
-  o = base(40, 24);
+  o = baseOptions(40, 24);
   o.progressive = true;
   cases.push_back({"progressive", jpegref::encode(picture, o)});
-  o = base(40, 24);
+  o = baseOptions(40, 24);
   o.arithmetic = true;
   cases.push_back({"arithmetic", jpegref::encode(picture, o)});
-  o = base(40, 24);
+  o = baseOptions(40, 24);
   o.separateScans = true;
   cases.push_back({"one scan per component", jpegref::encode(picture, o)});
-  o = base(40, 24, 4);
+  o = baseOptions(40, 24, 4);
   cases.push_back({"cmyk", jpegref::encode(jpegref::syntheticPicture(40, 24, 4, 3), o)});
   for (const jpegref::Segment& s : jpegref::segments(baseline)) {
     if (s.marker != 0xC0) continue;
@@ -378,11 +261,11 @@ TEST(JpegTruncation, EveryPrefix) {
     const char* name;
     EncodeOptions options;
   };
-  EncodeOptions grey = base(17, 9, 1);
-  EncodeOptions colour = base(33, 17);
-  EncodeOptions restarts = base(33, 17);
+  EncodeOptions grey = baseOptions(17, 9, 1);
+  EncodeOptions colour = baseOptions(33, 17);
+  EncodeOptions restarts = baseOptions(33, 17);
   restarts.restartInterval = 2;
-  EncodeOptions grey444 = base(20, 12);
+  EncodeOptions grey444 = baseOptions(20, 12);
   grey444.sampling[0][0] = grey444.sampling[0][1] = 1;
   grey444.writeJfif = false;
   for (const Case& c : {Case{"grey", grey}, Case{"colour", colour}, Case{"restarts", restarts},

@@ -51,9 +51,8 @@ void resetDecoder() {
   for (int i = 0; i < 4; ++i) {
     d.quantDefined[i] = false;
     d.huffmanDefined[i] = false;
-    std::memset(&d.tables[i], 0, sizeof(HuffmanLookupTable));
   }
-  d.nextTableSlot = kFirstSecondLevelSlot;
+  d.longCodeGroupsUsed = 0;
 }
 
 void readFrameHeader() {
@@ -137,31 +136,41 @@ void readQuantisationTables(int length) {
   }
 }
 
-// Enters one code of the table being built. False when the pool of lookup
-// tables is used up.
-bool addHuffmanCode(int slot, int length, int code, int symbol) {
-  JpegDecoderState& d = decoder;
-  HuffmanLookupTable& first = d.tables[slot];
-  if (length <= 8) {
-    int start = code << (8 - length);
-    int count = 1 << (8 - length);
-    for (int i = 0; i < count; ++i) first.entries[start + i] = {std::uint8_t(length), std::uint8_t(symbol)};
-    return true;
+// The s bits (1..16) at the top of a 32-bit number as a signed value:
+// EXTEND of ITU-T T.81, F.2.2.1.
+std::int32_t extendTop(std::uint32_t bits, int s) {
+  std::int32_t v = std::int32_t(bits >> (32 - s));
+  if (v < (1 << (s - 1))) v -= (1 << s) - 1;
+  return v;
+}
+
+// Makes the entries ready where the code's magnitude bits follow it within
+// the lookup bits: a DC difference (sizes 0..16), or an AC coefficient
+// (size 1..15) or EOB. ZRL and the other runs without a magnitude are left
+// to the symbol.
+void prepareValues(HuffmanTable& table, bool dc) {
+  for (int i = 0; i < (1 << kLookupBits); ++i) {
+    std::uint32_t& e = table.entries[i];
+    const int length = int(e >> 4) & 15;
+    const int symbol = int(e >> 8) & 0xFF;
+    if (length == 0) continue;
+    int size = 0;
+    if (dc) {
+      if (symbol > 16) continue;
+      size = symbol;
+    } else if (symbol != 0x00) {
+      size = symbol & 15;
+      if (size == 0) continue;
+    }
+    if (length + size > kLookupBits) continue;
+    std::int32_t value = 0;
+    if (size > 0) {
+      // The lookup bits after the code (at most kLookupBits - 1 of them),
+      // at the top of a 32-bit number.
+      value = extendTop(std::uint32_t(i) << (32 - kLookupBits + length), size);
+    }
+    e |= std::uint32_t(length + size) | std::uint32_t(value + kValueBias) << 16;
   }
-  int prefix = code >> (length - 8);
-  if (d.prefixToSubtable[prefix] < 0) {
-    if (d.nextTableSlot >= kTableSlots) return false;
-    d.prefixToSubtable[prefix] = d.nextTableSlot;
-    std::memset(&d.tables[d.nextTableSlot], 0, sizeof(HuffmanLookupTable));
-    ++d.nextTableSlot;
-  }
-  int subtable = d.prefixToSubtable[prefix];
-  first.entries[prefix] = {kSubtableMark, std::uint8_t(subtable)};
-  HuffmanLookupTable& second = d.tables[subtable];
-  int start = (code << (16 - length)) & 0xFF;
-  int count = 1 << (16 - length);
-  for (int i = 0; i < count; ++i) second.entries[start + i] = {std::uint8_t(length), std::uint8_t(symbol)};
-  return true;
 }
 
 void readHuffmanTables(int length) {
@@ -194,28 +203,46 @@ void readHuffmanTables(int length) {
     // The table is rebuilt from scratch: entries of an earlier definition
     // that the new codes do not cover must read as "no code".
     d.huffmanDefined[slot] = false;
-    std::memset(&d.tables[slot], 0, sizeof(HuffmanLookupTable));
-    for (int& p : d.prefixToSubtable) p = -1;
+    HuffmanTable& table = d.tables[slot];
+    std::memset(table.entries, 0, sizeof table.entries);
+    for (bool& seen : d.longCodeGroupSeen) seen = false;
 
     // Canonical codes (ITU-T T.81, Annex C), checked to fit their lengths so
     // that no code lands outside its table.
     int code = 0;
     int symbol = 0;
     for (int len = 1; len <= 16; ++len) {
+      table.valueOffset[len] = symbol - code;
+      table.maxCode[len] = -1;
       for (int i = 0; i < counts[len - 1]; ++i) {
         if (code >= (1 << len)) {
           recordError(JpegErrorHuffmanTable);
           return;
         }
-        if (!addHuffmanCode(slot, len, code, symbols[symbol])) {
-          recordError(JpegErrorHuffmanTable);
-          return;
+        if (len > 8) {
+          bool& seen = d.longCodeGroupSeen[code >> (len - 8)];
+          if (!seen) {
+            if (d.longCodeGroupsUsed >= kLongCodeGroups) {
+              recordError(JpegErrorHuffmanTable);
+              return;
+            }
+            seen = true;
+            ++d.longCodeGroupsUsed;
+          }
         }
+        if (len <= kLookupBits) {
+          const int start = code << (kLookupBits - len);
+          const std::uint32_t entry = std::uint32_t(len) << 4 | std::uint32_t(symbols[symbol]) << 8;
+          for (int j = 0; j < (1 << (kLookupBits - len)); ++j) table.entries[start + j] = entry;
+        }
+        table.symbols[symbol] = symbols[symbol];
+        table.maxCode[len] = code;
         ++code;
         ++symbol;
       }
       code <<= 1;
     }
+    prepareValues(table, slot < 2);
     d.huffmanDefined[slot] = true;
   }
 }

@@ -7,64 +7,83 @@
 namespace jpeg_detail {
 namespace {
 
-// For the k-th coefficient in the file's order, its index in natural
-// (row-major) order: the zig-zag sequence of ITU-T T.81, Figure A.6.
-const std::uint8_t kZigzagOrder[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
-// The entropy-coded data, read a byte at a time into a 32-bit word whose
-// bit 31 is the next bit. `count` is the number of empty bits at the bottom
-// (0..7 between reads), so 25 or more valid bits stand at the top: enough
-// for a 16-bit lookup key or an 11-bit magnitude.
+// The entropy-coded data in a 64-bit word whose bit 63 is the next bit.
+// The top `count` bits are valid; below them lie zeros or, after a refill of
+// eight bytes at once, the first bits of the bytes that follow, which the
+// next refill ORs in again unchanged.
 struct BitReader {
-  std::uint32_t buffer;
+  std::uint64_t bits;
   int count;
   const std::uint8_t* position;
   const std::uint8_t* end;
 };
 
-// Past the end of the data the reader delivers zero bytes. After 0xFF the
-// next byte is dropped whatever it is: the 0x00 of byte stuffing, or the
-// second byte of a marker, so a restart marker reads as a single 0xFF.
-inline std::uint32_t nextByte(BitReader& r) {
-  if (r.position >= r.end) return 0;
-  std::uint32_t byte = *r.position++;
-  if (byte == 0xFF && r.position < r.end) ++r.position;
-  return byte;
+// A byte at a time, up to 57..64 valid bits. Past the end of the data the
+// reader delivers zero bytes. After 0xFF the next byte is dropped whatever
+// it is: the 0x00 of byte stuffing, or the second byte of a marker, so a
+// restart marker reads as a single 0xFF. (By value, so that the reader's
+// fields can stay in registers where it is used.)
+BitReader refilledCarefully(BitReader r) {
+  while (r.count <= 56) {
+    std::uint64_t byte = 0;
+    if (r.position < r.end) {
+      byte = *r.position++;
+      if (byte == 0xFF && r.position < r.end) ++r.position;
+    }
+    r.bits |= byte << (56 - r.count);
+    r.count += 8;
+  }
+  return r;
 }
 
-inline void consumeBits(BitReader& r, int n) {
-  r.buffer <<= n;
-  r.count += n;
-  while (r.count >= 8) {
-    r.count -= 8;
-    r.buffer |= nextByte(r) << r.count;
+// Eight bytes as one big-endian number.
+inline std::uint64_t loadBigEndian(const std::uint8_t* p) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return __builtin_bswap64(word);
+#else
+  std::uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) word = word << 8 | p[i];
+  return word;
+#endif
+}
+
+// Tops the word up to 57..64 valid bits; called with fewer than 57. Where
+// eight bytes remain and none of them is 0xFF, they are plain data: as many
+// whole bytes as fit are taken at once. Otherwise, near the end of the data
+// or near a 0xFF, the careful reader does it.
+inline void refill(BitReader& r) {
+  if (r.end - r.position >= 8) {
+    const std::uint64_t word = loadBigEndian(r.position);
+    const std::uint64_t ones = 0x0101010101010101ull;
+    // A zero byte in ~word, that is a 0xFF byte in word.
+    if (((~word - ones) & word & (ones << 7)) == 0) {
+      r.bits |= word >> r.count;
+      r.position += (63 - r.count) >> 3;
+      r.count |= 56;
+      return;
+    }
   }
+  r = refilledCarefully(r);
+}
+
+// Drops n bits (0..32) of the valid ones.
+inline void consumeBits(BitReader& r, int n) {
+  r.bits <<= n;
+  r.count -= n;
 }
 
 void startBitReader(BitReader& r) {
-  r.buffer = 0;
-  r.count = 32;
-  consumeBits(r, 0);
+  r.bits = 0;
+  r.count = 0;
+  refill(r);
 }
 
-// One symbol from the tables rooted at `slot`; -1 when the bits match no code.
-inline int decodeSymbol(BitReader& r, int slot) {
-  const HuffmanLookupTable* tables = decoder.tables;
-  HuffmanEntry e = tables[slot].entries[r.buffer >> 24];
-  if (e.length == kSubtableMark) e = tables[e.value].entries[(r.buffer >> 16) & 0xFF];
-  if (e.length == 0) return -1;
-  consumeBits(r, e.length);
-  return e.value;
-}
-
-// The next s bits (1..16) as a signed value: EXTEND of ITU-T T.81, F.2.2.1.
-inline std::int32_t receiveExtend(BitReader& r, int s) {
-  std::int32_t v = std::int32_t(r.buffer >> (32 - s));
-  consumeBits(r, s);
+// The s bits (1..16) at the top of `bits` as a signed value: EXTEND of
+// ITU-T T.81, F.2.2.1.
+inline std::int32_t extend(std::uint64_t bits, int s) {
+  std::int32_t v = std::int32_t(bits >> (64 - s));
   if (v < (1 << (s - 1))) v -= (1 << s) - 1;
   return v;
 }
@@ -85,129 +104,177 @@ inline std::int32_t wrapMultiply(std::int32_t a, std::int32_t b) {
 // of symbol decodes of zero bits.
 struct ZeroBitsBlock {
   bool known;
-  bool anyAc;
+  unsigned extent;
   std::int32_t dcDiff;
-  alignas(16) std::int32_t coefficients[64];
+  alignas(16) float coefficients[64];
 };
 
-void reconstruct(JpegComponent& c, int h, int v, std::int32_t dc, bool anyAc,
-                 std::int32_t* coefficients) {
-  if (!anyAc) {
-    reconstructDcOnlyBlock(c, h, v, dc);
-  } else {
-    coefficients[0] = dc;
-    reconstructBlock(c, h, v, coefficients);
+// The code that the bits begin with, when it is longer than kLookupBits:
+// its length and symbol, or false when no code of the table begins there.
+// Codes of one length are consecutive numbers above those of the shorter
+// lengths, so the first length whose largest code is not below the bits
+// read at that length is the code's.
+bool decodeLongCode(const HuffmanTable& table, std::uint64_t bits, int& length, int& symbol) {
+  for (int len = kLookupBits + 1; len <= 16; ++len) {
+    const std::int32_t code = std::int32_t(bits >> (64 - len));
+    if (code <= table.maxCode[len]) {
+      const std::int32_t index = table.valueOffset[len] + code;
+      if (index < 0 || index > 255) return false;  // not for a table built as ours are
+      length = len;
+      symbol = table.symbols[index];
+      return true;
+    }
   }
+  return false;
 }
 
+// The code at the top of the bits: its length and symbol from the entry,
+// or from the canonical order for longer codes. False when no code matches.
+QV_JPEG_INLINE bool decodeCode(const HuffmanTable& table, std::uint32_t entry, std::uint64_t bits,
+                               int& length, int& symbol) {
+  length = int(entry >> 4) & 15;
+  symbol = int(entry >> 8) & 0xFF;
+  return length != 0 || decodeLongCode(table, bits, length, symbol);
+}
+
+// One block of the MCU as the scan lays it out: the component, its tables,
+// the block's place in the component's sample area, and the component's
+// zero-bits block.
+struct McuBlock {
+  JpegComponent* component;
+  const HuffmanTable* dcTable;
+  const HuffmanTable* acTable;
+  const std::int32_t* quant;
+  int h;
+  int v;
+  ZeroBitsBlock* zeroBits;
+};
+
 // The entropy-coded part of one block: the DC difference, and the AC terms
-// dequantised into `coefficients` in natural order (cleared only when a term
-// is not zero; `anyAc` tells). Works on a copy of the reader, which the
-// compiler keeps in registers: stores of coefficients might otherwise alias
-// its fields.
-bool readBlock(BitReader& reader, const JpegComponent& c, std::int32_t& diff, bool& anyAc,
-               std::int32_t* coefficients) {
-  BitReader r = reader;
-  const HuffmanLookupTable* tables = decoder.tables;
-  const std::int32_t* quant = c.quantTable;
+// dequantised into `coefficients` (zero on entry) in block order; `extent`
+// gathers the extent bits of the terms stored (0: none). Every symbol
+// starts with at least 32 valid bits: enough for a code of up to 16 bits
+// and a magnitude of up to 16.
+QV_JPEG_INLINE bool readBlock(BitReader& r, const McuBlock& b, std::int32_t& diff, unsigned& extent,
+                              float* coefficients) {
+  const HuffmanTable& dcTable = *b.dcTable;
+  const HuffmanTable& acTable = *b.acTable;
+  const std::int32_t* quant = b.quant;
+  constexpr int kIndexShift = 64 - kLookupBits;
 
-  int s = decodeSymbol(r, c.dcTableSlot);
-  if (s < 0 || s > 16) {
-    recordError(JpegErrorEntropyData);
-    return false;
+  if (r.count < 32) refill(r);
+  std::uint32_t entry = dcTable.entries[r.bits >> kIndexShift];
+  if (entry & kReadyLengthMask) {
+    consumeBits(r, int(entry & kReadyLengthMask));
+    diff = std::int32_t(entry >> 16) - kValueBias;
+  } else {
+    int length, s;
+    if (!decodeCode(dcTable, entry, r.bits, length, s) || s > 16) {
+      recordError(JpegErrorEntropyData);
+      return false;
+    }
+    consumeBits(r, length);
+    diff = 0;
+    if (s > 0) {
+      diff = extend(r.bits, s);
+      consumeBits(r, s);
+    }
   }
-  diff = s > 0 ? receiveExtend(r, s) : 0;
 
-  anyAc = false;
+  unsigned terms = 0;
   int k = 1;
   while (k < 64) {
-    HuffmanEntry e = tables[c.acTableSlot].entries[r.buffer >> 24];
-    int symbol;
-    std::int32_t value = 0;
-    if (e.length != kSubtableMark && e.length != 0) {
-      // A code of up to 8 bits and a magnitude of up to 15 fit together in
-      // the 25 bits the buffer holds: one refill for both.
-      symbol = e.value;
-      int size = symbol & 15;
-      if (size > 0) {
-        value = std::int32_t((r.buffer << e.length) >> (32 - size));
-        if (value < (1 << (size - 1))) value -= (1 << size) - 1;
-      }
-      consumeBits(r, e.length + size);
+    if (r.count < 32) refill(r);
+    entry = acTable.entries[r.bits >> kIndexShift];
+    std::int32_t value;
+    if (entry & kReadyLengthMask) {
+      consumeBits(r, int(entry & kReadyLengthMask));
+      value = std::int32_t(entry >> 16) - kValueBias;
+      if (value == 0) break;  // EOB
+      k += int(entry >> 12) & 15;
     } else {
-      symbol = decodeSymbol(r, c.acTableSlot);
-      if (symbol < 0) {
+      int length, symbol;
+      if (!decodeCode(acTable, entry, r.bits, length, symbol)) {
         recordError(JpegErrorEntropyData);
         return false;
       }
-      int size = symbol & 15;
-      if (size > 0) value = receiveExtend(r, size);
+      const int size = symbol & 15;
+      value = size > 0 ? extend(r.bits << length, size) : 0;
+      consumeBits(r, length + size);
+      if (symbol == 0x00) break;  // EOB
+      if (symbol == 0xF0) {       // ZRL: sixteen zeros
+        k += 16;
+        continue;
+      }
+      k += symbol >> 4;
     }
-    if (symbol == 0x00) break;  // EOB
-    if (symbol == 0xF0) {       // ZRL: sixteen zeros
-      k += 16;
-      continue;
-    }
-    k += symbol >> 4;
     if (k > 63) {
       recordError(JpegErrorEntropyData);
       return false;
     }
     if (value != 0) {
-      if (!anyAc) {
-        std::memset(coefficients, 0, 64 * sizeof(std::int32_t));
-        anyAc = true;
-      }
-      coefficients[kZigzagOrder[k]] = wrapMultiply(value, quant[k]);
+      coefficients[kBlockOrder.index[k]] = float(wrapMultiply(value, quant[k]));
+      terms |= kBlockOrder.extent[k];
     }
     ++k;
   }
-  reader = r;
+  extent = terms;
   return true;
 }
 
-bool decodeBlock(BitReader& r, JpegComponent& c, int h, int v, ZeroBitsBlock& zeroBits) {
-  const std::int32_t* quant = c.quantTable;
-  const bool fromZeroBits = r.position >= r.end && r.buffer == 0;
-  if (fromZeroBits && zeroBits.known) {
-    c.dcPredictor = wrapAdd(c.dcPredictor, zeroBits.dcDiff);
-    reconstruct(c, h, v, wrapMultiply(c.dcPredictor, quant[0]), zeroBits.anyAc,
-                zeroBits.coefficients);
-    return true;
-  }
-
-  std::int32_t diff;
-  bool anyAc;
-  alignas(16) std::int32_t coefficients[64];
-  if (!readBlock(r, c, diff, anyAc, coefficients)) return false;
+// The DC term, and the block's samples. False when the dequantised DC term
+// is beyond kDcBound.
+QV_JPEG_INLINE bool finishBlock(const McuBlock& b, std::int32_t diff, unsigned extent,
+                                float* coefficients) {
+  JpegComponent& c = *b.component;
   c.dcPredictor = wrapAdd(c.dcPredictor, diff);
-  if (fromZeroBits) {
-    zeroBits.known = true;
-    zeroBits.anyAc = anyAc;
-    zeroBits.dcDiff = diff;
-    if (anyAc) std::memcpy(zeroBits.coefficients, coefficients, sizeof coefficients);
+  const std::int32_t dc = wrapMultiply(c.dcPredictor, b.quant[0]);
+  coefficients[0] = float(dc);
+  reconstructBlock(c, b.h, b.v, coefficients, extent);
+  return std::uint32_t(dc) + std::uint32_t(kDcBound) <= 2 * std::uint32_t(kDcBound);
+}
+
+// An MCU that starts where the data has run out and the bits left are
+// zeros: every block of a component decodes as the first such block did.
+bool decodeMcuFromZeroBits(BitReader& r, const McuBlock* blocks, int count, float* coefficients,
+                           bool& dcBounded) {
+  for (int i = 0; i < count; ++i) {
+    ZeroBitsBlock& z = *blocks[i].zeroBits;
+    if (!z.known) {
+      if (!readBlock(r, blocks[i], z.dcDiff, z.extent, coefficients)) return false;
+      z.known = true;
+      std::memcpy(z.coefficients, coefficients, sizeof z.coefficients);
+    } else if (z.extent != 0) {
+      std::memcpy(coefficients, z.coefficients, sizeof z.coefficients);
+    }
+    dcBounded &= finishBlock(blocks[i], z.dcDiff, z.extent, coefficients);
   }
-  reconstruct(c, h, v, wrapMultiply(c.dcPredictor, quant[0]), anyAc, coefficients);
   return true;
 }
 
-bool decodeMcu(BitReader& r, ZeroBitsBlock* zeroBits) {
-  JpegDecoderState& d = decoder;
-  for (int i = 0; i < d.componentCount; ++i) {
-    JpegComponent& c = d.components[i];
-    for (int v = 0; v < c.vSampling; ++v)
-      for (int h = 0; h < c.hSampling; ++h)
-        if (!decodeBlock(r, c, h, v, zeroBits[i])) return false;
+// The MCU's blocks. dcBounded: every dequantised DC term is within
+// kDcBound.
+QV_JPEG_INLINE bool decodeMcu(BitReader& r, const McuBlock* blocks, int count, float* coefficients,
+                              bool& dcBounded) {
+  dcBounded = true;
+  if (r.position >= r.end && r.bits == 0)
+    return decodeMcuFromZeroBits(r, blocks, count, coefficients, dcBounded);
+  for (int i = 0; i < count; ++i) {
+    std::int32_t diff;
+    unsigned extent;
+    if (!readBlock(r, blocks[i], diff, extent, coefficients)) return false;
+    dcBounded &= finishBlock(blocks[i], diff, extent, coefficients);
   }
   return true;
 }
 
 // At a restart point the data continues at a byte boundary with a marker,
 // of which the reader shows only the 0xFF.
-bool restart(BitReader& r) {
+QV_JPEG_INLINE bool restart(BitReader& r) {
   JpegDecoderState& d = decoder;
-  if (r.count != 0) consumeBits(r, 8 - r.count);
-  if ((r.buffer >> 24) != 0xFF) {
+  consumeBits(r, r.count & 7);
+  if (r.count < 8) refill(r);
+  if ((r.bits >> 56) != 0xFF) {
     recordError(JpegErrorStream);
     return false;
   }
@@ -237,6 +304,23 @@ bool decodeScan(DecodedImage* image) {
 
   ZeroBitsBlock zeroBits[3];
   for (ZeroBitsBlock& z : zeroBits) z.known = false;
+  // The MCU's blocks in order: components 1..Nf, each row by row.
+  McuBlock blocks[12];
+  int blockCount = 0;
+  for (int i = 0; i < d.componentCount; ++i) {
+    JpegComponent& c = d.components[i];
+    for (int v = 0; v < c.vSampling; ++v)
+      for (int h = 0; h < c.hSampling; ++h)
+        blocks[blockCount++] = {&c, &d.tables[c.dcTableSlot], &d.tables[c.acTableSlot],
+                                c.quantTable, h, v, &zeroBits[i]};
+  }
+  alignas(16) float coefficients[64];
+  std::memset(coefficients, 0, sizeof coefficients);
+  // Whether the scan's quantisation tables keep the samples bounded, given
+  // bounded DC terms.
+  bool smallQuant = true;
+  for (int i = 0; i < d.componentCount; ++i)
+    for (int k = 0; k < 64; ++k) smallQuant = smallQuant && d.components[i].quantTable[k] <= kSmallQuant;
 
   bool ok = true;
   int counter = 0;
@@ -246,7 +330,8 @@ bool decodeScan(DecodedImage* image) {
     int x0 = 0;
     for (int column = 0; column < d.mcusPerRow; ++column) {
       int x1 = x0 + d.mcuWidth < d.width ? x0 + d.mcuWidth : d.width;
-      if (!decodeMcu(r, zeroBits)) {
+      bool dcBounded;
+      if (!decodeMcu(r, blocks, blockCount, coefficients, dcBounded)) {
         ok = false;
         break;
       }
@@ -259,7 +344,7 @@ bool decodeScan(DecodedImage* image) {
           break;
         }
       }
-      writeMcuPixels(image, d.componentCount, x0, x1, y0, y1);
+      writeMcuPixels(image, d.componentCount, x0, x1, y0, y1, smallQuant && dcBounded);
       x0 = x1;
     }
     y0 = y1;

@@ -154,6 +154,26 @@ Bytes encode(const Bytes& picture, const EncodeOptions& options) {
   return file;
 }
 
+std::vector<BenchmarkFile> benchmarkFiles() {
+  std::vector<BenchmarkFile> files;
+  for (int side : {2048, 4096}) {
+    Bytes colour = syntheticPicture(side, side, 3, 11);
+    Bytes grey = syntheticPicture(side, side, 1, 12);
+    for (int quality : {75, 90}) {
+      std::string suffix = "/q" + std::to_string(quality);
+      EncodeOptions o;
+      o.width = o.height = side;
+      o.quality = quality;
+      files.push_back({std::to_string(side) + "/420" + suffix, side, encode(colour, o)});
+      o.sampling[0][0] = o.sampling[0][1] = 1;
+      files.push_back({std::to_string(side) + "/444" + suffix, side, encode(colour, o)});
+      o.components = 1;
+      files.push_back({std::to_string(side) + "/grey" + suffix, side, encode(grey, o)});
+    }
+  }
+  return files;
+}
+
 namespace {
 
 // One decode into a new malloc block, released here if libjpeg fails.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bytes.h"
@@ -36,6 +37,17 @@ struct EncodeOptions {
 // Encodes a picture of options.components bytes per pixel (1 or 3; 4 for
 // CMYK). Empty on failure.
 Bytes encode(const Bytes& picture, const EncodeOptions& options);
+
+// The decoder benchmark's files, which the decoder's output-hash test pins
+// too: syntheticPicture at 2048 × 2048 and 4096 × 4096, quality 75 and 90,
+// colour 4:2:0, colour 4:4:4 and grey. Named "<side>/<layout>/q<quality>"
+// with layout 420, 444 or grey.
+struct BenchmarkFile {
+  std::string name;
+  int side;
+  Bytes file;  // empty when encoding failed
+};
+std::vector<BenchmarkFile> benchmarkFiles();
 
 // Decodes with JDCT_FLOAT (fancy upsampling and block smoothing off), or
 // with libjpeg-turbo's defaults. Output: 3 bytes per pixel for colour,
