@@ -11,8 +11,8 @@ import unittest
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "ratios")
 
 
-def iteration(name, rate):
-    return {"name": name, "run_name": name, "run_type": "iteration", "items_per_second": rate}
+def iteration(name, rate, unit="items_per_second"):
+    return {"name": name, "run_name": name, "run_type": "iteration", unit: rate}
 
 
 def aggregate(name, which, rate):
@@ -59,14 +59,15 @@ class Ratios(unittest.TestCase):
         ])
 
     def test_families_get_their_own_tables_and_failed_runs_are_named(self):
+        # The inflater's benchmarks count bytes per second, not items.
         code, out, err = run_ratios(
             [iteration("png/2048/rgb/6/up/ours", 100e6), iteration("png/2048/rgb/6/up/libspng", 50e6)],
-            [iteration("inflate/2048/rgb/6/up/ours", 300e6),
+            [iteration("inflate/2048/rgb/6/up/ours", 300e6, "bytes_per_second"),
              {"name": "inflate/2048/rgb/6/up/zlib", "run_name": "inflate/2048/rgb/6/up/zlib",
               "run_type": "iteration", "error_occurred": True, "error_message": "zlib and ours disagree"},
-             iteration("inflate/2048/rgb/6/up/libdeflate", 400e6),
+             iteration("inflate/2048/rgb/6/up/libdeflate", 400e6, "bytes_per_second"),
              # an input without our run has no row
-             iteration("inflate/4096/rgb/6/up/libdeflate", 400e6)])
+             iteration("inflate/4096/rgb/6/up/libdeflate", 400e6, "bytes_per_second")])
         self.assertEqual(code, 0, err)
         self.assertIn("### png:", out)
         self.assertIn("### inflate:", out)
