@@ -2,6 +2,14 @@
 
 DemoClock demoClock;
 
+namespace {
+std::atomic<void (*)()> clockWake{nullptr};
+}
+
+std::uint64_t clockTicks() { return demoClock.ticks.load(std::memory_order_acquire); }
+
+void setClockWake(void (*wake)()) { clockWake.store(wake, std::memory_order_release); }
+
 void onClockTick(unsigned, unsigned, std::uintptr_t, std::uintptr_t, std::uintptr_t) {
   float next = demoClock.currentFrame.load(std::memory_order_relaxed) + demoClock.frameStep;
   // Compared as floating point: reaching the limit exactly does not wrap.
@@ -9,4 +17,6 @@ void onClockTick(unsigned, unsigned, std::uintptr_t, std::uintptr_t, std::uintpt
   demoClock.currentFrame.store(next, std::memory_order_relaxed);
   float scroll = demoClock.scrollTime.load(std::memory_order_relaxed);
   demoClock.scrollTime.store(float(double(scroll) + 0.1), std::memory_order_relaxed);
+  demoClock.ticks.fetch_add(1, std::memory_order_release);
+  if (auto wake = clockWake.load(std::memory_order_acquire)) wake();
 }

@@ -36,9 +36,11 @@ void useDemoServices(ClockSource& clock, MusicOutput& music) {
   demoMusicOutput = &music;
 }
 
-void setupDemo() {
+void setupDemo(const DemoOptions& options) {
   ClockSource& clock = demoClockSource ? *demoClockSource : systemClock();
-  MusicOutput& music = demoMusicOutput ? *demoMusicOutput : systemMusicOutput();
+  MusicOutput& music = options.mute ? silentMusicOutput()
+                       : demoMusicOutput ? *demoMusicOutput
+                                         : systemMusicOutput();
 
   glewInit();
   if (!GLEW_ARB_vertex_program || !glewGetExtension("GL_ARB_fragment_program")) {
