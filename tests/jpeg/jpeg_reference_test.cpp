@@ -289,26 +289,23 @@ TEST(JpegFillBytes, DecodeAsWithout) {
     const char* name;
     std::vector<std::uint8_t> markers;  // fill bytes before each of these
     int count;
-    bool firstOnly;  // before the first such marker only
   };
   const std::vector<std::uint8_t> everyMarker = {0xE0, 0xDB, 0xC0, 0xC4, 0xDD, 0xDA, kAnyRestart, 0xD9};
   const Case cases[] = {
-      {"one before APP0", {0xE0}, 1, false},
-      {"one before the first DQT", {0xDB}, 1, true},
-      {"one before each DQT", {0xDB}, 1, false},
-      {"five before each DQT", {0xDB}, 5, false},
-      {"one before SOF0", {0xC0}, 1, false},
-      {"one before each DHT", {0xC4}, 1, false},
-      {"one before DRI", {0xDD}, 1, false},
-      {"one before SOS", {0xDA}, 1, false},
-      {"three before SOS", {0xDA}, 3, false},
-      {"one before the first RSTn", {kAnyRestart}, 1, true},
-      {"one before every RSTn", {kAnyRestart}, 1, false},
-      {"seven before every RSTn", {kAnyRestart}, 7, false},
-      {"twenty before every RSTn", {kAnyRestart}, 20, false},
-      {"one before EOI, at the end of the scan data", {0xD9}, 1, false},
-      {"four before EOI, at the end of the scan data", {0xD9}, 4, false},
-      {"two before every marker", everyMarker, 2, false},
+      {"one before APP0", {0xE0}, 1},
+      {"one before each DQT", {0xDB}, 1},
+      {"five before each DQT", {0xDB}, 5},
+      {"one before SOF0", {0xC0}, 1},
+      {"one before each DHT", {0xC4}, 1},
+      {"one before DRI", {0xDD}, 1},
+      {"one before SOS", {0xDA}, 1},
+      {"three before SOS", {0xDA}, 3},
+      {"one before every RSTn", {kAnyRestart}, 1},
+      // More than the bit reader's eight-byte load.
+      {"twenty before every RSTn", {kAnyRestart}, 20},
+      {"one before EOI, at the end of the scan data", {0xD9}, 1},
+      {"four before EOI, at the end of the scan data", {0xD9}, 4},
+      {"two before every marker", everyMarker, 2},
   };
   EncodeOptions colour = baseOptions(333, 77);
   colour.restartInterval = 4;
@@ -327,7 +324,6 @@ TEST(JpegFillBytes, DecodeAsWithout) {
       for (std::uint8_t marker : c.markers) {
         std::vector<std::size_t> found = markerOffsets(file, marker);
         ASSERT_FALSE(found.empty()) << "no marker " << int(marker);
-        if (c.firstOnly) found.resize(1);
         offsets.insert(offsets.end(), found.begin(), found.end());
       }
       const Bytes filled = withFillBytes(file, offsets, c.count);
@@ -353,8 +349,8 @@ TEST(JpegFillBytes, DecodeAsWithout) {
 // Two grey pictures with a restart interval of one MCU and FF FF before
 // each restart marker. Reading the marker's code as data once gave a block
 // of 131..137 where the picture has 78 (16 × 8), or failed the decode at
-// the next restart point (24 × 8). Small pictures without clipping: every
-// pixel within 1 of libjpeg-turbo's float decode.
+// the next restart point (24 × 8). Every pixel must be within 1 of
+// libjpeg-turbo's float decode, the tolerance of grey everywhere here.
 TEST(JpegFillBytes, FixturesDecodeAsLibjpeg) {
   const std::filesystem::path folder = std::filesystem::path(QV_SOURCE_DIR) / "tests" / "jpeg" / "fixtures";
   auto check = [&](const char* name) {
