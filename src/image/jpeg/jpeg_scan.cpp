@@ -19,11 +19,12 @@ struct BitReader {
 };
 
 // A byte at a time, up to 57..64 valid bits. Past the end of the data the
-// reader delivers zero bytes. A 0xFF is delivered once for itself and the
-// bytes that follow it up to and including the first that is not 0xFF: the
-// 0x00 of byte stuffing, or a marker code with the 0xFF fill bytes that may
-// come before it (FF FF FF D0). So a restart marker reads as a single 0xFF
-// however many fill bytes precede it. Every byte it reads lies below `end`.
+// reader delivers zero bytes. A 0xFF is delivered as one byte of data, and
+// the bytes after it are dropped up to and including the first that is not
+// 0xFF: the 0x00 of byte stuffing, or a marker code with the 0xFF fill bytes
+// that may come before it (FF FF FF D0). So a restart marker reads as a
+// single 0xFF however many fill bytes precede it. Every byte it reads lies
+// below `end`.
 // (By value, so that the reader's fields can stay in registers where it is
 // used.)
 BitReader refilledCarefully(BitReader r) {
