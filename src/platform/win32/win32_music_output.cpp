@@ -78,6 +78,7 @@ class WaveOutMusicOutput final : public MusicOutput {
   }
 
   bool play(std::uint32_t handle, bool restart) override { return player.play(handle, restart); }
+  const MusicPosition* position() override { return device ? &player.position() : nullptr; }
 
  private:
   struct Block {
