@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -29,7 +30,10 @@ std::uint64_t firstSampleOf(long i, int fps) {
 }  // namespace
 
 Soundtrack::Soundtrack(OfflineMusic& source, int framesPerSecond)
-    : music(source), fps(framesPerSecond > 0 ? framesPerSecond : kCaptureFrameRate) {
+    : music(source),
+      fps(framesPerSecond > 0 ? framesPerSecond : kCaptureFrameRate),
+      block(kSamplesPerVideoFrame * 2),
+      blockUsed(kSamplesPerVideoFrame) {
   const std::size_t most = std::size_t(kCaptureSampleRate / fps) + 1;
   samples.resize(most * 2);
   bytes.resize(most * 4);
@@ -39,7 +43,17 @@ const std::int16_t* Soundtrack::next(std::size_t* count) {
   const CaptureClock::time_point t = CaptureClock::now();
   *count = std::size_t(firstSampleOf(frame + 1, fps) - firstSampleOf(frame, fps));
   ++frame;
-  music.render(samples.data(), *count);
+  for (std::size_t done = 0; done < *count;) {
+    if (blockUsed == kSamplesPerVideoFrame) {
+      music.render(block.data(), kSamplesPerVideoFrame);
+      blockUsed = 0;
+    }
+    const std::size_t step = std::min(*count - done, kSamplesPerVideoFrame - blockUsed);
+    std::copy(block.begin() + std::ptrdiff_t(blockUsed * 2), block.begin() + std::ptrdiff_t((blockUsed + step) * 2),
+              samples.begin() + std::ptrdiff_t(done * 2));
+    blockUsed += step;
+    done += step;
+  }
   // Hashed as little-endian bytes, the stream's order on every machine.
   samplesLittleEndian(samples.data(), *count * 2, bytes.data());
   hash.add(bytes.data(), *count * 4);

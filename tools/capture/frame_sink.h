@@ -34,7 +34,10 @@ class Fnv1a {
 // The music, one frame's sample pairs at a time, hashed as it goes. At N
 // frames per second, frame i (from 0) carries the samples from
 // round(i·44100/N) to round((i+1)·44100/N): 882 each at 50 per second, and
-// any number of frames exactly as long as their pictures.
+// any number of frames exactly as long as their pictures. The music is
+// rendered in blocks of 882 whatever the rate (libopenmpt's output can
+// depend on how much is asked for at a time), so every rate carries the same
+// samples.
 class Soundtrack {
  public:
   explicit Soundtrack(OfflineMusic& source, int framesPerSecond = kCaptureFrameRate);
@@ -51,6 +54,8 @@ class Soundtrack {
   int fps;
   long frame = 0;
   std::vector<std::int16_t> samples;
+  std::vector<std::int16_t> block;  // the latest block rendered
+  std::size_t blockUsed = 0;        // of its sample pairs, handed out
   std::vector<std::uint8_t> bytes;
 };
 

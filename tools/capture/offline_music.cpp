@@ -57,9 +57,11 @@ void OfflineMusic::skip(std::uint64_t frames) {
     const std::uint64_t pass = std::uint64_t(wholeFrames);
     if (frames >= pass) frames = pass + (frames - pass) % pass;
   }
-  std::vector<std::int16_t> discarded(4096 * 2);
+  // In the capture's own blocks: libopenmpt's output can depend on how much
+  // is asked for at a time.
+  std::vector<std::int16_t> discarded(kSamplesPerVideoFrame * 2);
   while (frames > 0) {
-    const std::size_t step = frames < 4096 ? std::size_t(frames) : 4096;
+    const std::size_t step = frames < kSamplesPerVideoFrame ? std::size_t(frames) : kSamplesPerVideoFrame;
     if (render(discarded.data(), step) == 0) break;
     frames -= step;
   }
