@@ -249,18 +249,20 @@ TEST(CaptureProgram, AStartLaterShowsAndPlaysWhatTheDemoDoesThen) {
   }
 }
 
-// The pixels of the picture's left part, where only the scene (through the
-// glow layer) and the overlay lie, not the strip.
-std::vector<std::uint8_t> sceneArea(const std::vector<std::uint8_t>& picture) {
+// The pixels of columns [from, to) of a picture: the left part shows only
+// the scene (through the glow layer) under the overlay, the right part the
+// greetings strip.
+std::vector<std::uint8_t> columns(const std::vector<std::uint8_t>& picture, int from, int to) {
   std::vector<std::uint8_t> area;
   for (int y = 0; y < kHeight && !picture.empty(); ++y) {
     const auto row = picture.begin() + std::ptrdiff_t(y) * kWidth * 3;
-    area.insert(area.end(), row, row + 240 * 3);
+    area.insert(area.end(), row + from * 3, row + to * 3);
   }
   return area;
 }
 
-// At 60 frames per second every frame shows a new moment of the scene, the
+// At 60 frames per second every frame shows a new moment of the scene and
+// of the strip, the
 // frames at whole ticks (every 6th, at every 5th frame of 50 per second)
 // are the 50-per-second capture's, and the sound is the same samples, 735
 // per frame.
@@ -271,17 +273,21 @@ TEST(CaptureProgram, AtSixtyFramesASecondEveryFrameMovesAndWholeTicksMatch) {
   EXPECT_NE(sixty.out.find("12 frames (0.20 s) of 512x256 at 60 fps"), std::string::npos) << sixty.out;
   const CaptureRun fifty = capture(dir, "", "--png -n 10 --start 40 -o '" + dir.file("fifty") + "'");
   ASSERT_EQ(fifty.exitCode, 0) << fifty.err;
-  std::vector<std::uint8_t> before;
+  std::vector<std::uint8_t> sceneBefore;
+  std::vector<std::uint8_t> stripBefore;
   for (int n = 1; n <= 12; ++n) {
     int w = 0;
     int h = 0;
     const std::vector<std::uint8_t> picture = readPng(framePng(dir.file("sixty"), n), &w, &h);
     ASSERT_EQ(picture.size(), std::size_t(kWidth) * kHeight * 3) << "frame " << n;
-    const std::vector<std::uint8_t> area = sceneArea(picture);
+    const std::vector<std::uint8_t> scene = columns(picture, 0, 240);
+    const std::vector<std::uint8_t> strip = columns(picture, 280, 480);
     if (n > 1) {
-      EXPECT_FALSE(area == before) << "frame " << n << " shows the scene as frame " << n - 1;
+      EXPECT_FALSE(scene == sceneBefore) << "frame " << n << " shows the scene as frame " << n - 1;
+      EXPECT_FALSE(strip == stripBefore) << "frame " << n << " shows the strip as frame " << n - 1;
     }
-    before = area;
+    sceneBefore = scene;
+    stripBefore = strip;
     if (n % 6 == 0) {
       EXPECT_TRUE(picture == readPng(framePng(dir.file("fifty"), n / 6 * 5), &w, &h)) << "frame " << n;
     }
