@@ -30,7 +30,9 @@ Position positionOf(const ModulePlayer& player) {
 TEST(ModulePlayer, CountsTheModulesFramesItRendersWhilePlaying) {
   const std::vector<std::uint8_t> jingle = builtJingle();
   ASSERT_FALSE(jingle.empty()) << "no content/jingle.mo3 in " QV_BINARY_DIR;
-  ModulePlayer player;
+  // Held to the end, as the outputs hold theirs: a player keeps its module
+  // until the process ends.
+  static ModulePlayer player;
   std::vector<float> floats(2 * 1024);
   std::vector<std::int16_t> shorts(2 * 1000);
   // Nothing loaded, or bytes libopenmpt refuses: silence, no position.
