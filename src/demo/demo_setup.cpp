@@ -73,6 +73,10 @@ void setupDemo(const DemoOptions& options) {
   }
   musicHandle = music.load(musicData, musicSize, true);
   music.start();
+  // While the music plays, the clock keeps the picture in step with it.
+  clock.followMusic(music.position());
+  frameAtExactTime = options.smooth;
+  markClockStart();
   clockTimer = clock.startPeriodic(20, 10, onClockTick, 0);
   music.play(musicHandle, true);
 }
