@@ -1,5 +1,5 @@
 # What the MinGW-w64 toolchain files share; they set QV_MINGW_HOST (the
-# compilers' prefix) and QV_MINGW_FLAGS first.
+# compilers' prefix), QV_MINGW_FLAGS and QV_MINGW_LINK_FLAGS first.
 #
 # The -posix compilers are the variant whose libstdc++ has std::thread and
 # std::mutex. Everything is linked statically (libgcc, libstdc++, winpthreads),
@@ -22,7 +22,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ZLIB_USE_STATIC_LIBS ON)
 set(CMAKE_C_FLAGS_INIT "${QV_MINGW_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT "${QV_MINGW_FLAGS}")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Programs as Windows' own are linked: loaded at a random address (ASLR:
+# --dynamicbase, with the base relocation table that lets the loader move the
+# image) and with data pages that cannot be executed (DEP: --nxcompat).
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-static -static-libgcc -static-libstdc++ -Wl,--dynamicbase,--enable-reloc-section,--nxcompat ${QV_MINGW_LINK_FLAGS}")
 # Release programs carry no symbols.
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 

@@ -8,4 +8,5 @@ set(QV_MINGW_HOST i686-w64-mingw32)
 # the same SSE2 paths as on x86-64, and float arithmetic is done in SSE
 # registers as there rather than in the x87 unit's wider ones.
 set(QV_MINGW_FLAGS "-msse2 -mfpmath=sse")
+set(QV_MINGW_LINK_FLAGS "")
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

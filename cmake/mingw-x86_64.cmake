@@ -6,4 +6,6 @@ set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(QV_MINGW_HOST x86_64-w64-mingw32)
 # SSE2 is part of x86-64, and float arithmetic is done in SSE registers.
 set(QV_MINGW_FLAGS "")
+# ASLR over the whole 64-bit address space.
+set(QV_MINGW_LINK_FLAGS "-Wl,--high-entropy-va")
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
