@@ -523,10 +523,11 @@ TEST(TablePool, EveryAllocationFailureFailsCleanly) {
 
 // Streams from an outside review of the fast loop's output margin: each
 // puts a round of four two-literal entries and a 258-byte match 279 bytes
-// before the end of the buffer (one of exactly the output's size, or of 300
-// bytes for the two short ones). Each is inflated into a buffer of exactly
-// the capacity, where the sanitizers see a stray byte, and into the same
-// capacity followed by guard bytes, which must stay as they were.
+// before the end of a buffer larger than its output (65,536 bytes for the
+// 65,523 of the first, 300 for the 287 of the others). Each is inflated into
+// buffers of exactly its output's size, of 300 and of 65,536 bytes, where
+// the sanitizers see a stray byte, and into the same capacities followed by
+// guard bytes, which must stay as they were.
 TEST(Inflate, OutputMarginStreamsStayInTheirBuffer) {
   const fs::path folder = fs::path(QV_SOURCE_DIR) / ".." / "shared" / "testdata" / "decoders";
   if (!fs::is_directory(folder)) GTEST_SKIP() << "review streams not found at " << folder;
@@ -536,11 +537,14 @@ TEST(Inflate, OutputMarginStreamsStayInTheirBuffer) {
     Bytes stream = readFileBytes((folder / name).string());
     Bytes expected = zlibInflate(stream, 1 << 17);
     ASSERT_FALSE(expected.empty());
-    for (std::size_t capacity : {expected.size(), std::size_t(300)}) {
+    for (std::size_t capacity : {expected.size(), std::size_t(300), std::size_t(65536)}) {
       SCOPED_TRACE("capacity " + std::to_string(capacity));
       std::size_t kept = std::min(capacity, expected.size());
       InflateResult r = inflate(stream, capacity);
       EXPECT_EQ(r.ok, capacity >= expected.size());
+      if (capacity < expected.size()) {
+        EXPECT_TRUE(r.failures.contains(kOutputOverrun));
+      }
       EXPECT_EQ(r.out, Bytes(expected.begin(), expected.begin() + long(kept)));
       for (std::uint8_t fill : {0x5A, 0xA5}) {
         Bytes out(capacity + 64, fill);
