@@ -69,10 +69,11 @@ run_ctest() {
 }
 
 # Each libFuzzer target: replay its corpus and crashers, then fuzz for a fixed
-# number of runs from a fixed seed so the run is the same every time.
+# number of runs from a fixed seed so the run is the same every time, with the
+# target's dictionary fuzz/NAME/NAME.dict where there is one.
 fuzz_runs=${QV_FUZZ_RUNS:-20000}
 run_fuzzers() {
-  local dir=$1 target name inputs scratch
+  local dir=$1 target name inputs scratch dict
   for target in "$root/$dir"/fuzz/*/fuzz_*; do
     [ -x "$target" ] || continue
     name=${target##*/fuzz_}
@@ -88,8 +89,10 @@ run_fuzzers() {
     fi
     passed_total=$((passed_total + 1))
     scratch=$(mktemp -d)
+    dict=()
+    [ -f "$root/fuzz/$name/$name.dict" ] && dict=(-dict="$root/fuzz/$name/$name.dict")
     echo "-- fuzz_$name: $fuzz_runs runs from seed 1"
-    "$target" -seed=1 -runs="$fuzz_runs" -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 \
+    "$target" -seed=1 -runs="$fuzz_runs" -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 "${dict[@]}" \
       "$scratch" "$root/fuzz/corpus/$name" > /dev/null 2> "$root/$dir/fuzz_$name.log" ||
       { tail -n 40 "$root/$dir/fuzz_$name.log"; rm -rf "$scratch"; failed_total=$((failed_total + 1)); return 1; }
     grep -E 'stat::number_of_executed_units' "$root/$dir/fuzz_$name.log" || true

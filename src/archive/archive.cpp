@@ -53,22 +53,23 @@ Archive::~Archive() {
   if (file) std::fclose(file);
 }
 
-bool Archive::open(const char* path) {
+bool Archive::open(const char* path, OpenReport report) {
   if (file) std::fclose(file);
   file = std::fopen(path, "rb");
   entryCount = 0;
   fileSize = 0;
+  const bool sayFailure = report == OpenReport::always;
   if (!file) {
-    consolePrint("Uwaga, plik %s nie istnieje lub nie moze zostac otworzony!\n", path);
+    if (sayFailure) consolePrint("Uwaga, plik %s nie istnieje lub nie moze zostac otworzony!\n", path);
     return false;
   }
   long end = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
   std::uint8_t count[4];
   if (end < 0) {
-    consolePrint("Uwaga, plik %s nie istnieje lub nie moze zostac otworzony!\n", path);
+    if (sayFailure) consolePrint("Uwaga, plik %s nie istnieje lub nie moze zostac otworzony!\n", path);
   } else if (std::uint64_t(end) > kMaxArchiveSize) {
-    consolePrint("Uwaga, plik %s jest za duzy!\n", path);
+    if (sayFailure) consolePrint("Uwaga, plik %s jest za duzy!\n", path);
   } else {
     fileSize = std::uint64_t(end);
     if (readAt(kCountOffset, count, sizeof count)) {
@@ -76,7 +77,7 @@ bool Archive::open(const char* path) {
       consolePrint("Inicjalizacja pliku %s zakonczona pomyslnie.\n", path);
       return true;
     }
-    consolePrint("Uwaga, plik %s jest za krotki!\n", path);
+    if (sayFailure) consolePrint("Uwaga, plik %s jest za krotki!\n", path);
   }
   std::fclose(file);
   file = nullptr;

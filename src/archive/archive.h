@@ -35,10 +35,13 @@ class Archive {
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
 
+  // Which outcomes of open write their console line.
+  enum class OpenReport { always, successOnly };
+
   // Opens the archive file and reads its entry count. False when the file
   // cannot be opened or is too short to hold the count; lookups then find
   // nothing.
-  bool open(const char* path);
+  bool open(const char* path, OpenReport report = OpenReport::always);
 
   // A new malloc block of exactly the entry's uncompressed size (released with
   // free), or null when the entry is missing, damaged or cannot be allocated.

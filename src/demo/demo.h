@@ -8,7 +8,12 @@
 // buffer; the caller presents it.
 #pragma once
 
-void setupDemo();
+struct DemoOptions {
+  bool mute = false;    // open no audio device: the demo plays silently
+  bool smooth = false;  // frames at the clock's exact time, not its last tick
+};
+
+void setupDemo(const DemoOptions& options = DemoOptions());
 void renderFrame();
 
 // The layers of a frame, drawn by renderFrame after its clear.

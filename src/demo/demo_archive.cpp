@@ -43,11 +43,19 @@ std::string installedArchivePath(const std::string& programFolder) {
 }
 
 bool openDemoArchive(Archive& archive) {
+  const bool here = exists(kDemoArchiveName);
+  std::string installed;
+  if (!here) {
+    // An installed archive that opens is the only one named: that the
+    // working directory has none is no news then.
+    installed = installedArchivePath(platform().programFolder());
+    if (!installed.empty() && archive.open(installed.c_str(), Archive::OpenReport::successOnly)) return true;
+  }
   if (archive.open(kDemoArchiveName)) return true;
   // There, but not readable as an archive: it still stands for the archive.
-  if (exists(kDemoArchiveName)) return false;
-  const std::string installed = installedArchivePath(platform().programFolder());
-  return !installed.empty() && archive.open(installed.c_str());
+  if (here || installed.empty()) return false;
+  // Neither opens: the installed one's line follows the working directory's.
+  return archive.open(installed.c_str());
 }
 
 std::string findDemoArchive() {

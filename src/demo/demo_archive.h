@@ -8,10 +8,11 @@
 // folder on Linux, the .exe's own folder on Windows (the build sets the
 // relative folder from its install layout).
 //
-// Each attempt writes the archive reader's line: the working directory's
-// first, exactly as before; with no archive anywhere, the reader's warning
-// for the installed path follows it (none when the program's folder is
-// unknown), and the demo runs without content.
+// The console names the archive opened: the working directory's with the
+// reader's lines exactly as before; the installed one alone when the working
+// directory has none. When neither opens, the reader's warning for the
+// working directory comes first and the installed path's follows it (none
+// when the program's folder is unknown), and the demo runs without content.
 #pragma once
 
 #include <string>

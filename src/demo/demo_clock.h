@@ -1,23 +1,79 @@
 // The demo's animation clock.
 //
-// A periodic tick (every 20 ms) advances the scene's animation frame by one,
-// wrapping past the scene's last frame back to frame 1, and grows the
-// greetings strip's scroll value by 0.1. The clock thread and the main thread
-// share only these atomic values; each is read and written whole.
+// A tick every 20 ms advances an integer tick count; everything the picture
+// shows is a function of that count. The scene's animation frame runs from 1
+// to the scene's last frame and wraps back to 1 (reaching the last frame does
+// not wrap; the tick after it does), and the greetings strip's scroll value
+// grows by a tenth per tick and repeats every 2800 ticks (56 s: the strip's
+// texture repeats every 280 units). Computed from the count instead of summed
+// tick by tick, both stay exact however long the demo runs: a float sum of
+// tenths would lose its steps after hours and stop after days.
+//
+// For frames drawn between ticks the clock also gives its exact time: the
+// tick count and the fraction of the current tick, measured on the clock's
+// time source from the moment the tick came.
+//
+// The clock thread and the main thread share only atomic values; each is read
+// and written whole, and the tick count with its moment is published as one.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 struct DemoClock {
+  // The values of the latest tick, for frames drawn at whole ticks.
   std::atomic<float> currentFrame{0.0f};
   const float frameStep = 1.0f;
   std::atomic<std::int32_t> frameLimit{0};
   std::atomic<float> scrollTime{0.0f};
+  std::atomic<std::uint64_t> ticks{0};  // ticks since the clock started
+  // When the latest tick came, on the clock's time source (nanoseconds), and
+  // a sequence number that is odd while the count and its moment change.
+  std::atomic<std::int64_t> tickMoment{0};
+  std::atomic<std::uint32_t> sequence{0};
 };
 
 extern DemoClock demoClock;
 
+// Ticks since the clock started: a frame drawn at one count shows what any
+// other frame drawn at the same count shows.
+std::uint64_t clockTicks();
+// `wake` (null: none) is called on the clock's thread after every change of
+// the tick count, so a main loop waiting for the next picture can be woken.
+void setClockWake(void (*wake)());
+
 // The tick; all five arguments (a timer callback's) are ignored.
 void onClockTick(unsigned timerId, unsigned message, std::uintptr_t user, std::uintptr_t reserved1,
                  std::uintptr_t reserved2);
+// `count` ticks at once (0: none), as that many onClockTick calls would leave
+// the clock, with one wake: a capture that starts a day in skips there so.
+void advanceClock(std::uint64_t count);
+
+// The current tick's moment is now: called as the clock starts.
+void markClockStart();
+
+// The clock's time source in nanoseconds (null: the steady clock), for the
+// moments of ticks and the fraction of the current tick.
+void setClockTimeSource(std::int64_t (*nowNs)());
+
+// The tick count and how far the current tick has come, in [0, 1): never as
+// far as the next tick, which only the tick itself begins.
+struct ClockTime {
+  std::uint64_t ticks = 0;
+  float fraction = 0.0f;
+};
+ClockTime clockTime();
+
+// The values at a tick count: the scene's animation frame for a last frame
+// `limit` (0 at tick 0, then ((n - 1) mod limit) + 1; 1 from tick 1 on for a
+// limit below 1) and the strip's scroll value.
+float sceneFrameAt(std::uint64_t tick, std::int32_t limit);
+float scrollAt(std::uint64_t tick);
+// The values a fraction into the tick after `tick`: on the way to the next
+// tick's values, exactly the tick's values at fraction 0. Where the next
+// frame is no step up (the scene wraps to frame 1, or stands) the frame holds
+// for that tick, so a frame between ticks never shows a pose the whole ticks
+// would not pass through; the scroll runs on to 280, where the strip looks as
+// at 0.
+float sceneFrameBetween(std::uint64_t tick, float fraction, std::int32_t limit);
+float scrollBetween(std::uint64_t tick, float fraction);

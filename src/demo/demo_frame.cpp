@@ -15,7 +15,33 @@ namespace {
 // of scroll time, 1/56 of its height per second.
 constexpr float kScrollFactor = -0.0035714286f;
 
+// What one frame shows: the scene's animation frame and the strip's scroll.
+struct FrameValues {
+  float sceneFrame;
+  float scroll;
+  bool evaluateFirst;  // the scene's pose is evaluated before it is drawn
+};
+
+FrameValues frameValues() {
+  if (!frameAtExactTime) {
+    // The latest tick's values, as the tick left them.
+    return {demoClock.currentFrame.load(std::memory_order_relaxed),
+            demoClock.scrollTime.load(std::memory_order_relaxed), false};
+  }
+  // The exact time. A scene draw shows the pose the draw before it
+  // evaluated, so at whole ticks, drawn once per tick, the picture of tick n
+  // shows the pose of tick n - 1; here the pose is evaluated just before the
+  // draw, at the time one tick earlier, which keeps that relation at every
+  // moment and makes a frame at a whole tick the tick's own picture.
+  const ClockTime time = clockTime();
+  const std::int32_t limit = demoClock.frameLimit.load(std::memory_order_relaxed);
+  const float pose = time.ticks == 0 ? 0.0f : sceneFrameBetween(time.ticks - 1, time.fraction, limit);
+  return {pose, scrollBetween(time.ticks, time.fraction), true};
+}
+
 }  // namespace
+
+bool frameAtExactTime = false;
 
 void drawQuad(float height, float width, unsigned int texture) {
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -39,7 +65,7 @@ void renderFrame() {
 
 namespace {
 
-void scenePass() {
+void scenePass(const FrameValues& values) {
   glPushMatrix();
   if (lightingProgram) {
     lightingProgram->bind();
@@ -50,7 +76,10 @@ void scenePass() {
     lightingProgram->setUniform("WarmColor", 3, 0.0, 0.0, 0.0);
     lightingProgram->setUniform("SurfaceColor", 3, 0.0, 0.0, 0.0);
   }
-  if (scene) scene->draw(demoClock.currentFrame.load(std::memory_order_relaxed));
+  if (scene) {
+    if (values.evaluateFirst) scene->evaluate(values.sceneFrame);
+    scene->draw(values.sceneFrame);
+  }
   if (lightingProgram) lightingProgram->unbind();
   glPopMatrix();
 }
@@ -67,14 +96,14 @@ void glowPass() {
   glPopMatrix();
 }
 
-void greetingsStrip() {
+void greetingsStrip(float scroll) {
   glPushMatrix();
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glTranslatef(5.6f, -23.0f, -10.0f);
   glMatrixMode(GL_TEXTURE);
   glPushMatrix();
-  float offset = demoClock.scrollTime.load(std::memory_order_relaxed) * kScrollFactor;
+  float offset = scroll * kScrollFactor;
   glTranslatef(0.0f, offset, 0.0f);
   drawQuad(60.0f, 11.0f, greetingsTexture);
   glPopMatrix();
@@ -99,7 +128,8 @@ void composeFrame() {
   glShadeModel(GL_SMOOTH);
   glEnable(GL_TEXTURE_2D);
   glLoadIdentity();
-  scenePass();
+  const FrameValues values = frameValues();
+  scenePass(values);
 
   // The lower-left 512 × 256 pixels become the copy texture, whatever the
   // window's size.
@@ -110,6 +140,6 @@ void composeFrame() {
   glColor4f(1, 1, 1, 1);
   glDisable(GL_LIGHTING);
   glowPass();
-  greetingsStrip();
+  greetingsStrip(values.scroll);
   frameOverlay();
 }

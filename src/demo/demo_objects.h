@@ -31,6 +31,9 @@ extern unsigned int frameOverlayTexture;
 extern std::uint8_t* musicData;
 extern std::uint32_t musicHandle;
 extern unsigned clockTimer;
+// Frames show the clock's exact time instead of its latest tick
+// (DemoOptions::smooth; set by setupDemo).
+extern bool frameAtExactTime;
 
 // The clock and music output the set-up starts. By default the system clock
 // (a 20 ms timer thread) and the system music output; a program that renders

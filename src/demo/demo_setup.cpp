@@ -36,9 +36,11 @@ void useDemoServices(ClockSource& clock, MusicOutput& music) {
   demoMusicOutput = &music;
 }
 
-void setupDemo() {
+void setupDemo(const DemoOptions& options) {
   ClockSource& clock = demoClockSource ? *demoClockSource : systemClock();
-  MusicOutput& music = demoMusicOutput ? *demoMusicOutput : systemMusicOutput();
+  MusicOutput& music = options.mute ? silentMusicOutput()
+                       : demoMusicOutput ? *demoMusicOutput
+                                         : systemMusicOutput();
 
   glewInit();
   if (!GLEW_ARB_vertex_program || !glewGetExtension("GL_ARB_fragment_program")) {
@@ -71,6 +73,10 @@ void setupDemo() {
   }
   musicHandle = music.load(musicData, musicSize, true);
   music.start();
+  // While the music plays, the clock keeps the picture in step with it.
+  clock.followMusic(music.position());
+  frameAtExactTime = options.smooth;
+  markClockStart();
   clockTimer = clock.startPeriodic(20, 10, onClockTick, 0);
   music.play(musicHandle, true);
 }

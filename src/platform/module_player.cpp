@@ -61,6 +61,9 @@ bool ModulePlayer::renderAs(int sampleRate, std::size_t frames, Sample* out) {
     if (playing && module) written = readInterleaved(module, sampleRate, frames, out);
   }
   std::memset(out + 2 * written, 0, (frames - written) * 2 * sizeof(Sample));
+  // The count first: a clock that sees `playing` sees this block's frames.
+  if (written > 0) rendered.frames.fetch_add(written, std::memory_order_release);
+  rendered.playing.store(written > 0, std::memory_order_release);
   return running;
 }
 

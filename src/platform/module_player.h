@@ -1,7 +1,7 @@
 // ModulePlayer: the tracker module a music output plays, shared by the audio
 // backends. It loads a module from memory with libopenmpt (repeating forever
 // when asked), starts it over, and renders it into interleaved stereo blocks
-// on the audio thread. One mutex guards the module between the main thread
+// on the audio thread, counting the module's frames it rendered. One mutex guards the module between the main thread
 // and the audio thread; after stopForExit nothing is rendered any more, so
 // the audio thread never uses libopenmpt while the process tears it down.
 #pragma once
@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+
+#include "platform/music_output.h"
 
 struct openmpt_module;
 
@@ -27,6 +29,9 @@ class ModulePlayer {
   bool render(int sampleRate, std::size_t frames, float* out);
   bool render(int sampleRate, std::size_t frames, std::int16_t* out);
 
+  // The frames of music rendered so far: the position the clock follows.
+  const MusicPosition& position() const { return rendered; }
+
  private:
   template <typename Sample>
   bool renderAs(int sampleRate, std::size_t frames, Sample* out);
@@ -36,4 +41,5 @@ class ModulePlayer {
   std::uint32_t loadedModules = 0;
   bool playing = false;
   bool exiting = false;
+  MusicPosition rendered;
 };

@@ -7,8 +7,18 @@
 // without a sound device the demo simply runs silently.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+// Where the music is: written by the audio thread, read by the clock.
+// `frames` counts the module's frames the device has taken since the first
+// play, never decreasing; `playing` says whether the latest block the device
+// took held music.
+struct MusicPosition {
+  std::atomic<bool> playing{false};
+  std::atomic<std::uint64_t> frames{0};
+};
 
 class MusicOutput {
  public:
@@ -21,6 +31,8 @@ class MusicOutput {
   virtual bool start() = 0;
   // Plays the loaded module; `restart` rewinds it to its beginning first.
   virtual bool play(std::uint32_t handle, bool restart) = 0;
+  // The music's position for the clock to follow; null where nothing plays.
+  virtual const MusicPosition* position() { return nullptr; }
 
  protected:
   ~MusicOutput() = default;

@@ -108,6 +108,10 @@ void Scene::draw(float frame) {
   lib3ds_file_eval(file, frame);
 }
 
+void Scene::evaluate(float frame) {
+  if (file) lib3ds_file_eval(file, frame);
+}
+
 // Only a spot light moves on to the next OpenGL light; a light that is not a
 // spot light is overwritten by the next light of the list.
 void Scene::setLights() {

@@ -49,6 +49,9 @@ class Scene {
   // Draws the scene at `frame` (see above). Leaves depth test, back-face
   // culling and filled polygons in force.
   void draw(float frame);
+  // Evaluates the animation at `frame` (it may lie between whole frames), so
+  // that the next draw shows that pose.
+  void evaluate(float frame);
 
   // One texture per material into the slots, with a console line for its name
   // and one for its transparency; always true.

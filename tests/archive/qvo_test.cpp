@@ -11,6 +11,7 @@
 #include "encode_image.h"
 #include "qvo_runner.h"
 #include "temp_dir.h"
+#include "version.h"
 
 namespace {
 
@@ -159,6 +160,26 @@ TEST(Qvo, ErrorsAreClearAndNonZero) {
       EXPECT_TRUE(readFileBytes(dir.file(c.leavesNo)).empty()) << c.arguments;
     }
   }
+}
+
+// Help and version on standard output with exit 0; the version is the
+// program's.
+TEST(Qvo, HelpAndVersion) {
+  const struct {
+    const char* arguments;
+    std::string starts;
+  } cases[] = {
+      {"-h", "usage: qvo pack ARCHIVE FILE...\n"},
+      {"--help", "usage: qvo pack ARCHIVE FILE...\n"},
+      {"--version", "qvo " QV_VERSION "\n"},
+  };
+  for (const auto& c : cases) {
+    ToolRun run = qvo(c.arguments);
+    EXPECT_EQ(run.exitCode, 0) << c.arguments;
+    EXPECT_EQ(run.standardOutput.rfind(c.starts, 0), 0u) << c.arguments << ": " << run.output;
+    EXPECT_EQ(run.standardError, "") << c.arguments;
+  }
+  EXPECT_NE(qvo("--version extra").exitCode, 0);
 }
 
 }  // namespace

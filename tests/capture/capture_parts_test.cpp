@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,6 +14,7 @@
 #include "capture_options.h"
 #include "capture_session.h"
 #include "frame_files.h"
+#include "frame_sink.h"
 #include "offline_music.h"
 #include "temp_dir.h"
 
@@ -29,6 +32,8 @@ struct OptionCase {
   bool png;
   std::vector<long> stills;
   const char* errorPart;  // a piece of the message when refused
+  long long start = 0;
+  int fps = 50;
 };
 
 class CaptureOptionsTest : public testing::TestWithParam<OptionCase> {};
@@ -52,6 +57,8 @@ TEST_P(CaptureOptionsTest, ParsesOrRefuses) {
   EXPECT_EQ(options.scale, c.scale);
   EXPECT_EQ(options.png, c.png);
   EXPECT_EQ(options.stills, c.stills);
+  EXPECT_EQ(options.start, c.start);
+  EXPECT_EQ(options.fps, c.fps);
 }
 
 const OptionCase kOptionCases[] = {
@@ -71,7 +78,17 @@ const OptionCase kOptionCases[] = {
     {"scale_fraction", {"-s", "1.5"}, false, "", 0, 0, false, {}, "factor"},
     {"missing_value", {"-o"}, false, "", 0, 0, false, {}, "needs a value"},
     {"empty_output", {"-o", ""}, false, "", 0, 0, false, {}, "non-empty"},
-    {"unknown", {"--fps", "60"}, false, "", 0, 0, false, {}, "unknown argument \"--fps\""},
+    {"unknown", {"--speed", "2"}, false, "", 0, 0, false, {}, "unknown argument \"--speed\""},
+    {"start_and_rate", {"--start", "2592000", "--fps", "60"}, true, "quorvindalex.mp4", 0, 1, false, {}, "",
+     2592000, 60},
+    {"rate_limits", {"--fps", "1", "--fps", "240", "--start", "315360000"}, true, "quorvindalex.mp4", 0, 1,
+     false, {}, "", 315360000, 240},
+    {"rate_zero", {"--fps", "0"}, false, "", 0, 0, false, {}, "--fps takes a rate from 1 to 240"},
+    {"rate_too_high", {"--fps", "241"}, false, "", 0, 0, false, {}, "--fps takes"},
+    {"start_negative", {"--start", "-1"}, false, "", 0, 0, false, {}, "--start takes whole seconds"},
+    {"start_past_ten_years", {"--start", "315360001"}, false, "", 0, 0, false, {}, "--start takes"},
+    {"start_fraction", {"--start", "1.5"}, false, "", 0, 0, false, {}, "--start takes"},
+    {"start_missing", {"--start"}, false, "", 0, 0, false, {}, "needs a value"},
     {"still_zero", {"--still", "0"}, false, "", 0, 0, false, {}, "--still"},
     {"still_with_png", {"--png", "--still", "3"}, false, "", 0, 0, false, {}, "--png"},
 };
@@ -220,6 +237,79 @@ TEST(OfflineMusic, FrameByFrameEqualsOneDirectRenderAcrossTheLoop) {
   int loud = 0;
   for (std::size_t i = wrap; i < wrap + 44100 * 2; ++i) loud += captured[i] > 1000 || captured[i] < -1000;
   EXPECT_GT(loud, 100);
+}
+
+// At any rate each frame carries the samples from round(i·44100/N) to
+// round((i+1)·44100/N), so the sound of any number of frames lasts exactly
+// as long as they do, and the samples run on unbroken.
+TEST(Soundtrack, SplitsTheMusicExactlyAmongFramesAtEveryRate) {
+  const std::vector<std::uint8_t> module = builtMusic();
+  ASSERT_FALSE(module.empty()) << "no jingle.mo3 in " QV_BINARY_DIR "/tamrik.qvo";
+  const std::vector<std::int16_t> direct = directRender(module, 2 * 44100 + 1);
+  for (int fps : {1, 7, 48, 50, 60, 240}) {
+    SCOPED_TRACE(fps);
+    OfflineMusic music;
+    ASSERT_TRUE(music.open(module.data(), module.size()));
+    Soundtrack sound(music, fps);
+    std::vector<std::int16_t> joined;
+    std::size_t smallest = 44100;
+    std::size_t largest = 0;
+    const long frames = 2L * fps;  // two seconds
+    for (long i = 0; i < frames; ++i) {
+      std::size_t count = 0;
+      const std::int16_t* samples = sound.next(&count);
+      smallest = std::min(smallest, count);
+      largest = std::max(largest, count);
+      joined.insert(joined.end(), samples, samples + 2 * count);
+      // After every frame: its share so far, rounded to the nearest sample.
+      const double exact = double(i + 1) * 44100.0 / fps;
+      ASSERT_LE(std::abs(double(joined.size() / 2) - exact), 0.5) << "after frame " << i;
+    }
+    EXPECT_EQ(joined.size(), std::size_t(2 * 44100 * 2));
+    EXPECT_LE(largest - smallest, 1u);
+    if (fps == 50) {
+      EXPECT_EQ(largest, 882u);
+    }
+    EXPECT_EQ(firstDifference(joined, direct), joined.size());
+  }
+}
+
+// Skipping ahead leaves the music as rendering the skipped frames would,
+// in the first pass and deep into the repeats (a month on).
+TEST(OfflineMusic, SkippingAheadGivesTheSamplesRenderingWouldHaveReached) {
+  const std::vector<std::uint8_t> module = builtMusic();
+  ASSERT_FALSE(module.empty()) << "no jingle.mo3 in " QV_BINARY_DIR "/tamrik.qvo";
+  const std::size_t pass = 1536 * 882;  // 30.72 s: the song's length
+  const std::size_t window = 44100;
+  const std::vector<std::int16_t> direct = directRender(module, 3 * pass + window);
+  ASSERT_EQ(direct.size(), (3 * pass + window) * 2);
+  struct Case {
+    std::uint64_t skip;
+    std::size_t sameAs;  // where the direct render has the same samples
+  } cases[] = {
+      {1000, 1000},
+      {pass - 10, pass - 10},
+      {pass + 12345, pass + 12345},
+      {2 * pass + 777, 2 * pass + 777},
+      {2592000ull * 44100, pass + (2592000ull * 44100 - pass) % pass},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skip);
+    OfflineMusic music;
+    ASSERT_TRUE(music.open(module.data(), module.size()));
+    music.skip(c.skip);
+    std::vector<std::int16_t> out(window * 2);
+    ASSERT_EQ(music.render(out.data(), window), window);
+    const std::vector<std::int16_t> expected(direct.begin() + std::ptrdiff_t(c.sameAs * 2),
+                                             direct.begin() + std::ptrdiff_t((c.sameAs + window) * 2));
+    EXPECT_EQ(firstDifference(out, expected), out.size());
+  }
+  // The repeats themselves: the third pass sounds as the second.
+  const std::vector<std::int16_t> second(direct.begin() + std::ptrdiff_t(pass * 2),
+                                         direct.begin() + std::ptrdiff_t(2 * pass * 2));
+  const std::vector<std::int16_t> third(direct.begin() + std::ptrdiff_t(2 * pass * 2),
+                                        direct.begin() + std::ptrdiff_t(3 * pass * 2));
+  EXPECT_EQ(firstDifference(second, third), second.size());
 }
 
 TEST(OfflineMusic, RefusedBytesGiveSilence) {

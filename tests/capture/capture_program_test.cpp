@@ -208,6 +208,101 @@ TEST(CaptureProgram, PngFramesAreTheDemosFramesAndTheWavIsItsMusic) {
   EXPECT_FALSE(exists(framePng(folder, 1) + ".part"));
 }
 
+std::string probe(const std::string& file, const std::string& stream, const std::string& entries);
+double probedNumber(const std::string& text, const std::string& key);
+
+std::vector<std::uint8_t> pcmOf(const std::string& folder) {
+  const std::vector<std::uint8_t> wav = readFileBytes(folder + "/audio.wav");
+  return wav.size() < 44 ? wav : std::vector<std::uint8_t>(wav.begin() + 44, wav.end());
+}
+
+// A capture that starts later shows what a capture from the beginning shows
+// then, with its sound; a month on it shows what 768 s on shows (the scene's
+// 30.72 s and the strip's 56 s loops both fit into 2592000 - 768 s), pixel
+// for pixel and sample for sample.
+TEST(CaptureProgram, AStartLaterShowsAndPlaysWhatTheDemoDoesThen) {
+  TempDir dir;
+  const CaptureRun fromZero = capture(dir, "", "--png -n 103 -o '" + dir.file("zero") + "'");
+  ASSERT_EQ(fromZero.exitCode, 0) << fromZero.err;
+  const CaptureRun later = capture(dir, "", "--png -n 3 --start 2 -o '" + dir.file("later") + "'");
+  ASSERT_EQ(later.exitCode, 0) << later.err;
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_TRUE(readFileBytes(framePng(dir.file("later"), n)) ==
+                readFileBytes(framePng(dir.file("zero"), 100 + n)))
+        << "frame " << n;
+  }
+  const std::vector<std::uint8_t> zeroPcm = pcmOf(dir.file("zero"));
+  ASSERT_EQ(zeroPcm.size(), 103u * 882 * 4);
+  EXPECT_TRUE(pcmOf(dir.file("later")) ==
+              std::vector<std::uint8_t>(zeroPcm.begin() + 100 * 882 * 4, zeroPcm.end()));
+
+  const CaptureRun minutes = capture(dir, "", "--png -n 3 --start 768 -o '" + dir.file("minutes") + "'");
+  ASSERT_EQ(minutes.exitCode, 0) << minutes.err;
+  const CaptureRun month = capture(dir, "", "--png -n 3 --start 2592000 -o '" + dir.file("month") + "'");
+  ASSERT_EQ(month.exitCode, 0) << month.err;
+  EXPECT_NE(hashLine(month.out), "");
+  EXPECT_EQ(hashLine(month.out), hashLine(minutes.out));
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_TRUE(readFileBytes(framePng(dir.file("month"), n)) ==
+                readFileBytes(framePng(dir.file("minutes"), n)))
+        << "frame " << n;
+  }
+}
+
+// The pixels of columns [from, to) of a picture: the left part shows only
+// the scene (through the glow layer) under the overlay, the right part the
+// greetings strip.
+std::vector<std::uint8_t> columns(const std::vector<std::uint8_t>& picture, int from, int to) {
+  std::vector<std::uint8_t> area;
+  for (int y = 0; y < kHeight && !picture.empty(); ++y) {
+    const auto row = picture.begin() + std::ptrdiff_t(y) * kWidth * 3;
+    area.insert(area.end(), row + from * 3, row + to * 3);
+  }
+  return area;
+}
+
+// At 60 frames per second every frame shows a new moment of the scene and
+// of the strip, the
+// frames at whole ticks (every 6th, at every 5th frame of 50 per second)
+// are the 50-per-second capture's, and the sound is the same samples, 735
+// per frame.
+TEST(CaptureProgram, AtSixtyFramesASecondEveryFrameMovesAndWholeTicksMatch) {
+  TempDir dir;
+  const CaptureRun sixty = capture(dir, "", "--png --fps 60 -n 12 --start 40 -o '" + dir.file("sixty") + "'");
+  ASSERT_EQ(sixty.exitCode, 0) << sixty.err;
+  EXPECT_NE(sixty.out.find("12 frames (0.20 s) of 512x256 at 60 fps"), std::string::npos) << sixty.out;
+  const CaptureRun fifty = capture(dir, "", "--png -n 10 --start 40 -o '" + dir.file("fifty") + "'");
+  ASSERT_EQ(fifty.exitCode, 0) << fifty.err;
+  std::vector<std::uint8_t> sceneBefore;
+  std::vector<std::uint8_t> stripBefore;
+  for (int n = 1; n <= 12; ++n) {
+    int w = 0;
+    int h = 0;
+    const std::vector<std::uint8_t> picture = readPng(framePng(dir.file("sixty"), n), &w, &h);
+    ASSERT_EQ(picture.size(), std::size_t(kWidth) * kHeight * 3) << "frame " << n;
+    const std::vector<std::uint8_t> scene = columns(picture, 0, 240);
+    const std::vector<std::uint8_t> strip = columns(picture, 280, 480);
+    if (n > 1) {
+      EXPECT_FALSE(scene == sceneBefore) << "frame " << n << " shows the scene as frame " << n - 1;
+      EXPECT_FALSE(strip == stripBefore) << "frame " << n << " shows the strip as frame " << n - 1;
+    }
+    sceneBefore = scene;
+    stripBefore = strip;
+    if (n % 6 == 0) {
+      EXPECT_TRUE(picture == readPng(framePng(dir.file("fifty"), n / 6 * 5), &w, &h)) << "frame " << n;
+    }
+  }
+  EXPECT_TRUE(pcmOf(dir.file("sixty")) == pcmOf(dir.file("fifty")));
+  EXPECT_EQ(pcmOf(dir.file("sixty")).size(), 12u * 735 * 4);
+
+  const std::string mp4 = dir.file("sixty.mp4");
+  const CaptureRun encoded = capture(dir, "", "--fps 60 -n 12 -o '" + mp4 + "'");
+  ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+  const std::string video = probe(mp4, "v", "r_frame_rate,nb_frames");
+  EXPECT_NE(video.find("r_frame_rate=60/1"), std::string::npos) << video;
+  EXPECT_EQ(probedNumber(video, "nb_frames"), 12) << video;
+}
+
 TEST(CaptureProgram, WithoutADisplayItRendersTheSameFramesOnItsOwnXvfb) {
   TempDir dir;
   const CaptureRun shown = capture(dir, "", "--png -n 3 -o '" + dir.file("shown") + "'");

@@ -60,7 +60,7 @@ struct Line {
 struct LookupCase {
   const char* name;
   Here workingDirectory;
-  bool installed;    // an archive where the install rules put it
+  Here installed;    // what lies where the install rules put the archive
   bool folderKnown;  // the platform can tell the program's folder
   Which found;       // what findDemoArchive names
   Which opened;      // what openDemoArchive opens
@@ -100,10 +100,9 @@ TEST_P(DemoArchiveTest, OpensTheFirstArchiveThereIsAndSaysWhereItLooked) {
   const LookupCase& c = GetParam();
   if (c.workingDirectory == Here::archive) writeArchive("tamrik.qvo", "here");
   if (c.workingDirectory == Here::tooShort) root.write("here/tamrik.qvo", {1, 2, 3});
-  if (c.installed) {
-    std::filesystem::create_directories(prefix + "/" QV_INSTALL_DATADIR);
-    writeArchive(installedPath(), "installed");
-  }
+  if (c.installed != Here::none) std::filesystem::create_directories(prefix + "/" QV_INSTALL_DATADIR);
+  if (c.installed == Here::archive) writeArchive(installedPath(), "installed");
+  if (c.installed == Here::tooShort) root.write("prefix/" QV_INSTALL_DATADIR "/tamrik.qvo", {1, 2, 3});
   if (c.folderKnown) scripted.folderOfProgram = programFolder();
 
   EXPECT_EQ(findDemoArchive(), pathOf(c.found));
@@ -130,17 +129,22 @@ TEST_P(DemoArchiveTest, OpensTheFirstArchiveThereIsAndSaysWhereItLooked) {
 INSTANTIATE_TEST_SUITE_P(
     Lookup, DemoArchiveTest,
     testing::Values(
-        LookupCase{"HereComesFirst", Here::archive, true, true, Which::here, Which::here,
+        LookupCase{"HereComesFirst", Here::archive, Here::archive, true, Which::here, Which::here,
                    {{&kOpened, Which::here}}},
-        LookupCase{"InstalledWhenNoneIsHere", Here::none, true, true, Which::installed,
-                   Which::installed, {{&kMissing, Which::here}, {&kOpened, Which::installed}}},
-        LookupCase{"NeitherMeansNoArchive", Here::none, false, true, Which::none, Which::none,
+        // The archive used is the one named, without a false alarm about
+        // the working directory.
+        LookupCase{"InstalledWhenNoneIsHere", Here::none, Here::archive, true, Which::installed,
+                   Which::installed, {{&kOpened, Which::installed}}},
+        LookupCase{"NeitherMeansNoArchive", Here::none, Here::none, true, Which::none, Which::none,
                    {{&kMissing, Which::here}, {&kMissing, Which::installed}}},
-        LookupCase{"AnUnknownFolderLeavesTheFirstLineAlone", Here::none, true, false, Which::none,
+        LookupCase{"ADamagedInstalledOneIsNamedAfterTheWorkingDirectory", Here::none, Here::tooShort,
+                   true, Which::installed, Which::none,
+                   {{&kMissing, Which::here}, {&kTooShort, Which::installed}}},
+        LookupCase{"AnUnknownFolderLeavesTheFirstLineAlone", Here::none, Here::archive, false, Which::none,
                    Which::none, {{&kMissing, Which::here}}},
         // A file of that name here stands for the archive even when it is
         // none: the installed one is not taken in its place.
-        LookupCase{"ADamagedFileHereIsNotPassedOver", Here::tooShort, true, true, Which::here,
+        LookupCase{"ADamagedFileHereIsNotPassedOver", Here::tooShort, Here::archive, true, Which::here,
                    Which::none, {{&kTooShort, Which::here}}}),
     [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -12,68 +13,203 @@
 
 namespace {
 
+constexpr std::uint64_t kTicksPerSecond = 50;
+constexpr std::uint64_t kTicksPerDay = 86400 * kTicksPerSecond;
+
+// The clock as it used to be, summed tick by tick in floats: the frame
+// steps by one and wraps past the limit (compared as floats) to 1, the
+// scroll adds a tenth through a double.
+struct SummedClock {
+  std::int32_t limit;
+  float frame = 0.0f;
+  float scroll = 0.0f;
+  void tick() {
+    float next = frame + 1.0f;
+    if (next > float(limit)) next = 1.0f;
+    frame = next;
+    scroll = float(double(scroll) + 0.1);
+  }
+};
+
 void resetClock(std::int32_t limit) {
   demoClock.currentFrame = 0.0f;
   demoClock.scrollTime = 0.0f;
+  demoClock.ticks = 0;
   demoClock.frameLimit = limit;
 }
 
-std::vector<float> framesAfterTicks(std::int32_t limit, int ticks) {
-  resetClock(limit);
-  std::vector<float> frames;
-  for (int i = 0; i < ticks; ++i) {
-    onClockTick(0, 0, 0, 0, 0);
-    frames.push_back(demoClock.currentFrame);
+// Within the strip's first period the clock's values are exactly the summed
+// ones, tick by tick, for every kind of limit.
+TEST(DemoClock, TicksGiveTheSummedClocksValuesForTheFirst56Seconds) {
+  for (std::int32_t limit : {0, -5, 1, 3, 5, 1536}) {
+    SCOPED_TRACE(limit);
+    resetClock(limit);
+    SummedClock summed{limit};
+    EXPECT_EQ(sceneFrameAt(0, limit), 0.0f);
+    for (std::uint64_t n = 1; n < 2800; ++n) {
+      onClockTick(0, 0, 0, 0, 0);
+      summed.tick();
+      ASSERT_EQ(demoClock.currentFrame, summed.frame) << n;
+      ASSERT_EQ(demoClock.scrollTime, summed.scroll) << n;
+      ASSERT_EQ(sceneFrameAt(n, limit), summed.frame) << n;
+      ASSERT_EQ(clockTicks(), n);
+    }
   }
-  return frames;
+  // The limit itself is shown, and wraps on the tick after it.
+  EXPECT_EQ(sceneFrameAt(1536, 1536), 1536.0f);
+  EXPECT_EQ(sceneFrameAt(1537, 1536), 1.0f);
 }
 
-TEST(DemoClock, FramesRunFromOneToTheLimitThenWrapToOne) {
+// The strip repeats every 280 units of scroll, 2800 ticks; from then on the
+// scroll repeats the first period's values, where the sum drifts away.
+TEST(DemoClock, TheScrollRepeatsEvery2800Ticks) {
+  SummedClock summed{1536};
+  for (int n = 0; n < 2800; ++n) summed.tick();
+  // The sum at the period's end: 280 and its float rounding, which the
+  // period starting again at 0 leaves out.
+  std::printf("summed scroll at tick 2800: %.9g (280 %+.3g)\n", summed.scroll,
+              double(summed.scroll) - 280.0);
+  EXPECT_NEAR(summed.scroll, 280.0f, 0.01f);
+  EXPECT_EQ(scrollAt(2800), 0.0f);
+  for (std::uint64_t n : {0ull, 1ull, 1399ull, 2799ull}) {
+    for (std::uint64_t period : {1ull, 7ull, 1000000ull}) {
+      ASSERT_EQ(scrollAt(n + 2800 * period), scrollAt(n)) << n << " + 2800 x " << period;
+    }
+  }
+}
+
+// Exact after a year: at each time the frame and the strip's place are those
+// of the time modulo their loops, and the strip still moves a tenth per tick
+// where the summed clock slowed and stopped.
+TEST(DemoClock, FrameAndScrollAreExactAfterAYear) {
   struct Case {
-    std::int32_t limit;
-    std::vector<float> expected;
+    const char* name;
+    std::uint64_t tick;
   } cases[] = {
-      {0, {1, 1, 1, 1}},
-      {-5, {1, 1, 1}},
-      {1, {1, 1, 1}},
-      {3, {1, 2, 3, 1, 2, 3, 1}},
-      {5, {1, 2, 3, 4, 5, 1}},
+      {"1 h", 3600 * kTicksPerSecond},
+      {"4.18 days (the sum's last step)", 18073721},
+      {"30 days", 30 * kTicksPerDay},
+      {"365 days", 365 * kTicksPerDay},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(framesAfterTicks(c.limit, int(c.expected.size())), c.expected) << c.limit;
+  const float stepAtSecondOne = scrollAt(kTicksPerSecond + 1) - scrollAt(kTicksPerSecond);
+  EXPECT_NEAR(stepAtSecondOne, 0.1f, 1e-6f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetClock(1536);
+    advanceClock(c.tick);
+    const std::uint64_t n = c.tick;
+    EXPECT_EQ(clockTicks(), n);
+    EXPECT_EQ(demoClock.currentFrame, float((n - 1) % 1536 + 1));
+    // The strip's place: a tenth per tick within the period, to the summed
+    // rounding of the first period (under 0.008).
+    EXPECT_NEAR(demoClock.scrollTime, 0.1 * double(n % 2800), 0.008);
+    EXPECT_EQ(demoClock.scrollTime, scrollAt(n % 2800));
+    // The next tick steps the strip as a tick in the first period at the
+    // same place does.
+    const float step = scrollAt(n + 1) - scrollAt(n);
+    EXPECT_EQ(step, scrollAt(n % 2800 + 1) - scrollAt(n % 2800));
+    EXPECT_NEAR(step, stepAtSecondOne, 3e-5f);
+    onClockTick(0, 0, 0, 0, 0);
+    EXPECT_EQ(demoClock.scrollTime, scrollAt(n + 1));
+    EXPECT_EQ(demoClock.currentFrame, float(n % 1536 + 1));
+    std::printf("%s: tick %llu, frame %.0f, scroll %.6f, step %.6f (at second 1: %.6f)\n", c.name,
+                static_cast<unsigned long long>(n), double(sceneFrameAt(n, 1536)), double(scrollAt(n)),
+                double(step), double(stepAtSecondOne));
+  }
+  // What the summed clock did by then: slower after an hour, stopped after
+  // 4.18 days.
+  SummedClock summed{1536};
+  float before = 0.0f;
+  for (std::uint64_t n = 0; n < 18073721; ++n) {
+    if (n == 3600 * kTicksPerSecond) before = summed.scroll;
+    summed.tick();
+  }
+  const float hourStep = float(double(before) + 0.1) - before;
+  std::printf("summed: step after 1 h %.6f, scroll at tick 18073721 %.1f, next step %.1f\n",
+              double(hourStep), double(summed.scroll), double(float(double(summed.scroll) + 0.1) - summed.scroll));
+  EXPECT_LT(hourStep, 0.0999f);
+  EXPECT_EQ(float(double(summed.scroll) + 0.1), summed.scroll);
 }
 
-TEST(DemoClock, TheLimitItselfIsReachedButNeverPassed) {
+std::atomic<int> wakes{0};
+void countWake() { ++wakes; }
+
+TEST(DemoClock, AdvancingManyTicksLeavesWhatAsManyTicksWouldWithOneWake) {
   resetClock(1536);
-  float highest = 0;
-  for (int i = 0; i < 3 * 1536; ++i) {
-    onClockTick(0, 0, 0, 0, 0);
-    float f = demoClock.currentFrame;
-    highest = std::max(highest, f);
-    ASSERT_GE(f, 1.0f);
-    ASSERT_LE(f, 1536.0f);
-  }
-  EXPECT_EQ(highest, 1536.0f);
-  // A frame sitting exactly on the limit wraps on the next tick only.
-  demoClock.currentFrame = 1535.0f;
-  onClockTick(0, 0, 0, 0, 0);
-  EXPECT_EQ(demoClock.currentFrame, 1536.0f);
-  onClockTick(0, 0, 0, 0, 0);
-  EXPECT_EQ(demoClock.currentFrame, 1.0f);
+  for (int n = 0; n < 4000; ++n) onClockTick(0, 0, 0, 0, 0);
+  const float frame = demoClock.currentFrame;
+  const float scroll = demoClock.scrollTime;
+  resetClock(1536);
+  wakes = 0;
+  setClockWake(countWake);
+  advanceClock(0);
+  EXPECT_EQ(wakes.load(), 0);
+  advanceClock(3999);
+  advanceClock(1);
+  setClockWake(nullptr);
+  EXPECT_EQ(wakes.load(), 2);
+  EXPECT_EQ(clockTicks(), 4000u);
+  EXPECT_EQ(demoClock.currentFrame, frame);
+  EXPECT_EQ(demoClock.scrollTime, scroll);
 }
 
-TEST(DemoClock, ScrollTimeGrowsByATenthPerTick) {
-  resetClock(10);
-  for (int i = 0; i < 50; ++i) onClockTick(0, 0, 0, 0, 0);
-  EXPECT_NEAR(demoClock.scrollTime, 5.0f, 1e-4f);
-  // Each step is float(double(previous) + 0.1).
-  float expected = 0.0f;
-  resetClock(10);
-  for (int i = 0; i < 1000; ++i) {
-    onClockTick(0, 0, 0, 0, 0);
-    expected = float(double(expected) + 0.1);
+// Between ticks: the tick's own values at fraction 0, then on towards the
+// next tick's; where the scene wraps (or stands) its frame holds, and the
+// scroll runs on to 280 at the strip's period end.
+TEST(DemoClock, ValuesBetweenTicksRunFromOneTicksValuesTowardsTheNext) {
+  const float almostOne = 1.0f - 1.0f / 16777216.0f;
+  for (std::int32_t limit : {0, 1, 5, 1536}) {
+    for (std::uint64_t n : {0ull, 1ull, 4ull, 5ull, 1535ull, 1536ull, 2799ull, 2800ull, 1576800000ull}) {
+      SCOPED_TRACE(std::to_string(limit) + " at " + std::to_string(n));
+      const float frame = sceneFrameAt(n, limit);
+      const float next = sceneFrameAt(n + 1, limit);
+      EXPECT_EQ(sceneFrameBetween(n, 0.0f, limit), frame);
+      EXPECT_EQ(scrollBetween(n, 0.0f), scrollAt(n));
+      const float half = sceneFrameBetween(n, 0.5f, limit);
+      const float late = sceneFrameBetween(n, almostOne, limit);
+      if (next == frame + 1.0f) {
+        EXPECT_EQ(half, frame + 0.5f);
+        EXPECT_LE(late, next);
+      } else {
+        EXPECT_EQ(half, frame);  // a wrap, or a scene that stands still
+        EXPECT_EQ(late, frame);
+      }
+      const float nextScroll = n % 2800 == 2799 ? 280.0f : scrollAt(n + 1);
+      EXPECT_NEAR(scrollBetween(n, 0.5f), (scrollAt(n) + nextScroll) / 2, 1e-4f);
+      EXPECT_LE(scrollBetween(n, almostOne), nextScroll);
+      EXPECT_GT(scrollBetween(n, 0.5f), scrollAt(n));
+    }
   }
-  EXPECT_EQ(demoClock.scrollTime, expected);
+}
+
+std::int64_t fakeNow = 0;
+std::int64_t fakeTime() { return fakeNow; }
+
+TEST(DemoClock, TheExactTimeIsTheTickAndHowFarTheTimeSourceHasComeIntoIt) {
+  resetClock(1536);
+  setClockTimeSource(fakeTime);
+  fakeNow = 1000;
+  markClockStart();
+  ClockTime t = clockTime();
+  EXPECT_EQ(t.ticks, 0u);
+  EXPECT_EQ(t.fraction, 0.0f);
+  fakeNow = 1000 + 5000000;  // a quarter of 20 ms
+  EXPECT_EQ(clockTime().fraction, 0.25f);
+  // A late tick: the fraction stops short of 1 until it comes.
+  fakeNow = 1000 + 45000000;
+  t = clockTime();
+  EXPECT_EQ(t.ticks, 0u);
+  EXPECT_LT(t.fraction, 1.0f);
+  EXPECT_GT(t.fraction, 0.9999f);
+  onClockTick(0, 0, 0, 0, 0);
+  EXPECT_EQ(clockTime().ticks, 1u);
+  EXPECT_EQ(clockTime().fraction, 0.0f);
+  fakeNow += 15000000;
+  EXPECT_EQ(clockTime().fraction, 0.75f);
+  // A time source behind the tick's moment counts as the tick itself.
+  fakeNow -= 30000000;
+  EXPECT_EQ(clockTime().fraction, 0.0f);
+  setClockTimeSource(nullptr);
 }
 
 std::atomic<int> ticksSeen{0};

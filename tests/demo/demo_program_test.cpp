@@ -151,8 +151,7 @@ TEST_F(DemoProgramTest, PlaysAMovingPictureAndMusicAndEscapeEndsItWithZero) {
 }
 
 // Installed (installed_prefix.h) and started in an empty folder, it opens
-// the archive installed with it, after the one line about the working
-// directory's, and plays.
+// the archive installed with it, names only that one, and plays.
 TEST_F(DemoProgramTest, InstalledItPlaysFromAnEmptyFolder) {
   std::string error;
   const std::string prefix = installedPrefix(&error);
@@ -161,11 +160,11 @@ TEST_F(DemoProgramTest, InstalledItPlaysFromAnEmptyFolder) {
   std::string log;
   playAndLeave(*this, prefix + "/" QV_INSTALL_BINDIR "/quorvindalex", sound.file("audio.raw"), &log);
   if (HasFatalFailure()) return;
-  EXPECT_EQ(log.find("Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!\n"
-                     "Inicjalizacja pliku " + prefix + "/" QV_INSTALL_DATADIR "/tamrik.qvo"
+  EXPECT_EQ(log.find("Inicjalizacja pliku " + prefix + "/" QV_INSTALL_DATADIR "/tamrik.qvo"
                      " zakonczona pomyslnie.\n"),
             0u)
       << log;
+  EXPECT_EQ(log.find("Uwaga"), std::string::npos) << log;
 }
 
 TEST_F(DemoProgramTest, ACloseRequestEndsItWithZero) {

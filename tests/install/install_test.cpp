@@ -109,8 +109,8 @@ TEST_F(Installed, TheIconIsARoundedSquareAtEachSize) {
   }
 }
 
-// Started where there is no archive, the capture program names the working
-// directory's archive as missing, opens the installed one and records.
+// Started where there is no archive, the capture program opens the
+// installed one, names only that one, and records.
 TEST_F(Installed, TheCaptureProgramFindsTheInstalledArchiveFromAnEmptyFolder) {
   TempDir folder;
   const std::string capture = at(QV_INSTALL_BINDIR "/quorvindalex-capture");
@@ -118,10 +118,9 @@ TEST_F(Installed, TheCaptureProgramFindsTheInstalledArchiveFromAnEmptyFolder) {
                                " -n 10 2> capture.err");
   ASSERT_EQ(recorded.status, 0) << recorded.output << readText(folder.file("capture.err"));
   const std::string installed = at(QV_INSTALL_DATADIR "/tamrik.qvo");
-  EXPECT_EQ(recorded.output.find("Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!\n"
-                                 "Inicjalizacja pliku " + installed + " zakonczona pomyslnie.\n"),
-            0u)
+  EXPECT_EQ(recorded.output.find("Inicjalizacja pliku " + installed + " zakonczona pomyslnie.\n"), 0u)
       << recorded.output;
+  EXPECT_EQ(recorded.output.find("Uwaga"), std::string::npos) << recorded.output;
   EXPECT_NE(recorded.output.find("wrote quorvindalex.mp4: 10 frames"), std::string::npos)
       << recorded.output;
   struct stat info;

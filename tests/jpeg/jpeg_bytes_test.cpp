@@ -176,7 +176,6 @@ TEST(JpegMarkers, SegmentLoop) {
   jfxx[8] = 'X';
   const Bytes comment = {0xFF, 0xFE, 0x00, 0x05, 'h', 'e', 'j'};
   const Bytes app15 = {0xFF, 0xEF, 0x00, 0x02};
-  const Bytes fillSegment = {0xFF, 0xFF, 0x00, 0x04, 0xAB, 0xCD};
   const Bytes restartZero = {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x00};
   const Bytes tables = concat({j.dqt, j.sof, j.dhtDc, j.dhtAc});
 
@@ -193,9 +192,10 @@ TEST(JpegMarkers, SegmentLoop) {
       {"second APP0 is JFXX", concat({j.soi, j.app0, jfxx, tables, j.sos, j.scan, j.eoi}), true},
       {"APP0 cut after JF", concat({j.soi, {0xFF, 0xE0, 0x00, 0x04, 'J', 'F'}}), false},
       {"comment and APP15 skipped", concat({j.soi, comment, j.app0, app15, tables, j.sos, j.scan, j.eoi}), true},
-      // FF FF: the second FF is the marker code, an unknown segment with a length.
-      {"FF FF segment skipped by its length", concat({j.soi, j.app0, fillSegment, tables, j.sos, j.scan, j.eoi}), true},
-      {"fill byte before DQT", concat({j.soi, j.app0, {0xFF}, tables, j.sos, j.scan, j.eoi}), false},
+      // FF FF: the first FF is a fill byte; more fill bytes follow.
+      {"fill byte before DQT", concat({j.soi, j.app0, {0xFF}, tables, j.sos, j.scan, j.eoi}), true},
+      {"fill bytes before an unknown segment", concat({j.soi, j.app0, {0xFF, 0xFF, 0xFF}, app15, tables, j.sos, j.scan, j.eoi}), true},
+      {"file ends in fill bytes", concat({j.soi, j.app0, tables, {0xFF, 0xFF, 0xFF}}), false},
       {"byte other than FF where a marker begins", concat({j.soi, j.app0, {0x00}, tables, j.sos, j.scan, j.eoi}), false},
       {"EOI before SOS", concat({j.soi, j.app0, tables, j.eoi, j.sos, j.scan, j.eoi}), false},
       {"EOI and nothing else", concat({j.soi, j.eoi}), false},

@@ -3,12 +3,15 @@
 // with libjpeg-turbo's float decode (grey within 1, colour within 3).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "jpeg_fixtures.h"
 #include "jpeg_test_support.h"
 #include "libjpeg_reference.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -249,6 +252,128 @@ TEST(JpegUnsupported, OtherProcessesAndLayoutsAreRefused) {
     ASSERT_FALSE(c.file.empty()) << c.name;
     ImageHolder image(decodeExact(c.file));
     EXPECT_FALSE(image) << c.name;
+  }
+}
+
+// Any number of 0xFF fill bytes may come before a marker, between segments
+// and inside the scan before a restart marker or the EOI that ends it.
+// Inserted into valid files, they change nothing: libjpeg-turbo decodes the
+// same pixels as without them, and so must we.
+constexpr std::uint8_t kAnyRestart = 0xD0;  // every RSTn of the scan
+
+// Offsets of the markers of code `marker` (kAnyRestart: RST0..RST7 in the
+// scan data) in a valid file, in order.
+std::vector<std::size_t> markerOffsets(const Bytes& file, std::uint8_t marker) {
+  std::vector<std::size_t> offsets;
+  std::size_t scanData = 0;
+  for (const jpegref::Segment& s : jpegref::segments(file)) {
+    if (s.marker == marker) offsets.push_back(s.offset);
+    if (s.marker == 0xDA) scanData = s.offset + s.size;
+  }
+  if (marker != kAnyRestart) return offsets;
+  for (std::size_t i = scanData; scanData > 0 && i + 1 < file.size(); ++i)
+    if (file[i] == 0xFF && file[i + 1] >= 0xD0 && file[i + 1] <= 0xD7) offsets.push_back(i);
+  return offsets;
+}
+
+// The file with `count` fill bytes before each of the markers at `offsets`.
+Bytes withFillBytes(const Bytes& file, std::vector<std::size_t> offsets, int count) {
+  Bytes filled = file;
+  std::sort(offsets.rbegin(), offsets.rend());  // from the back: earlier offsets stay
+  for (std::size_t at : offsets) filled.insert(filled.begin() + std::ptrdiff_t(at), std::size_t(count), 0xFF);
+  return filled;
+}
+
+TEST(JpegFillBytes, DecodeAsWithout) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> markers;  // fill bytes before each of these
+    int count;
+  };
+  const std::vector<std::uint8_t> everyMarker = {0xE0, 0xDB, 0xC0, 0xC4, 0xDD, 0xDA, kAnyRestart, 0xD9};
+  const Case cases[] = {
+      {"one before APP0", {0xE0}, 1},
+      {"one before each DQT", {0xDB}, 1},
+      {"five before each DQT", {0xDB}, 5},
+      {"one before SOF0", {0xC0}, 1},
+      {"one before each DHT", {0xC4}, 1},
+      {"one before DRI", {0xDD}, 1},
+      {"one before SOS", {0xDA}, 1},
+      {"three before SOS", {0xDA}, 3},
+      {"one before every RSTn", {kAnyRestart}, 1},
+      // More than the bit reader's eight-byte load.
+      {"twenty before every RSTn", {kAnyRestart}, 20},
+      {"one before EOI, at the end of the scan data", {0xD9}, 1},
+      {"four before EOI, at the end of the scan data", {0xD9}, 4},
+      {"two before every marker", everyMarker, 2},
+  };
+  EncodeOptions colour = baseOptions(333, 77);
+  colour.restartInterval = 4;
+  EncodeOptions grey = baseOptions(100, 60, 1);
+  grey.restartInterval = 5;
+  for (const EncodeOptions& options : {colour, grey}) {
+    const Bytes file = encodePicture(options);
+    ImageHolder plain(decodeExact(file));
+    ASSERT_TRUE(plain);
+    Bytes theirsPlain;
+    int width = 0, height = 0, components = 0;
+    ASSERT_TRUE(jpegref::decode(file, jpegref::DecodeMode::Float, &theirsPlain, &width, &height, &components));
+    // One case; a failed assertion ends the case, not the table.
+    auto check = [&](const Case& c) {
+      std::vector<std::size_t> offsets;
+      for (std::uint8_t marker : c.markers) {
+        std::vector<std::size_t> found = markerOffsets(file, marker);
+        ASSERT_FALSE(found.empty()) << "no marker " << int(marker);
+        offsets.insert(offsets.end(), found.begin(), found.end());
+      }
+      const Bytes filled = withFillBytes(file, offsets, c.count);
+      ASSERT_EQ(filled.size(), file.size() + offsets.size() * std::size_t(c.count));
+      // The fill bytes are valid: libjpeg-turbo gives the pixels it gives
+      // without them.
+      Bytes theirs;
+      ASSERT_TRUE(jpegref::decode(filled, jpegref::DecodeMode::Float, &theirs, &width, &height, &components));
+      ASSERT_TRUE(theirs == theirsPlain);
+      ImageHolder ours(decodeExact(filled));
+      ASSERT_TRUE(ours);
+      EXPECT_TRUE(jpegtest::imageBytes(ours.image) == jpegtest::imageBytes(plain.image))
+          << "not the pixels of the file without fill bytes";
+      expectMatchesReferences(filled);
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (options.components == 1 ? ", grey" : ", colour"));
+      check(c);
+    }
+  }
+}
+
+// Two grey pictures with a restart interval of one MCU and FF FF before
+// each restart marker. Reading the marker's code as data once gave a block
+// of 131..137 where the picture has 78 (16 × 8), or failed the decode at
+// the next restart point (24 × 8). Every pixel must be within 1 of
+// libjpeg-turbo's float decode, the tolerance of grey everywhere here.
+TEST(JpegFillBytes, FixturesDecodeAsLibjpeg) {
+  const std::filesystem::path folder = std::filesystem::path(QV_SOURCE_DIR) / "tests" / "jpeg" / "fixtures";
+  auto check = [&](const char* name) {
+    const Bytes file = readFileBytes((folder / name).string());
+    ASSERT_FALSE(file.empty());
+    ImageHolder ours(decodeExact(file));
+    ASSERT_TRUE(ours);
+    Bytes theirs;
+    int width = 0, height = 0, components = 0;
+    ASSERT_TRUE(jpegref::decode(file, jpegref::DecodeMode::Float, &theirs, &width, &height, &components));
+    ASSERT_EQ(components, 1);
+    ASSERT_EQ(ours.image->width, width);
+    ASSERT_EQ(ours.image->height, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c)
+          ASSERT_LE(std::abs(pixelAt(ours.image, x, y)[c] - theirs[std::size_t(y) * width + x]), 1)
+              << "pixel (" << x << ", " << y << ") channel " << c;
+    expectMatchesReferences(file);
+  };
+  for (const char* name : {"fill-byte-before-restart-16x8.jpg", "fill-bytes-before-two-restarts-24x8.jpg"}) {
+    SCOPED_TRACE(name);
+    check(name);
   }
 }
 

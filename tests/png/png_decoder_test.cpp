@@ -82,6 +82,49 @@ TEST(DecodeLikeLibpng, ZlibStrategiesAndChunkSplits) {
   }
 }
 
+// The decoder's row window ends where its allocation ends, so under the
+// sanitizers a store past the window is a reported overrun. These pictures
+// end their image data at the window's end: the kept files put the
+// inflater's largest round (four two-literal entries, then a 258-byte match)
+// right there, the generated ones end on long runs of one byte.
+TEST(DecodeLikeLibpng, RoundsEndingAtTheRowWindowsEnd) {
+  const std::filesystem::path folder = std::filesystem::path(QV_SOURCE_DIR) / "tests" / "png" / "fixtures";
+  std::vector<NamedFile> files;
+  for (const char* name : {"rgb-worst-round-at-window-end.png", "grey-worst-round-at-window-end.png"})
+    files.push_back({name, readFileBytes((folder / name).string())});
+  // 32 KiB of history, a 64 KiB batch and two rows: rows of 1024 bytes with
+  // their filter byte fill it in 98 rows.
+  struct Geometry {
+    const char* name;
+    std::uint32_t width;
+    int colourType;
+    int channels;
+  };
+  for (const Geometry& g : {Geometry{"rgb", 341, 2, 3}, Geometry{"grey", 1023, 0, 1}}) {
+    const std::uint32_t height = 98;
+    std::size_t rowBytes = std::size_t(g.width) * std::size_t(g.channels);
+    Bytes samples = photoSamples(g.width, height, g.channels, 7);
+    // The last rows one byte over and over: runs of 258-byte matches at
+    // distance 1 up to the last byte of the image data.
+    std::fill(samples.end() - long(3 * rowBytes), samples.end(), std::uint8_t(128));
+    for (int strategy : {0, 3}) {  // Z_DEFAULT_STRATEGY, Z_RLE
+      PngSpec spec = rawSpec(g.width, height, g.colourType, 8, unfilteredRows(samples, rowBytes));
+      spec.level = 9;
+      spec.strategy = strategy;
+      files.push_back({std::string(g.name) + (strategy ? "-rle" : "-default"), makePng(spec)});
+    }
+  }
+  for (const NamedFile& f : files) {
+    SCOPED_TRACE(f.name);
+    RgbaImage ours, reference;
+    ASSERT_TRUE(pngref::decode(f.file, &reference));
+    ASSERT_TRUE(decode(f.file, &ours)) << "failure " << failures.codes[0];
+    EXPECT_EQ(ours.width, reference.width);
+    EXPECT_EQ(ours.height, reference.height);
+    EXPECT_EQ(ours.pixels, reference.pixels);
+  }
+}
+
 struct ChunkAt {
   std::string type;
   std::size_t start;   // the length field

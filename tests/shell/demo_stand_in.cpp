@@ -11,6 +11,6 @@ void note(const char* name) {
 
 }  // namespace
 
-void setupDemo() { note("setupDemo"); }
+void setupDemo(const DemoOptions&) { note("setupDemo"); }
 
 void renderFrame() { note("renderFrame"); }

@@ -472,8 +472,8 @@ TEST_F(WineZipTest, UnpackedItPlaysInItsFolderAndEscapeEndsItWithZero) {
       << program.output();
 }
 
-// Started in a folder without an archive, it names that folder's as missing,
-// opens the one beside the .exe, plays, and a close request ends it with 0.
+// Started in a folder without an archive, it opens the one beside the .exe,
+// names only that one, plays, and a close request ends it with 0.
 TEST_F(WineZipTest, StartedElsewhereItFindsTheArchiveBesideTheExe) {
   TempDir elsewhere;
   std::string besideExe = run("winepath -w " + quoted(program_ + "/tamrik.qvo") + " 2>/dev/null").output;
@@ -487,11 +487,8 @@ TEST_F(WineZipTest, StartedElsewhereItFindsTheArchiveBesideTheExe) {
   ASSERT_EQ(probe("close", "OpenGL", kTitle).status, 0);
   EXPECT_EQ(program.waitForExit(), 0) << program.output();
   const std::string lines = program.output();
-  EXPECT_EQ(lines.rfind("Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!\n"
-                        "Inicjalizacja pliku " + besideExe + " zakonczona pomyslnie.\n",
-                        0),
-            0u)
-      << lines;
+  EXPECT_EQ(lines.rfind("Inicjalizacja pliku " + besideExe + " zakonczona pomyslnie.\n", 0), 0u) << lines;
+  EXPECT_EQ(lines.find("Uwaga"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("nie zostal odnaleziony"), std::string::npos) << lines;
 }
 

@@ -50,16 +50,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const double seconds = double(stats.frames) / kCaptureFrameRate;
+  const double seconds = double(stats.frames) / options.fps;
   consolePrint("wrote %s: %ld frames (%.2f s) of %dx%d at %d fps, %d Hz stereo%s\n",
                options.output.c_str(), stats.frames, seconds, stats.width, stats.height,
-               kCaptureFrameRate, kCaptureSampleRate,
+               options.fps, kCaptureSampleRate,
                options.png ? " (frameNNNNN.png and audio.wav)" : " (H.264 + AAC)");
   for (long still : options.stills) consolePrint("still: %s\n", stillPath(options.output, still).c_str());
   const double rate = stats.totalSeconds > 0 ? double(stats.frames) / stats.totalSeconds : 0.0;
   consolePrint("speed: %.1f frames/s, %.2fx real time on display %s; time: rendering %d%%, "
                "read-back %d%%, audio %d%%, encoding %d%%\n",
-               rate, rate / kCaptureFrameRate, stats.displayName.c_str(),
+               rate, rate / options.fps, stats.displayName.c_str(),
                percent(stats.renderSeconds, stats.totalSeconds),
                percent(stats.readBackSeconds, stats.totalSeconds),
                percent(stats.audioSeconds, stats.totalSeconds),

@@ -11,8 +11,10 @@ const char* const kCaptureUsage =
     "\n"
     "  -o, --output PATH   the mp4 to write (default quorvindalex.mp4); with --png,\n"
     "                      the folder for the frames (default quorvindalex-frames)\n"
-    "  -n, --frames N      frames to capture at 50 per second (default: one loop)\n"
+    "  -n, --frames N      frames to capture (default: one loop)\n"
     "  -s, --scale K       enlarge 512x256 K times, nearest neighbour (1..8)\n"
+    "      --start SECONDS start that long after the demo's start (default 0)\n"
+    "      --fps N         frames per second, 1..240 (default 50, one per clock tick)\n"
     "      --png           numbered PNG frames and audio.wav instead of an mp4\n"
     "      --still N       also save frame N as a PNG beside the mp4 (repeatable)\n"
     "      --xvfb          render on a private Xvfb display even when one is open\n"
@@ -21,16 +23,23 @@ const char* const kCaptureUsage =
 namespace {
 
 // A whole decimal number in [low, high].
-bool parseNumber(const char* text, long low, long high, long* value) {
+bool parseNumber(const char* text, long long low, long long high, long long* value) {
   if (!text || *text == '\0') return false;
   for (const char* p = text; *p; ++p) {
     if (*p < '0' || *p > '9') return false;
   }
   errno = 0;
   char* end = nullptr;
-  long parsed = std::strtol(text, &end, 10);
+  long long parsed = std::strtoll(text, &end, 10);
   if (errno != 0 || *end != '\0' || parsed < low || parsed > high) return false;
   *value = parsed;
+  return true;
+}
+
+bool parseNumber(const char* text, long low, long high, long* value) {
+  long long parsed = 0;
+  if (!parseNumber(text, static_cast<long long>(low), static_cast<long long>(high), &parsed)) return false;
+  *value = long(parsed);
   return true;
 }
 
@@ -80,6 +89,23 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
         return false;
       }
       parsed.scale = int(scale);
+      ++i;
+    } else if (arg == "--start") {
+      if (!needValue()) return false;
+      if (!parseNumber(value, 0LL, kMaxCaptureStart, &parsed.start)) {
+        *error = "--start takes whole seconds from 0 to " + std::to_string(kMaxCaptureStart) + ", not \"" +
+                 value + "\"";
+        return false;
+      }
+      ++i;
+    } else if (arg == "--fps") {
+      if (!needValue()) return false;
+      long fps = 0;
+      if (!parseNumber(value, 1L, long(kMaxCaptureFps), &fps)) {
+        *error = "--fps takes a rate from 1 to " + std::to_string(kMaxCaptureFps) + ", not \"" + value + "\"";
+        return false;
+      }
+      parsed.fps = int(fps);
       ++i;
     } else if (arg == "--still") {
       if (!needValue()) return false;

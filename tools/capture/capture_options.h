@@ -1,7 +1,7 @@
 // The capture program's command line.
 //
-//   quorvindalex-capture [-o PATH] [-n FRAMES] [-s SCALE] [--png] [--still N]...
-//                        [--xvfb] [-h]
+//   quorvindalex-capture [-o PATH] [-n FRAMES] [-s SCALE] [--start SECONDS]
+//                        [--fps N] [--png] [--still N]... [--xvfb] [-h]
 //
 // Parsing never touches the file system; it only checks the arguments' form.
 #pragma once
@@ -14,6 +14,12 @@ struct CaptureOptions {
   std::string output;
   // Frames to capture; 0 means one full loop of the scene's animation.
   long frames = 0;
+  // Where the capture starts: frame n shows the demo start + n/fps seconds
+  // after its clock started.
+  long long start = 0;
+  // Frames per second: 50, the clock's own rate, gives one frame per tick;
+  // other rates show the clock's exact time between ticks.
+  int fps = 50;
   // Integer enlargement, nearest neighbour: the output is 512·scale × 256·scale.
   int scale = 1;
   // Numbered PNG frames and a WAV instead of an mp4.
@@ -28,6 +34,9 @@ struct CaptureOptions {
 constexpr int kMaxCaptureScale = 8;
 // 24 hours at 50 frames per second.
 constexpr long kMaxCaptureFrames = 24L * 3600 * 50;
+constexpr int kMaxCaptureFps = 240;
+// Ten years.
+constexpr long long kMaxCaptureStart = 10LL * 365 * 86400;
 
 extern const char* const kCaptureUsage;
 

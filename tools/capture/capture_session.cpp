@@ -31,7 +31,7 @@ const char* const kInterruptedReason = "interrupted";
 namespace {
 
 // The demo's clock, ticked by hand: it keeps the tick function the set-up
-// starts it with and calls it once per captured frame.
+// starts it with and calls it for every tick the captured frames pass.
 class ManualClock final : public ClockSource {
  public:
   unsigned startPeriodic(unsigned, unsigned, TickFunction function, std::uintptr_t userValue) override {
@@ -52,6 +52,13 @@ class ManualClock final : public ClockSource {
 // The system's platform with its message boxes turned into lines on stderr:
 // a capture runs unattended, often on a display nobody sees, where a box
 // would wait for ever.
+// The time the demo's clock reads while it is ticked by hand: the moment the
+// capture has come to, in nanoseconds since the clock started.
+std::int64_t captureTime = 0;
+std::int64_t captureNow() { return captureTime; }
+
+constexpr std::int64_t kTickNs = 20000000;
+
 class UnattendedPlatform final : public Platform {
  public:
   explicit UnattendedPlatform(Platform& system) : base(system) {}
@@ -143,7 +150,8 @@ std::string clockText(double seconds) {
 
 class Progress {
  public:
-  Progress(bool enabled, long total) : on(enabled), frames(total), terminal(isatty(2) == 1) {}
+  Progress(bool enabled, long total, int framesPerSecond)
+      : on(enabled), frames(total), fps(framesPerSecond), terminal(isatty(2) == 1) {}
 
   void update(long done, double elapsed) {
     if (!on) return;
@@ -159,7 +167,7 @@ class Progress {
     const double rate = elapsed > 0 ? double(done) / elapsed : 0.0;
     const double left = rate > 0 ? double(frames - done) / rate : 0.0;
     std::fprintf(stderr, "%sframe %ld/%ld  %.1f frames/s  %.2fx real time  %s left%s",
-                 terminal ? "\r" : "", done, frames, rate, rate / kCaptureFrameRate,
+                 terminal ? "\r" : "", done, frames, rate, rate / fps,
                  clockText(left).c_str(), terminal ? "   " : "\n");
     if (terminal && last) std::fputc('\n', stderr);
     std::fflush(stderr);
@@ -168,6 +176,7 @@ class Progress {
  private:
   bool on;
   long frames;
+  int fps;
   bool terminal;
   double shownAt = -1.0;
 };
@@ -175,7 +184,8 @@ class Progress {
 // The demo's window on the display the capture renders on, and its set-up
 // with a clock ticked here. False with a reason when the window does not
 // open; the platform is then the system's again.
-bool openDemo(ManualClock& clock, CaptureStats* stats, std::string* error) {
+bool openDemo(ManualClock& clock, const CaptureOptions& options, CaptureStats* stats,
+              std::string* error) {
   const char* displayName = std::getenv("DISPLAY");
   stats->displayName = displayName ? displayName : "";
   static UnattendedPlatform unattended(platform());
@@ -186,7 +196,13 @@ bool openDemo(ManualClock& clock, CaptureStats* stats, std::string* error) {
     return false;
   }
   useDemoServices(clock, silentMusicOutput());
-  setupDemo();
+  setClockTimeSource(captureNow);
+  captureTime = 0;
+  DemoOptions demoOptions;
+  // At the clock's own rate every frame is a tick's picture; at any other
+  // the frames show the clock's exact time between ticks.
+  demoOptions.smooth = options.fps != kCaptureFrameRate;
+  setupDemo(demoOptions);
   return true;
 }
 
@@ -198,7 +214,8 @@ bool frameCount(const ManualClock& clock, const CaptureOptions& options, long* f
     *error = "the demo's set-up did not complete (is tamrik.qvo complete?)";
     return false;
   }
-  *frames = options.frames > 0 ? options.frames : long(loopFrames);
+  // One loop lasts loopFrames ticks of 20 ms.
+  *frames = options.frames > 0 ? options.frames : long(loopFrames) * options.fps / kCaptureFrameRate;
   for (long still : options.stills) {
     if (still > *frames) {
       *error = "--still " + std::to_string(still) + " is past the last frame (" + std::to_string(*frames) + ")";
@@ -208,27 +225,66 @@ bool frameCount(const ManualClock& clock, const CaptureOptions& options, long* f
   return true;
 }
 
-// The music the demo set up. Without it, or with one libopenmpt refuses, the
-// demo plays silence, and so the capture's sound is silence of the same
-// length; a line says so.
-void openMusic(OfflineMusic& music) {
+// The music the demo set up, from where the demo's music is `start` seconds
+// after it began. Without it, or with one libopenmpt refuses, the demo plays
+// silence, and so the capture's sound is silence of the same length; a line
+// says so.
+void openMusic(OfflineMusic& music, long long start) {
   if (!musicData || !archive) {
     std::fprintf(stderr, "quorvindalex-capture: no music: tamrik.qvo holds no \"jingle.mo3\"; "
                          "the sound is silent, as in the demo\n");
   } else if (!music.open(musicData, archive->entrySize("jingle.mo3"))) {
     std::fprintf(stderr, "quorvindalex-capture: no music: \"jingle.mo3\" in tamrik.qvo does not load; "
                          "the sound is silent, as in the demo\n");
+  } else {
+    music.skip(std::uint64_t(start) * kCaptureSampleRate);
   }
 }
 
-// Frames 1 to `frames`: per frame one tick, the demo's frame, its picture
-// read back and handed to the sink.
-bool captureFrames(ManualClock& clock, FrameSink& sink, long frames, bool progress, CaptureStats* stats,
-                   std::string* error) {
+// The clock moved on to `tick` through the demo's own tick function, each
+// tick at its moment; the capture's time then stands at the tick.
+void tickTo(ManualClock& clock, std::uint64_t tick) {
+  while (clock.started() && clockTicks() < tick) {
+    captureTime = std::int64_t(clockTicks() + 1) * kTickNs;
+    clock.tick();
+  }
+}
+
+// Where frame n (from 1) lies at `fps` frames per second from `start`
+// seconds: the clock's tick and the nanoseconds into it.
+struct FrameTime {
+  std::uint64_t tick;
+  std::int64_t intoTick;
+};
+FrameTime frameTime(long long start, int fps, long n) {
+  const std::uint64_t fiftieths = std::uint64_t(n) * kCaptureFrameRate;
+  const std::uint64_t rest = fiftieths % std::uint64_t(fps);
+  return {std::uint64_t(start) * kCaptureFrameRate + fiftieths / std::uint64_t(fps),
+          std::int64_t((rest * std::uint64_t(kTickNs) + std::uint64_t(fps) / 2) / std::uint64_t(fps))};
+}
+
+// The clock brought to the capture's start without waiting: all the ticks
+// up to it at once, as the demo's clock would stand after running that long.
+// A frame drawn at a tick shows the scene's pose of the draw before it, so
+// a start past 0 draws once at the start first, as the demo did then.
+void startAt(long long start) {
+  const std::uint64_t tick = std::uint64_t(start) * kCaptureFrameRate;
+  if (tick == 0) return;
+  captureTime = std::int64_t(tick) * kTickNs;
+  advanceClock(tick);
+  if (!frameAtExactTime) renderFrame();
+}
+
+// Frames 1 to `frames`: per frame the clock brought to the frame's time (at
+// 50 per second one tick), the demo's frame, its picture read back and
+// handed to the sink.
+bool captureFrames(ManualClock& clock, const CaptureOptions& options, FrameSink& sink, long frames,
+                   bool progress, CaptureStats* stats, std::string* error) {
   std::vector<std::uint8_t> bottomUp(std::size_t(kCaptureWidth) * kCaptureHeight * 3);
   std::vector<std::uint8_t> picture(bottomUp.size());
   Fnv1a videoHash;
-  Progress shown(progress, frames);
+  Progress shown(progress, frames, options.fps);
+  startAt(options.start);
   const CaptureClock::time_point start = CaptureClock::now();
   bool written = true;
   for (long n = 1; written && n <= frames; ++n) {
@@ -239,7 +295,9 @@ bool captureFrames(ManualClock& clock, FrameSink& sink, long frames, bool progre
     }
     CaptureClock::time_point t = CaptureClock::now();
     handleWaitingMessages();
-    clock.tick();
+    const FrameTime at = frameTime(options.start, options.fps, n);
+    tickTo(clock, at.tick);
+    captureTime = std::int64_t(at.tick) * kTickNs + at.intoTick;
     renderFrame();
     glFinish();
     stats->renderSeconds += secondsSince(t);
@@ -277,7 +335,7 @@ bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stat
   stats->width = kCaptureWidth * options.scale;
   stats->height = kCaptureHeight * options.scale;
   OfflineMusic music;
-  Soundtrack sound(music);
+  Soundtrack sound(music, options.fps);
   const std::unique_ptr<FrameSink> sink = makeFrameSink(options, sound, *stats, error);
   if (!sink) return false;
   if (findDemoArchive().empty()) {
@@ -292,16 +350,16 @@ bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stat
     if (!privateDisplay.start(error)) return false;
   }
   ManualClock clock;
-  if (!openDemo(clock, stats, error)) return false;
+  if (!openDemo(clock, options, stats, error)) return false;
 
   long frames = 0;
   bool captured = frameCount(clock, options, &frames, error);
   if (captured) {
-    openMusic(music);
+    openMusic(music, options.start);
     captured = sink->open(frames, error);
   }
   const CaptureClock::time_point start = CaptureClock::now();
-  if (captured) captured = captureFrames(clock, *sink, frames, progress, stats, error);
+  if (captured) captured = captureFrames(clock, options, *sink, frames, progress, stats, error);
   if (captured) captured = sink->finish(error);
   if (!captured) sink->abandon(error);
   stats->totalSeconds = secondsSince(start);

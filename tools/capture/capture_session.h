@@ -3,9 +3,13 @@
 // offline beside it, written as an mp4 through ffmpeg or as PNG frames and a
 // WAV.
 //
-// Frame n is the n-th renderFrame call, made right after the n-th clock tick,
-// so it shows what the demo shows 20·n ms after its clock starts; each frame
-// carries exactly 882 stereo samples at 44100 Hz. Where the archive's music
+// Frame n shows what the demo shows start + n/fps seconds after its clock
+// starts (CaptureOptions): the clock is brought there through its own tick
+// functions, without waiting, and the frame drawn by renderFrame. At 50 per
+// second frame n is the n-th tick's picture, drawn right after it; at other
+// rates the demo draws at the clock's exact time between ticks. Each frame
+// carries its share of the music at 44100 Hz, from the music's position at
+// the start (882 stereo samples at 50 per second). Where the archive's music
 // is missing or does not load, the demo plays silence, and so do the
 // samples; a line on stderr says so.
 #pragma once

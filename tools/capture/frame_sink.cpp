@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -17,13 +18,45 @@ double secondsSince(CaptureClock::time_point start) {
   return std::chrono::duration<double>(CaptureClock::now() - start).count();
 }
 
-const std::int16_t* Soundtrack::next() {
+namespace {
+
+// The first sample of frame `i` at `fps` frames per second: i·44100/fps,
+// rounded to the nearest (halves up).
+std::uint64_t firstSampleOf(long i, int fps) {
+  const std::uint64_t twice = 2 * std::uint64_t(i) * kCaptureSampleRate;
+  return (twice + std::uint64_t(fps)) / (2 * std::uint64_t(fps));
+}
+
+}  // namespace
+
+Soundtrack::Soundtrack(OfflineMusic& source, int framesPerSecond)
+    : music(source),
+      fps(framesPerSecond > 0 ? framesPerSecond : kCaptureFrameRate),
+      block(kSamplesPerVideoFrame * 2),
+      blockUsed(kSamplesPerVideoFrame) {
+  const std::size_t most = std::size_t(kCaptureSampleRate / fps) + 1;
+  samples.resize(most * 2);
+  bytes.resize(most * 4);
+}
+
+const std::int16_t* Soundtrack::next(std::size_t* count) {
   const CaptureClock::time_point t = CaptureClock::now();
-  music.render(samples.data(), kSamplesPerVideoFrame);
+  *count = std::size_t(firstSampleOf(frame + 1, fps) - firstSampleOf(frame, fps));
+  ++frame;
+  for (std::size_t done = 0; done < *count;) {
+    if (blockUsed == kSamplesPerVideoFrame) {
+      music.render(block.data(), kSamplesPerVideoFrame);
+      blockUsed = 0;
+    }
+    const std::size_t step = std::min(*count - done, kSamplesPerVideoFrame - blockUsed);
+    std::copy(block.begin() + std::ptrdiff_t(blockUsed * 2), block.begin() + std::ptrdiff_t((blockUsed + step) * 2),
+              samples.begin() + std::ptrdiff_t(done * 2));
+    blockUsed += step;
+    done += step;
+  }
   // Hashed as little-endian bytes, the stream's order on every machine.
-  std::uint8_t bytes[kSamplesPerVideoFrame * 4];
-  samplesLittleEndian(samples.data(), samples.size(), bytes);
-  hash.add(bytes, sizeof bytes);
+  samplesLittleEndian(samples.data(), *count * 2, bytes.data());
+  hash.add(bytes.data(), *count * 4);
   seconds += secondsSince(t);
   return samples.data();
 }
@@ -78,11 +111,12 @@ class PngFrames final : public FrameSink {
   }
 
   bool write(long n, const std::uint8_t* picture, std::string* error) override {
-    const std::int16_t* samples = sound.next();
+    std::size_t count = 0;
+    const std::int16_t* samples = sound.next(&count);
     const CaptureClock::time_point t = CaptureClock::now();
     const bool written =
         writeRgbPng(framePath(folder, n, digits), scaled.of(picture), stats.width, stats.height, error) &&
-        wav.write(samples, kSamplesPerVideoFrame, error);
+        wav.write(samples, count, error);
     stats.encodeSeconds += secondsSince(t);
     return written;
   }
@@ -108,12 +142,13 @@ class PngFrames final : public FrameSink {
 
 // An mp4 made by ffmpeg, with stills beside it. The sound goes to ffmpeg
 // from a thread of its own (see ffmpeg_encoder.h); the stream is the same,
-// 882 sample pairs per frame.
+// each frame's share of the samples in turn.
 class Mp4File final : public FrameSink {
  public:
   Mp4File(const std::string& ffmpegPath, const CaptureOptions& options, Soundtrack& soundtrack,
           CaptureStats& counts)
       : ffmpeg(ffmpegPath), output(options.output), stills(options.stills), scale(options.scale),
+        fps(options.fps),
         scaled(options.scale), sound(soundtrack), stats(counts) {}
   ~Mp4File() override { stopSound(); }
 
@@ -122,7 +157,7 @@ class Mp4File final : public FrameSink {
     settings.width = kCaptureWidth;
     settings.height = kCaptureHeight;
     settings.scale = scale;
-    settings.frameRate = kCaptureFrameRate;
+    settings.frameRate = fps;
     settings.sampleRate = kCaptureSampleRate;
     if (!encoder.start(ffmpeg, partialName(output), settings, error)) return false;
     mp4.adopt(output);
@@ -180,7 +215,9 @@ class Mp4File final : public FrameSink {
  private:
   void feedSound(long frames) {
     for (long n = 1; n <= frames && !soundStopped.load(); ++n) {
-      if (!encoder.writeAudio(sound.next(), kSamplesPerVideoFrame)) {
+      std::size_t count = 0;
+      const std::int16_t* samples = sound.next(&count);
+      if (!encoder.writeAudio(samples, count)) {
         soundFailed.store(true);
         break;
       }
@@ -209,6 +246,7 @@ class Mp4File final : public FrameSink {
   std::string output;
   std::vector<long> stills;
   int scale;
+  int fps;
   ScaledPicture scaled;
   Soundtrack& sound;
   CaptureStats& stats;

@@ -31,21 +31,32 @@ class Fnv1a {
   std::uint64_t value = 0xcbf29ce484222325ull;
 };
 
-// The music, one frame's 882 sample pairs at a time, hashed as it goes.
+// The music, one frame's sample pairs at a time, hashed as it goes. At N
+// frames per second, frame i (from 0) carries the samples from
+// round(i·44100/N) to round((i+1)·44100/N): 882 each at 50 per second, and
+// any number of frames exactly as long as their pictures. The music is
+// rendered in blocks of 882 whatever the rate (libopenmpt's output can
+// depend on how much is asked for at a time), so every rate carries the same
+// samples.
 class Soundtrack {
  public:
-  explicit Soundtrack(OfflineMusic& source) : music(source), samples(kSamplesPerVideoFrame * 2) {}
+  explicit Soundtrack(OfflineMusic& source, int framesPerSecond = kCaptureFrameRate);
 
-  // The next frame's samples, left and right interleaved; valid until the
-  // next call.
-  const std::int16_t* next();
+  // The next frame's samples, left and right interleaved, and their number
+  // in *count; valid until the next call.
+  const std::int16_t* next(std::size_t* count);
 
   Fnv1a hash;
   double seconds = 0;  // spent making and hashing the sound
 
  private:
   OfflineMusic& music;
+  int fps;
+  long frame = 0;
   std::vector<std::int16_t> samples;
+  std::vector<std::int16_t> block;  // the latest block rendered
+  std::size_t blockUsed = 0;        // of its sample pairs, handed out
+  std::vector<std::uint8_t> bytes;
 };
 
 // Open before the first frame, write each frame in turn, then finish; after

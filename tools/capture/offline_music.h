@@ -11,8 +11,9 @@
 #include <cstdint>
 
 constexpr int kCaptureSampleRate = 44100;
+// The demo's own rate: one frame per clock tick.
 constexpr int kCaptureFrameRate = 50;
-// Stereo sample frames per video frame: 44100 / 50.
+// Stereo sample frames per video frame at that rate: 44100 / 50.
 constexpr std::size_t kSamplesPerVideoFrame = 882;
 
 struct OfflineMusicState;
@@ -30,6 +31,14 @@ class OfflineMusic {
   // values). Without a module, or past an end the loop never reaches, the
   // rest is silence. Returns the frames the module itself produced.
   std::size_t render(std::int16_t* out, std::size_t frames);
+  // Right after open: moves on `frames` frames, leaving the music exactly as
+  // rendering them would. The module repeats, and every pass after its first
+  // sounds the same (the first starts from silence, later ones carry the
+  // previous pass's last notes into their start): where a pass is a whole
+  // number of frames, a position in any later pass is reached by rendering
+  // the first pass and the way into the second. Otherwise it renders the
+  // whole way.
+  void skip(std::uint64_t frames);
 
  private:
   OfflineMusicState* state = nullptr;

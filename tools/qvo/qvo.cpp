@@ -5,6 +5,7 @@
 //   qvo extract ARCHIVE NAME [OUT]  writes the entry to OUT (default: NAME in
 //                                   the current folder)
 //   qvo decode IMAGE OUT            see qvo_decode.cpp
+//   qvo -h | --help | --version     the usage or the version, on stdout
 //
 // Standard output holds only the tool's own result. The archive reader's
 // console lines ("Inicjalizacja pliku ...", "Plik ... nie zostal
@@ -20,16 +21,20 @@
 #include "files/staged_file.h"
 #include "platform/console.h"
 #include "qvo_commands.h"
+#include "version.h"
 
 namespace {
 
+const char kUsage[] =
+    "usage: qvo pack ARCHIVE FILE...\n"
+    "       qvo list ARCHIVE\n"
+    "       qvo extract ARCHIVE NAME [OUT]\n"
+    "       qvo decode IMAGE OUT\n"
+    "       qvo -h | --help | --version\n"
+    "The archive reader's own lines go to stderr.\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: qvo pack ARCHIVE FILE...\n"
-               "       qvo list ARCHIVE\n"
-               "       qvo extract ARCHIVE NAME [OUT]\n"
-               "       qvo decode IMAGE OUT\n"
-               "The archive reader's own lines go to stderr.\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -136,5 +141,13 @@ int main(int argc, char** argv) {
   if (command == "list") return list(argc, argv);
   if (command == "extract") return extract(argc, argv);
   if (command == "decode") return decode(argc, argv);
+  if (argc == 2 && (command == "-h" || command == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && command == "--version") {
+    std::puts("qvo " QV_VERSION);
+    return 0;
+  }
   return usage();
 }

@@ -331,12 +331,15 @@ DecodedImage* runMarkerLoop() {
       recordError(JpegErrorStream);
       return nullptr;
     }
-    // Fill bytes are not skipped: in FF FF C4 the second FF is the code.
     if (readByte() != 0xFF) {
       recordError(JpegErrorStream);
       return nullptr;
     }
+    // Any number of 0xFF fill bytes may come before the marker code: in
+    // FF FF FF C4 the code is C4. A file that ends in them reads a code of 0
+    // with endReached set, and the loop stops.
     int marker = readByte();
+    while (marker == 0xFF) marker = readByte();
     int length = readWord();
     switch (marker) {
       case 0xC0:

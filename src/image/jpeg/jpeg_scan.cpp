@@ -19,16 +19,23 @@ struct BitReader {
 };
 
 // A byte at a time, up to 57..64 valid bits. Past the end of the data the
-// reader delivers zero bytes. After 0xFF the next byte is dropped whatever
-// it is: the 0x00 of byte stuffing, or the second byte of a marker, so a
-// restart marker reads as a single 0xFF. (By value, so that the reader's
-// fields can stay in registers where it is used.)
+// reader delivers zero bytes. A 0xFF is delivered as one byte of data, and
+// the bytes after it are dropped up to and including the first that is not
+// 0xFF: the 0x00 of byte stuffing, or a marker code with the 0xFF fill bytes
+// that may come before it (FF FF FF D0). So a restart marker reads as a
+// single 0xFF however many fill bytes precede it. Every byte it reads lies
+// below `end`.
+// (By value, so that the reader's fields can stay in registers where it is
+// used.)
 BitReader refilledCarefully(BitReader r) {
   while (r.count <= 56) {
     std::uint64_t byte = 0;
     if (r.position < r.end) {
       byte = *r.position++;
-      if (byte == 0xFF && r.position < r.end) ++r.position;
+      if (byte == 0xFF) {
+        while (r.position < r.end && *r.position == 0xFF) ++r.position;
+        if (r.position < r.end) ++r.position;
+      }
     }
     r.bits |= byte << (56 - r.count);
     r.count += 8;
@@ -52,7 +59,10 @@ inline std::uint64_t loadBigEndian(const std::uint8_t* p) {
 // Tops the word up to 57..64 valid bits; called with fewer than 57. Where
 // eight bytes remain and none of them is 0xFF, they are plain data: as many
 // whole bytes as fit are taken at once. Otherwise, near the end of the data
-// or near a 0xFF, the careful reader does it.
+// or near a 0xFF (stuffing, a marker, fill bytes), the careful reader does it.
+// Worst-case read of the fast path: the eight bytes position[0..7], inside
+// its margin end - position >= 8; of those it takes at most seven (count is
+// at least 0, so (63 - count) >> 3 <= 7) and never one that is 0xFF.
 inline void refill(BitReader& r) {
   if (r.end - r.position >= 8) {
     const std::uint64_t word = loadBigEndian(r.position);
@@ -269,7 +279,8 @@ QV_JPEG_INLINE bool decodeMcu(BitReader& r, const McuBlock* blocks, int count, f
 }
 
 // At a restart point the data continues at a byte boundary with a marker,
-// of which the reader shows only the 0xFF.
+// of which the reader shows only the 0xFF (its fill bytes and code are
+// dropped with it).
 QV_JPEG_INLINE bool restart(BitReader& r) {
   JpegDecoderState& d = decoder;
   consumeBits(r, r.count & 7);

@@ -548,14 +548,34 @@ bool readDynamicTables(BitReader& in) {
 }
 
 // Bytes the fast loop may read from the current chunk, and write to the
-// output, in one round. Reads: two refills, each of 8 bytes, the second at
-// most 7 bytes after the first: 15 (the refill before the first round
-// reads 8 bytes where at least 16 remain). Writes: four literal entries of
-// up to two bytes (each writing two), or three and then a match of up to
-// 258 bytes whose copy runs up to 15 bytes past its end, or at least 48
-// bytes.
+// output, in one round (one pass of its while loop, which tests both margins
+// at its top).
+//
+// Reads: at most two refills, each an 8-byte load that advances the cursor
+// by at most 7 bytes, so the second load ends at most 7 + 8 = 15 bytes past
+// where the round began (the refill before the first round reads 8 bytes
+// where at least 16 remain).
+//
+// Writes, counted from the output position at the round's top, for every
+// way a round can end:
+//   - up to four primary literal entries, each storing two bytes and
+//     advancing one or two: at most 8 bytes, ending at +8;
+//   - then, when the next entry is a literal found through a subtable, one
+//     more two-byte store at +8: 10 bytes, and the round ends;
+//   - or then a match (its length found in the primary table or a subtable)
+//     copied by copyMatchFast from +8: of length 258 at distance 1 or 16 and
+//     more that is 17 16-byte stores (272 bytes); at 8 to 15, 33 8-byte
+//     stores (264); at 2 to 7, 8-byte stores whose last starts before the
+//     match's end (258 + 7 = 265); a short match at 16 and more, 48. So at
+//     most 8 + 272 = 280 bytes;
+//   - or end of block, or a fault: nothing more.
+// The literal loop stops after four entries whatever follows, so four
+// two-literal entries can precede a match: the margin must hold all 280.
 constexpr std::size_t kInputMargin = 16;
-constexpr std::size_t kOutputMargin = 6 + 258 + 15;
+constexpr std::size_t kLiteralEntriesPerRound = 4;
+constexpr std::size_t kLongestMatch = 258;
+constexpr std::size_t kLongestMatchCopy = (kLongestMatch + 15) / 16 * 16;  // 17 16-byte stores
+constexpr std::size_t kOutputMargin = 2 * kLiteralEntriesPerRound + kLongestMatchCopy;
 
 // Copies a match of `length` bytes from `distance` bytes back, in whole
 // words: bytes up to max(stop + 15, o + 48) may be written, the buffer has
@@ -691,7 +711,7 @@ Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint
         consume(e);
         putLiterals(q, e);
         e = literals[window & literalMask];
-      } while (++entries < 4 && (e & kLiteral));
+      } while (++entries < int(kLiteralEntriesPerRound) && (e & kLiteral));
       refill();  // a length and a distance take up to 48 bits
       if (e & kLiteral) continue;
     }

@@ -28,7 +28,8 @@ void unfilterSub(std::uint8_t* x, std::size_t count) {
 #if QV_PNG_SSE2
   if (bpp == 1 && count >= 17) {
     // Sixteen bytes at a time: a running sum within the register by shifted
-    // adds, plus the last byte before them.
+    // adds, plus the last byte before them. Each round reads x[j - 1] and
+    // reads and writes [j, j + 16), j + 16 <= count: inside the row.
     for (j = 1; j + 16 <= count; j += 16) {
       __m128i v;
       std::memcpy(&v, x + j, 16);
@@ -47,6 +48,8 @@ void unfilterSub(std::uint8_t* x, std::size_t count) {
 void unfilterUp(std::uint8_t* x, const std::uint8_t* b, std::size_t count) {
   std::size_t j = 0;
 #if QV_PNG_SSE2
+  // Each round reads [j, j + 16) of both rows and writes it in this one,
+  // j + 16 <= count.
   for (; j + 16 <= count; j += 16) {
     __m128i v, above;
     std::memcpy(&v, x + j, 16);
@@ -145,7 +148,15 @@ inline void storePixel(std::uint8_t* p, __m128i v) {
   std::memcpy(p, &bits, 4);
 }
 
-// Four pixels as 16 RGBA bytes. For N = 3 it reads one byte past them.
+// Four pixels as 16 RGBA bytes. For N = 3 it reads one byte past them:
+// its last 4-byte load starts at sample byte 9 and ends at 13.
+//
+// Worst case of the grouped loops below, per group of four pixels at i:
+// reads samples [N i, N i + 4 N + (N == 3)), and the row above (output
+// bytes) [4 i, 4 i + 16); writes output [4 i, 4 i + 16), the group's own
+// pixels. groupedPixels keeps one pixel after the last group for N = 3, so
+// the extra sample byte read lies in the row; the rest of the row goes
+// pixel by pixel (4-byte stores), so nothing past 4 × width is written.
 template <int N>
 inline __m128i fourPixels(const std::uint8_t* p) {
   __m128i v;
@@ -211,7 +222,9 @@ void truecolourSub(const std::uint8_t* x, std::uint32_t width, std::uint8_t* out
 // Runs `pixel` (pixel i → its RGBA bytes in the low 32 bits of a register,
 // zeros above) over a row in order, storing four pixels at a time: the
 // output is written with whole 16-byte stores, which matters when it is not
-// in cache yet.
+// in cache yet. Worst case: a store covers pixels [i, i + 4) with
+// i + 4 <= width, then single 4-byte stores; `pixel` reads only its own
+// pixel's samples and the 4 bytes above it.
 template <typename PixelStep>
 inline void eachPixel(std::uint32_t width, std::uint8_t* out, PixelStep pixel) {
   std::uint32_t i = 0;
@@ -361,7 +374,9 @@ inline unsigned packedSample(const std::uint8_t* samples, std::uint32_t x, int d
 void convertGrey(const std::uint8_t* samples, std::uint32_t width, std::uint8_t* out) {
   std::uint32_t x = 0;
 #if QV_PNG_SSE2
-  // Sixteen samples into four registers of g, g, g, 0.
+  // Sixteen samples into four registers of g, g, g, 0. Per round (while
+  // x + 16 <= width): reads samples [x, x + 16), writes output
+  // [4 x, 4 x + 64), both inside the row.
   const __m128i noAlpha = _mm_set1_epi32(0x00FFFFFF);
   for (; x + 16 <= width; x += 16, out += 64) {
     __m128i g;
@@ -383,6 +398,8 @@ void convertPalette(const std::uint8_t (*palette)[4], const std::uint8_t* sample
   std::uint32_t x = 0;
 #if QV_PNG_SSE2
   // Four entries to one 16-byte store: the output is often not in cache yet.
+  // Per round (while x + 4 <= width): reads samples [x, x + 4) and four
+  // 4-byte palette entries, writes output [4 x, 4 x + 16).
   for (; x + 4 <= width; x += 4, out += 16) {
     __m128i v = _mm_setr_epi32(int(load32(palette[samples[x]])), int(load32(palette[samples[x + 1]])),
                                int(load32(palette[samples[x + 2]])), int(load32(palette[samples[x + 3]])));

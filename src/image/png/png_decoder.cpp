@@ -153,7 +153,9 @@ DecodedImage* readImageData(std::uint32_t length) {
   std::uint64_t dataSize = std::uint64_t(stride) * state.height;
   RowFormat format{state.colourType, state.bitDepth, state.palette};
   // Formats not unfiltered into the output keep their unfiltered samples,
-  // this row's and the one above, beside the window.
+  // this row's and the one above, in front of the window: the window ends
+  // where its allocation ends, so a store past it is caught by the heap
+  // checkers rather than landing in a row.
   std::size_t windowSize = kHistory + kBatch + 2 * stride;
   std::size_t scratch = unfiltersIntoOutput(format) ? 0 : 2 * rowBytes;
   // The code tables are built only now, so a file refused earlier has
@@ -165,8 +167,8 @@ DecodedImage* readImageData(std::uint32_t length) {
     return nullptr;
   }
   DecodedImage* image = nullptr;  // allocated once the first row is there
-  std::uint8_t* window = state.rowBuffer;
-  std::uint8_t* unfiltered[2] = {window + windowSize, window + windowSize + rowBytes};
+  std::uint8_t* unfiltered[2] = {state.rowBuffer, state.rowBuffer + rowBytes};
+  std::uint8_t* window = state.rowBuffer + scratch;
   std::size_t filled = 0;    // bytes in the window
   std::size_t rowStart = 0;  // where the next row starts in it
   std::uint64_t left = dataSize;  // row bytes not yet inflated

@@ -1,30 +1,51 @@
-// The system clock on a std::thread: sleeps until each tick's due time, which
-// advances by exactly one period per tick, so lateness never accumulates.
+// The system clock on a std::thread: a TickPacer says when each tick is due
+// (by the steady clock, or by the music it follows), the thread sleeps until
+// then and fires the ticks that are due, so lateness never accumulates.
+#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "platform/music_output.h"
 #include "platform/periodic_timer.h"
+#include "platform/tick_pacer.h"
 
 namespace {
 
+std::int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+MusicReading readMusic(const MusicPosition* music) {
+  MusicReading reading;
+  if (music) {
+    reading.playing = music->playing.load(std::memory_order_acquire);
+    reading.frames = music->frames.load(std::memory_order_acquire);
+  }
+  return reading;
+}
+
 class ThreadClock final : public ClockSource {
  public:
+  void followMusic(const MusicPosition* position) override { music.store(position); }
+
   unsigned startPeriodic(unsigned periodMs, unsigned /*resolutionMs*/, TickFunction tick,
                          std::uintptr_t user) override {
     if (!tick || periodMs == 0) return 0;
     unsigned id = ++startedTimers;
+    const MusicPosition* followed = music.load();
     std::thread([=] {
-      using Clock = std::chrono::steady_clock;
-      const auto period = std::chrono::milliseconds(periodMs);
-      auto due = Clock::now() + period;
+      // The music's frames per tick at the rate every output opens with.
+      TickPacer pacer(std::int64_t(periodMs) * 1000000, 44100ull * periodMs / 1000, 44100);
+      pacer.start(steadyNs());
+      std::uint64_t fired = 0;
       for (;;) {
-        std::this_thread::sleep_until(due);
-        tick(id, 0, user, 0, 0);
-        due += period;
-        // After a long stall (a suspended machine), skip the missed ticks
-        // instead of firing them all at once.
-        auto now = Clock::now();
-        if (now - due > 50 * period) due = now + period;
+        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::nanoseconds(pacer.nextWake()))));
+        const std::uint64_t due = pacer.advance(steadyNs(), readMusic(followed));
+        for (; fired < due; ++fired) tick(id, 0, user, 0, 0);
       }
     }).detach();
     return id;
@@ -32,6 +53,7 @@ class ThreadClock final : public ClockSource {
 
  private:
   unsigned startedTimers = 0;
+  std::atomic<const MusicPosition*> music{nullptr};
 };
 
 }  // namespace

@@ -40,6 +40,7 @@ class SdlMusicOutput final : public MusicOutput {
   }
 
   bool play(std::uint32_t handle, bool restart) override { return player.play(handle, restart); }
+  const MusicPosition* position() override { return device ? &player.position() : nullptr; }
 
  private:
   static void SDLCALL fill(void* userdata, Uint8* stream, int length) {

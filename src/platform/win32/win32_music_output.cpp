@@ -6,7 +6,8 @@
 // renders into every block the device has finished with and queues it again.
 // (waveOut functions must not be called from waveOut's own callback, hence
 // the event and the thread.) The module player guards the module between the
-// main thread and the refill thread.
+// main thread and the refill thread. The frames the device has taken, for
+// the clock to follow, are counted from what the player rendered.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -78,6 +79,7 @@ class WaveOutMusicOutput final : public MusicOutput {
   }
 
   bool play(std::uint32_t handle, bool restart) override { return player.play(handle, restart); }
+  const MusicPosition* position() override { return device ? &taken : nullptr; }
 
  private:
   struct Block {
@@ -98,7 +100,20 @@ class WaveOutMusicOutput final : public MusicOutput {
         block.queued = waveOutWrite(self->device, &block.header, sizeof block.header) ==
                        MMSYSERR_NOERROR;
       }
+      self->publishTaken();
     }
+  }
+
+  // The position the clock follows. The event comes as the device finishes
+  // a block and takes the next; the blocks after that one are rendered but
+  // still waiting, so the device has taken all but kBlocks - 1 of them.
+  void publishTaken() {
+    const MusicPosition& rendered = player.position();
+    const bool playing = rendered.playing.load(std::memory_order_acquire);
+    const std::uint64_t frames = rendered.frames.load(std::memory_order_acquire);
+    const std::uint64_t waiting = (kBlocks - 1) * kBlockFrames;
+    taken.frames.store(frames > waiting ? frames - waiting : 0, std::memory_order_release);
+    taken.playing.store(playing && frames > waiting, std::memory_order_release);
   }
 
   // The next block of music, silence when nothing plays; false once the
@@ -111,6 +126,7 @@ class WaveOutMusicOutput final : public MusicOutput {
   Block blocks[kBlocks];
   std::atomic<bool> started{false};
   ModulePlayer player;
+  MusicPosition taken;
 };
 
 }  // namespace
