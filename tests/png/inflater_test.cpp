@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
 #include "inflater.h"
 #include "png_fixtures.h"
+#include "temp_dir.h"
 #include "work_memory.h"
 
 using namespace png_detail;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -516,3 +520,40 @@ TEST(TablePool, EveryAllocationFailureFailsCleanly) {
 }
 
 }  // namespace
+
+// Streams from an outside review of the fast loop's output margin: each
+// puts a round of four two-literal entries and a 258-byte match 279 bytes
+// before the end of a buffer larger than its output (65,536 bytes for the
+// 65,523 of the first, 300 for the 287 of the others). Each is inflated into
+// buffers of exactly its output's size, of 300 and of 65,536 bytes, where
+// the sanitizers see a stray byte, and into the same capacities followed by
+// guard bytes, which must stay as they were.
+TEST(Inflate, OutputMarginStreamsStayInTheirBuffer) {
+  const fs::path folder = fs::path(QV_SOURCE_DIR) / ".." / "shared" / "testdata" / "decoders";
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "review streams not found at " << folder;
+  for (const char* name : {"inflate-margin-off-by-one.zlib", "inflate-margin-cap300-dist1.zlib",
+                           "inflate-margin-cap300-dist16.zlib"}) {
+    SCOPED_TRACE(name);
+    Bytes stream = readFileBytes((folder / name).string());
+    Bytes expected = zlibInflate(stream, 1 << 17);
+    ASSERT_FALSE(expected.empty());
+    for (std::size_t capacity : {expected.size(), std::size_t(300), std::size_t(65536)}) {
+      SCOPED_TRACE("capacity " + std::to_string(capacity));
+      std::size_t kept = std::min(capacity, expected.size());
+      InflateResult r = inflate(stream, capacity);
+      EXPECT_EQ(r.ok, capacity >= expected.size());
+      if (capacity < expected.size()) {
+        EXPECT_TRUE(r.failures.contains(kOutputOverrun));
+      }
+      EXPECT_EQ(r.out, Bytes(expected.begin(), expected.begin() + long(kept)));
+      for (std::uint8_t fill : {0x5A, 0xA5}) {
+        Bytes out(capacity + 64, fill);
+        std::size_t written = 0;
+        inflateBuffer(stream.data(), stream.size(), out.data(), capacity, &written);
+        EXPECT_EQ(written, kept);
+        EXPECT_EQ(out[capacity], fill) << "the byte after the buffer was written";
+        EXPECT_EQ(std::count(out.begin() + long(capacity), out.end(), fill), 64);
+      }
+    }
+  }
+}

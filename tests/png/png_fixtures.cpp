@@ -39,45 +39,6 @@ Bytes zlibInflate(const Bytes& stream, std::size_t expectedSize) {
   return rc == Z_STREAM_END ? out : Bytes{};
 }
 
-void BitWriter::bits(std::uint32_t value, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (used == 0) out.push_back(0);
-    out.back() = std::uint8_t(out.back() | (((value >> i) & 1) << used));
-    used = (used + 1) & 7;
-  }
-}
-
-void BitWriter::code(std::uint32_t value, int length) {
-  for (int i = length - 1; i >= 0; --i) bits((value >> i) & 1, 1);
-}
-
-void BitWriter::fixedLiteral(int symbol) {
-  if (symbol < 144)
-    code(std::uint32_t(0x30 + symbol), 8);
-  else if (symbol < 256)
-    code(std::uint32_t(0x190 + symbol - 144), 9);
-  else if (symbol < 280)
-    code(std::uint32_t(symbol - 256), 7);
-  else
-    code(std::uint32_t(0xC0 + symbol - 280), 8);
-}
-
-void BitWriter::alignToByte() { used = 0; }
-
-void BitWriter::finalDynamicBlock(int literalCodes, int distanceCodes, int codeLengthCodes) {
-  bits(1, 1);  // BFINAL
-  bits(2, 2);  // BTYPE: dynamic codes
-  bits(std::uint32_t(literalCodes - 257), 5);
-  bits(std::uint32_t(distanceCodes - 1), 5);
-  bits(std::uint32_t(codeLengthCodes - 4), 4);
-}
-
-Bytes BitWriter::zlibStream() const {
-  Bytes stream = {0x78, 0x01};
-  stream.insert(stream.end(), out.begin(), out.end());
-  return stream;
-}
-
 namespace {
 
 void put32(Bytes& b, std::uint32_t v) {

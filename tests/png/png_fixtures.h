@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bit_writer.h"
 #include "bytes.h"
 #include "libpng_reference.h"
 
@@ -14,30 +15,6 @@
 Bytes zlibCompress(const Bytes& raw, int level, int strategy);
 // zlib's inflate of a whole stream; empty when zlib refuses it.
 Bytes zlibInflate(const Bytes& stream, std::size_t expectedSize);
-
-// Bits for hand-made DEFLATE streams: fields least significant bit first,
-// Huffman codes most significant bit first, as RFC 1951 orders them.
-class BitWriter {
- public:
-  void bits(std::uint32_t value, int count);
-  void code(std::uint32_t code, int length);
-  // The fixed literal/length code of a symbol 0-287 and the 5-bit fixed
-  // distance code.
-  void fixedLiteral(int symbol);
-  void fixedDistance(int code) { this->code(std::uint32_t(code), 5); }
-  void alignToByte();
-  // The header of a final block with dynamic codes: counts of literal/length
-  // codes (257..288), distance codes (1..32) and code-length codes (4..19).
-  void finalDynamicBlock(int literalCodes, int distanceCodes, int codeLengthCodes);
-  void byte(std::uint8_t value) { bits(value, 8); }
-  // The stream so far, after the two zlib header bytes 0x78 0x01.
-  Bytes zlibStream() const;
-  const Bytes& bytes() const { return out; }
-
- private:
-  Bytes out;
-  int used = 0;  // bits used in the last byte
-};
 
 struct Chunk {
   std::string type;
