@@ -16,6 +16,7 @@
 #include "installed_prefix.h"
 #include "program_runner.h"
 #include "temp_dir.h"
+#include "version.h"
 
 namespace {
 
@@ -68,6 +69,22 @@ TEST_F(Installed, ProgramsArchiveAndManualPagesAreWhereTheLayoutPutsThem) {
   const std::vector<std::uint8_t> archive = readFileBytes(at(QV_INSTALL_DATADIR "/tamrik.qvo"));
   EXPECT_FALSE(archive.empty());
   EXPECT_TRUE(archive == readFileBytes(QV_BINARY_DIR "/tamrik.qvo")) << "not the build's archive";
+}
+
+// Each installed program answers -h and --help with its usage and --version
+// with the one version, on standard output, exit 0.
+TEST_F(Installed, EveryProgramTellsItsUsageAndVersion) {
+  for (const char* program : {"quorvindalex-capture", "qvo"}) {
+    const std::string path = quoted(at(QV_INSTALL_BINDIR "/") + program);
+    for (const char* help : {"-h", "--help"}) {
+      const Outcome usage = run(path + " " + help + " 2>/dev/null");
+      EXPECT_EQ(usage.status, 0) << program << " " << help;
+      EXPECT_EQ(usage.output.rfind("usage: ", 0), 0u) << program << " " << help << ": " << usage.output;
+    }
+    const Outcome version = run(path + " --version 2>/dev/null");
+    EXPECT_EQ(version.status, 0) << program;
+    EXPECT_EQ(version.output, std::string(program) + " " QV_VERSION "\n");
+  }
 }
 
 TEST_F(Installed, TheDesktopEntryIsValidAndStartsTheProgramWithItsIcon) {

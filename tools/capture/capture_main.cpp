@@ -10,6 +10,7 @@
 #include "capture_session.h"
 #include "offline_music.h"
 #include "platform/console.h"
+#include "version.h"
 
 namespace {
 
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     consolePrint("%s", kCaptureUsage);
+    return 0;
+  }
+  if (options.version) {
+    consolePrint("quorvindalex-capture %s\n", QV_VERSION);
     return 0;
   }
   catchStopSignals();

@@ -18,7 +18,8 @@ const char* const kCaptureUsage =
     "      --png           numbered PNG frames and audio.wav instead of an mp4\n"
     "      --still N       also save frame N as a PNG beside the mp4 (repeatable)\n"
     "      --xvfb          render on a private Xvfb display even when one is open\n"
-    "  -h, --help          this text\n";
+    "  -h, --help          this text\n"
+    "      --version       the version\n";
 
 namespace {
 
@@ -59,6 +60,8 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
     };
     if (arg == "-h" || arg == "--help") {
       parsed.help = true;
+    } else if (arg == "--version") {
+      parsed.version = true;
     } else if (arg == "--png") {
       parsed.png = true;
     } else if (arg == "--xvfb") {

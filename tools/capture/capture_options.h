@@ -29,6 +29,7 @@ struct CaptureOptions {
   // Always run on a private Xvfb display, even when a display is available.
   bool ownDisplay = false;
   bool help = false;
+  bool version = false;
 };
 
 constexpr int kMaxCaptureScale = 8;
