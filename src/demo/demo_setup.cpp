@@ -10,6 +10,7 @@
 #include "demo/demo_clock.h"
 #include "demo/demo_objects.h"
 #include "image/texture_loader.h"
+#include "platform/console.h"
 #include "platform/music_output.h"
 #include "platform/periodic_timer.h"
 #include "platform/platform.h"
@@ -65,7 +66,8 @@ void setupDemo(const DemoOptions& options) {
   loadLayerTexture("greet.png", &greetingsTexture, GL_REPEAT);
   loadLayerTexture("ramka.png", &frameOverlayTexture, GL_REPEAT);
 
-  music.init(44100);
+  if (!music.init(44100))
+    consoleErrorPrint("quorvindalex: no audio device could be opened; the demo plays without music\n");
   std::uint32_t musicSize = 0;
   if (archive) {
     musicData = archive->extract("jingle.mo3");

@@ -237,6 +237,26 @@ TEST_F(DemoProgramTest, ScaleTwoShowsABorderlessCentredWindowTwiceTheSize) {
   EXPECT_EQ(program.waitForExit(), 0) << program.log();
 }
 
+// With no sound device to open (ALSA pointed at a configuration that does
+// not exist), one line says so, none of the sound library's own lines show,
+// and the demo plays on.
+TEST_F(DemoProgramTest, WithoutAnAudioDeviceOneLineSaysItPlaysWithoutMusic) {
+  const std::string missingConfig = folder.file("no-such-alsa.conf");
+  Program program(QUORVINDALEX_PATH, folder.path(),
+                  {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", missingConfig.c_str()}});
+  std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(program.running()) << program.log();
+  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+  const std::string log = program.log();
+  const std::string line = "quorvindalex: no audio device could be opened; the demo plays without music\n";
+  const std::size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+  EXPECT_EQ(log.find("ALSA"), std::string::npos) << log;
+}
+
 TEST_F(DemoProgramTest, WithoutTheArchiveItStillRunsAndEndsCleanly) {
   Program program(QUORVINDALEX_PATH, folder.path(), {});
   std::string window = waitForDemoWindow(program);
