@@ -207,6 +207,14 @@ std::intptr_t windowProcedure(WindowHandle window, std::uint32_t message, std::u
       if (wParam < 256) keyState[wParam] = false;
       return 0;
     case kWmSize: {
+      // Minimised is not active, whether or not the window had the focus
+      // (an inactive window minimised gets no activation message); shown
+      // again, it is active and wants a picture.
+      if (wParam == kSizeMinimized) {
+        windowActive = false;
+        return 0;
+      }
+      if (wParam == kSizeRestored || wParam == kSizeMaximized) windowActive = true;
       const std::uintptr_t size = static_cast<std::uintptr_t>(lParam);
       windowClientWidth = static_cast<int>(lowWord(size));
       windowClientHeight = static_cast<int>(highWord(size));

@@ -45,6 +45,7 @@ constexpr std::uintptr_t kWaActive = 1;
 // width, high word height).
 constexpr std::uintptr_t kSizeRestored = 0;
 constexpr std::uintptr_t kSizeMinimized = 1;
+constexpr std::uintptr_t kSizeMaximized = 2;
 // kWmSysCommand commands.
 constexpr std::uintptr_t kScScreenSave = 0xF140;
 constexpr std::uintptr_t kScMonitorPower = 0xF170;

@@ -389,8 +389,14 @@ INSTANTIATE_TEST_SUITE_P(
         ProcedureCase{"KeyUpPastTheTable", kWmKeyUp, ~std::uintptr_t{0}, 0, false, -1, -1, false, false},
         ProcedureCase{"LeftButtonSwallowed", kWmLButtonDown, 1, makeLParam(5, 6), false, -1, -1, false,
                       false},
-        ProcedureCase{"SizeHandled", kWmSize, kSizeRestored, makeLParam(640, 0), false, -1, -1, false,
+        ProcedureCase{"SizeHandled", kWmSize, kSizeRestored, makeLParam(640, 0), false, 1, -1, false,
                       false},
+        ProcedureCase{"MaximisedIsActive", kWmSize, kSizeMaximized, makeLParam(640, 0), false, 1, -1,
+                      false, false},
+        ProcedureCase{"SizeMinimisedIsInactive", kWmSize, kSizeMinimized, 0, false, 0, -1, false, false},
+        // Sent to other windows when one is maximised: no change of its own.
+        ProcedureCase{"SizeOfAnotherWindowsMaximising", kWmSize, 3, makeLParam(640, 480), false, -1, -1,
+                      false, false},
         ProcedureCase{"PaintGoesToDefault", 0x000F, 0, 0, true, -1, -1, false, false},
         ProcedureCase{"QuitGoesToDefault", kWmQuit, 0, 0, true, -1, -1, false, false}),
     [](const testing::TestParamInfo<ProcedureCase>& info) { return std::string(info.param.name); });

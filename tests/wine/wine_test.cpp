@@ -619,9 +619,10 @@ TEST_F(WineTest, MinimisedItUsesAlmostNoProcessorTime) {
   ASSERT_EQ(std::sscanf(window["window"].c_str(), "%d,%d,%dx%d", &left, &top, &width, &height), 4);
   expectChangingFrames(program, left, top);
   if (HasFatalFailure()) return;
-  // Made the active window first, as pressEscape does, so that minimising
-  // deactivates it.
+  // Made the active window first, as pressEscape does; minimised, it is
+  // inactive either way.
   const XScreenArea desktop = findTopLevelWindow("Wine desktop");
+  run("xdotool windowfocus --sync " + std::to_string(desktop.window) + " 2>/dev/null");
   run("xdotool mousemove --window " + std::to_string(desktop.window) + " " + std::to_string(left + 256) +
       " " + std::to_string(top + 128) + " click 1");
   ASSERT_EQ(probe("minimise", "OpenGL", kTitle).status, 0);
