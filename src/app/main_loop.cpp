@@ -1,6 +1,10 @@
+#include <atomic>
+#include <cstdint>
+
 #include "app/scaled_output.h"
 #include "app/shell.h"
 #include "demo/demo.h"
+#include "demo/demo_clock.h"
 #include "platform/console.h"
 
 bool openPlaybackWindow() {
@@ -31,14 +35,69 @@ void drawFrame() {
   endScaledFrame(windowClientWidth, windowClientHeight);
 }
 
+namespace {
+
+// The longest a stepped wait lasts without a tick or a message: the clock
+// wakes the loop at every tick, so this only bounds a wake that went astray.
+constexpr int kStepWaitMs = 100;
+// Where the display does not say its refresh rate.
+constexpr int kDefaultRefreshHz = 60;
+
+// The platform the clock's thread wakes while the loop waits for a tick, or
+// null when no wait wants the tick (smooth frames, a minimised window).
+std::atomic<Platform*> tickWaker{nullptr};
+
+void wakeForTick() {
+  if (Platform* waker = tickWaker.load()) waker->wakeWaiting();
+}
+
+// When smooth frames are due: one refresh period apart, at most. With vsync
+// the swap paces them and the period here is a tenth shorter, a guard only
+// against a driver that takes the interval but never waits.
+class FramePacer {
+ public:
+  FramePacer(int refreshHz, bool vsync)
+      : periodUs_((vsync ? 900000 : 1000000) / static_cast<std::uint64_t>(refreshHz)) {}
+
+  // Milliseconds until the next frame is due, 0 when it is due now.
+  int msUntilDue(std::uint64_t now) const {
+    if (now >= dueUs_) return 0;
+    return static_cast<int>((dueUs_ - now + 999) / 1000);
+  }
+
+  // A frame was presented at `now`: the next is due a period after the last
+  // due time, so the rate holds on average. Once more than a period behind
+  // (a stall, or a swap that waits longer than the period) it is due at
+  // once, and the debt is not made up with a burst of frames.
+  void drawn(std::uint64_t now) {
+    dueUs_ += periodUs_;
+    if (dueUs_ + periodUs_ < now) dueUs_ = now;
+  }
+
+ private:
+  std::uint64_t periodUs_;
+  std::uint64_t dueUs_ = 0;
+};
+
+}  // namespace
+
 int quorvindalexMain() {
   if (!openPlaybackWindow()) {
     // openWindow has shown its message and released what it made.
     return 1;
   }
-  setupDemo();
-
   Platform& system = platform();
+  // A driver that refuses the interval plays on without it.
+  const bool vsync = system.setSwapInterval(vsyncWanted ? 1 : 0) && vsyncWanted;
+  const int refreshHz = system.refreshRate(mainWindow);
+  FramePacer pacer(refreshHz > 0 ? refreshHz : kDefaultRefreshHz, vsync);
+  const bool smooth = demoOptions.smooth;
+  setClockWake(wakeForTick);
+  setupDemo(demoOptions);
+
+  repaintNeeded = true;
+  escapePressed = false;
+  std::uint64_t drawnTicks = 0;
   int exitCode = 0;
   while (!quitRequested) {
     WindowMessage message;
@@ -50,18 +109,48 @@ int quorvindalexMain() {
       }
       system.translateMessage(message);
       system.dispatchMessage(message);
-    } else if (windowActive) {
-      // Escape is looked at only once every waiting message has been handled.
-      if (keyState[kVkEscape]) {
-        quitRequested = true;
-        exitCode = 0;
-        break;
+      continue;
+    }
+    if (!windowActive) {
+      // Minimised: nothing is drawn, so only a message ends the wait.
+      tickWaker.store(nullptr);
+      system.waitMessage(kWaitForever);
+      continue;
+    }
+    // Escape is looked at only once every waiting message has been handled.
+    if (escapePressed || keyState[kVkEscape]) {
+      quitRequested = true;
+      exitCode = 0;
+      break;
+    }
+    if (smooth) {
+      const int waitMs = pacer.msUntilDue(system.microseconds());
+      if (waitMs > 0) {
+        system.waitMessage(waitMs);
+        continue;
       }
+      repaintNeeded = false;
       drawFrame();
       system.swapBuffers(windowDc);
+      pacer.drawn(system.microseconds());
+      continue;
     }
+    // Stepped: the waker is in place before the count is read, so a tick
+    // after the read ends the wait below.
+    tickWaker.store(&system);
+    const std::uint64_t ticks = clockTicks();
+    if (repaintNeeded || ticks != drawnTicks) {
+      repaintNeeded = false;
+      drawnTicks = ticks;
+      drawFrame();
+      system.swapBuffers(windowDc);
+      continue;
+    }
+    system.waitMessage(kStepWaitMs);
   }
 
+  tickWaker.store(nullptr);
+  setClockWake(nullptr);
   closeWindow();
   return exitCode;
 }

@@ -10,6 +10,7 @@ namespace {
 // has no standard output) shows them unbroken.
 const char kUsage[] =
     "Usage: quorvindalex [--fullscreen | --scale K]\n"
+    "         [--smooth] [--no-vsync] [--mute]\n"
     "       quorvindalex --help | --version\n"
     "\n"
     "Plays the demo, a 512 x 256 picture with its\n"
@@ -23,6 +24,17 @@ const char kUsage[] =
     "  --scale K     a borderless window K times as\n"
     "                large (K = 1 to 8), centred; or\n"
     "                the largest that fits the screen\n"
+    "  --smooth      a new picture at every refresh\n"
+    "                of the display, at the music's\n"
+    "                exact time; for a display whose\n"
+    "                refresh is not a multiple of\n"
+    "                50 Hz (60, 75, 144 Hz), where\n"
+    "                the 50 pictures a second of the\n"
+    "                default judder\n"
+    "  --no-vsync    show each picture at once, not\n"
+    "                at the display's next refresh\n"
+    "  --mute        play without sound, opening no\n"
+    "                audio device\n"
     "  --help        print this text and end\n"
     "  --version     print the version and end\n"
     "\n"
@@ -85,6 +97,12 @@ ProgramOptions parseOptions(int argc, const char* const* argv) {
     }
     if (std::strcmp(argument, "--fullscreen") == 0) {
       options.fullScreen = true;
+    } else if (std::strcmp(argument, "--smooth") == 0) {
+      options.smooth = true;
+    } else if (std::strcmp(argument, "--no-vsync") == 0) {
+      options.vsync = false;
+    } else if (std::strcmp(argument, "--mute") == 0) {
+      options.mute = true;
     } else if (std::strcmp(argument, "--scale") == 0 || std::strncmp(argument, "--scale=", 8) == 0) {
       const char* value = nullptr;
       if (argument[7] == '=') {

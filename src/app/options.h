@@ -2,6 +2,10 @@
 //
 //   --fullscreen   cover the whole screen, at the mode it is in
 //   --scale K      a window K times the frame's size (K a whole number 1 … 8)
+//   --smooth       a frame at every refresh of the display, drawn at the
+//                  clock's exact time (default: a frame per 20 ms tick)
+//   --no-vsync     present frames at once, not at the display's refresh
+//   --mute         play without opening an audio device
 //   --help         print the usage, end with 0
 //   --version      print "quorvindalex VERSION", end with 0
 //
@@ -26,6 +30,9 @@ struct ProgramOptions {
   Action action = Action::Play;
   bool fullScreen = false;
   int scale = 1;
+  bool smooth = false;
+  bool vsync = true;
+  bool mute = false;
   std::string error;  // for UsageError: what was wrong, one line, no newline
 };
 

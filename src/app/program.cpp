@@ -42,5 +42,8 @@ int quorvindalexMain(int argc, const char* const* argv) {
   }
   fullScreenMode = options.fullScreen;
   windowScale = options.scale;
+  demoOptions.mute = options.mute;
+  demoOptions.smooth = options.smooth;
+  vsyncWanted = options.vsync;
   return quorvindalexMain();
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "demo/demo.h"
 #include "platform/platform.h"
 
 // Shell state, all of it living for the whole run.
@@ -14,7 +15,20 @@ extern bool fullScreenMode;  // false at start: the program runs in a window
 extern int windowScale;      // 1 at start: the window is the frame's size
 extern bool windowActive;    // false while the window is minimised
 extern bool keyState[256];   // by virtual-key code, true while the key is down
+// Set by a key-down of Escape while the window is active and kept until the
+// message loop acts on it, so that a press released again before the loop
+// looked is not lost.
+extern bool escapePressed;
+// Set by paint and size messages and by a restore from minimised: the window
+// wants a picture even when the clock has not moved.
+extern bool repaintNeeded;
 extern bool quitRequested;
+
+// How the program plays, from its command line: what the demo is set up with
+// (music muted, frames at the clock's exact time) and whether frames are
+// presented at the display's refresh (true at start).
+extern DemoOptions demoOptions;
+extern bool vsyncWanted;
 
 // The window's client size: as openWindow asks for it, then as size messages
 // report it.
@@ -78,12 +92,19 @@ void resizeViewport(int width, int height);
 // false when there is none.
 bool initRenderState();
 
-// The window class's procedure: activation, key state, size, close.
+// The window class's procedure: activation, key state, size, paint, close.
 std::intptr_t windowProcedure(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                               std::intptr_t lParam);
 
-// The whole program: open the window, set up the demo, run the message loop
-// (a frame whenever no message is waiting), close. Returns the exit code: 1
+// The whole program: open the window, ask for vsync as vsyncWanted says, set
+// up the demo with demoOptions, run the message loop, close. The loop handles
+// every waiting message first; then, with the window not minimised, it ends
+// on a latched Escape or draws and presents a frame when there is something
+// new to show: stepped (the default), when the clock has ticked since the
+// last frame or the window wants repainting; smooth, at every refresh of the
+// display (paced by the swap with vsync, else by waiting, at most the
+// display's rate, 60 Hz where unknown). Between frames it waits for the next
+// message or tick; minimised, for messages only. Returns the exit code: 1
 // when the window could not be opened, 0 after Escape, the quit message's
 // code (0) after a close request.
 int quorvindalexMain();

@@ -10,7 +10,11 @@ int windowClientWidth = 0;
 int windowClientHeight = 0;
 bool windowActive = true;
 bool keyState[256] = {};
+bool escapePressed = false;
+bool repaintNeeded = true;
 bool quitRequested = false;
+DemoOptions demoOptions;
+bool vsyncWanted = true;
 
 ModuleHandle appInstance = nullptr;
 WindowHandle mainWindow = nullptr;
@@ -183,9 +187,12 @@ void closeWindow() {
 std::intptr_t windowProcedure(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                               std::intptr_t lParam) {
   switch (message) {
-    case kWmActivate:
+    case kWmActivate: {
+      const bool wasActive = windowActive;
       windowActive = highWord(wParam) == 0;
+      if (windowActive && !wasActive) repaintNeeded = true;
       return 0;
+    }
     case kWmSysCommand:
       if (wParam == kScScreenSave || wParam == kScMonitorPower) return 0;
       break;
@@ -194,18 +201,33 @@ std::intptr_t windowProcedure(WindowHandle window, std::uint32_t message, std::u
       return 0;
     case kWmKeyDown:
       if (wParam < 256) keyState[wParam] = true;
+      if (wParam == kVkEscape && windowActive) escapePressed = true;
       return 0;
     case kWmKeyUp:
       if (wParam < 256) keyState[wParam] = false;
       return 0;
     case kWmSize: {
+      // Minimised is not active, whether or not the window had the focus
+      // (an inactive window minimised gets no activation message); shown
+      // again, it is active and wants a picture.
+      if (wParam == kSizeMinimized) {
+        windowActive = false;
+        return 0;
+      }
+      if (wParam == kSizeRestored || wParam == kSizeMaximized) windowActive = true;
       const std::uintptr_t size = static_cast<std::uintptr_t>(lParam);
       windowClientWidth = static_cast<int>(lowWord(size));
       windowClientHeight = static_cast<int>(highWord(size));
       // A larger window shows the frame scaled; the frame keeps its viewport.
       if (!windowLargerThanFrame()) resizeViewport(windowClientWidth, windowClientHeight);
+      repaintNeeded = true;
       return 0;
     }
+    case kWmPaint:
+      // The default handling validates the window (on Win32 the paint
+      // message would otherwise come again at once); the loop draws.
+      repaintNeeded = true;
+      break;
     case kWmLButtonDown:
       return 0;
     default:

@@ -8,7 +8,7 @@
 // opaque pointers that only the backend that made them interprets.
 //
 // Results follow the Win32 calls they stand for: false, null or zero is a
-// failure. Everything here runs on the main thread.
+// failure. Everything here runs on the main thread, except wakeWaiting.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +25,11 @@ using WindowHandle = PlatformWindowTag*;
 using DcHandle = PlatformDcTag*;
 using GlContextHandle = PlatformGlContextTag*;
 
-// Window messages (Win32 values).
+// Window messages (Win32 values). kWmPaint: what the window showed was lost
+// (it was covered, or newly shown) and wants drawing again.
 constexpr std::uint32_t kWmSize = 0x0005;
 constexpr std::uint32_t kWmActivate = 0x0006;
+constexpr std::uint32_t kWmPaint = 0x000F;
 constexpr std::uint32_t kWmClose = 0x0010;
 constexpr std::uint32_t kWmQuit = 0x0012;
 constexpr std::uint32_t kWmKeyDown = 0x0100;
@@ -43,12 +45,16 @@ constexpr std::uintptr_t kWaActive = 1;
 // width, high word height).
 constexpr std::uintptr_t kSizeRestored = 0;
 constexpr std::uintptr_t kSizeMinimized = 1;
+constexpr std::uintptr_t kSizeMaximized = 2;
 // kWmSysCommand commands.
 constexpr std::uintptr_t kScScreenSave = 0xF140;
 constexpr std::uintptr_t kScMonitorPower = 0xF170;
 // Virtual-key codes (kWmKeyDown / kWmKeyUp wParam) are 1..254; a key with no
 // virtual-key code arrives as 0x100 + its scan code.
 constexpr std::uintptr_t kVkEscape = 27;
+
+// waitMessage's timeout for a wait that only a message or a wake ends.
+constexpr int kWaitForever = -1;
 
 constexpr std::uintptr_t lowWord(std::uintptr_t value) { return value & 0xFFFF; }
 constexpr std::uintptr_t highWord(std::uintptr_t value) { return (value >> 16) & 0xFFFF; }
@@ -207,9 +213,29 @@ class Platform {
   virtual GlContextHandle currentContext() = 0;
   virtual bool swapBuffers(DcHandle dc) = 0;
 
+  // Presenting and pacing. A platform that offers none of the three (one
+  // that only wraps another for a tool) keeps these answers: no interval
+  // taken, no rate known, a clock that stays at 0.
+  // The swap interval of the current context (0 presents at once, 1 at the
+  // display's next refresh); false when the driver refuses it.
+  virtual bool setSwapInterval(int /*interval*/) { return false; }
+  // The refresh rate of the display showing the window, in Hz; 0 when the
+  // system cannot tell.
+  virtual int refreshRate(WindowHandle /*window*/) { return 0; }
+  // A steady clock in microseconds, for pacing frames; its zero is arbitrary.
+  virtual std::uint64_t microseconds() { return 0; }
+
   // Messages: peekMessage removes the next waiting message, if any, without
   // waiting. The quit message comes once no other message is waiting.
   virtual bool peekMessage(WindowMessage& message) = 0;
+  // Waits until a message is waiting, wakeWaiting is called or timeoutMs
+  // milliseconds have passed (kWaitForever: no limit); false when the time
+  // ran out. A wake that came while nobody waited ends the next wait at once.
+  // Every backend the program runs on waits; the fallback returns at once.
+  virtual bool waitMessage(int /*timeoutMs*/) { return false; }
+  // Ends the main thread's waitMessage. The one call here that any thread
+  // may make.
+  virtual void wakeWaiting() {}
   virtual void translateMessage(const WindowMessage& message) = 0;
   // Calls the procedure of the message's window class and returns its result.
   virtual std::intptr_t dispatchMessage(const WindowMessage& message) = 0;

@@ -84,9 +84,52 @@ INSTANTIATE_TEST_SUITE_P(
                     1, "--fullscreen and --scale cannot be used together"}),
     [](const testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
 
+struct PlayFlagsCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  bool smooth, vsync, mute;
+  int scale;
+};
+
+class PlayFlags : public testing::TestWithParam<PlayFlagsCase> {};
+
+TEST_P(PlayFlags, GoWithAnyWindowOption) {
+  const PlayFlagsCase& c = GetParam();
+  std::vector<const char*> argv = {"quorvindalex"};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  const ProgramOptions options = parseOptions(static_cast<int>(argv.size()), argv.data());
+  ASSERT_EQ(options.action, Action::Play) << options.error;
+  EXPECT_EQ(options.smooth, c.smooth);
+  EXPECT_EQ(options.vsync, c.vsync);
+  EXPECT_EQ(options.mute, c.mute);
+  EXPECT_EQ(options.scale, c.scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, PlayFlags,
+    testing::Values(PlayFlagsCase{"None", {}, false, true, false, 1},
+                    PlayFlagsCase{"Smooth", {"--smooth"}, true, true, false, 1},
+                    PlayFlagsCase{"NoVsync", {"--no-vsync"}, false, false, false, 1},
+                    PlayFlagsCase{"Mute", {"--mute"}, false, true, true, 1},
+                    PlayFlagsCase{"AllWithAScale", {"--mute", "--scale", "3", "--no-vsync", "--smooth"},
+                                  true, false, true, 3},
+                    PlayFlagsCase{"Twice", {"--smooth", "--smooth", "--mute", "--mute"}, true, true,
+                                  true, 1}),
+    [](const testing::TestParamInfo<PlayFlagsCase>& info) { return std::string(info.param.name); });
+
+TEST(PlayFlagsErrors, TakeNoValueAndNoOtherSpelling) {
+  for (const char* bad : {"--smooth=1", "--vsync", "--no-vsync=yes", "--muted", "-mute"}) {
+    const char* argv[] = {"quorvindalex", bad};
+    const ProgramOptions options = parseOptions(2, argv);
+    EXPECT_EQ(options.action, Action::UsageError) << bad;
+    EXPECT_EQ(options.error, "unknown option '" + std::string(bad) + "'");
+  }
+}
+
 TEST(Usage, NamesTheOptionsKeysArchiveAndExitCodes) {
   const std::string usage = usageText();
-  for (const char* part : {"--fullscreen", "--scale K", "--help", "--version", "Escape",
+  for (const char* part : {"--fullscreen", "--scale K", "--smooth", "--no-vsync", "--mute",
+                           "50 Hz (60, 75, 144 Hz)", "--help", "--version", "Escape",
                            "tamrik.qvo in the working directory", "../share/quorvindalex/tamrik.qvo",
                            "\n  64  the command line was not understood\n", "\n   1  ", "\n   2  "}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;

@@ -4,10 +4,12 @@
 
 void ScriptedPlatform::queueMessage(std::uint32_t message, std::uintptr_t wParam,
                                     std::intptr_t lParam) {
-  script_.push_back(Step{false, WindowMessage{window(), message, wParam, lParam}});
+  script_.push_back(Step{StepKind::Message, WindowMessage{window(), message, wParam, lParam}});
 }
 
-void ScriptedPlatform::queueEmptyPass() { script_.push_back(Step{true, WindowMessage{}}); }
+void ScriptedPlatform::queueEmptyPass() { script_.push_back(Step{StepKind::Empty, WindowMessage{}}); }
+
+void ScriptedPlatform::queueTick() { script_.push_back(Step{StepKind::Tick, WindowMessage{}}); }
 
 void ScriptedPlatform::failCall(const std::string& name, int occurrence) {
   failures_[name].push_back(occurrence);
@@ -129,12 +131,39 @@ GlContextHandle ScriptedPlatform::currentContext() {
 
 bool ScriptedPlatform::swapBuffers(DcHandle swapped) {
   swappedDcs.push_back(swapped);
+  nowUs += swapCostUs;
   return call("swapBuffers");
 }
 
+bool ScriptedPlatform::setSwapInterval(int interval) {
+  return call("setSwapInterval " + std::to_string(interval)) && swapIntervalAccepted;
+}
+
+int ScriptedPlatform::refreshRate(WindowHandle) {
+  call("refreshRate");
+  return displayRefreshHz;
+}
+
+std::uint64_t ScriptedPlatform::microseconds() { return nowUs; }
+
+bool ScriptedPlatform::waitMessage(int timeoutMs) {
+  call(timeoutMs < 0 ? std::string("waitMessage forever") : "waitMessage " + std::to_string(timeoutMs));
+  if (duringWait) duringWait();
+  if (quitPosted_ || script_.empty() || script_.front().kind == StepKind::Message) return true;
+  if (script_.front().kind == StepKind::Tick) {
+    script_.pop_front();
+    ++ticks;
+    return true;
+  }
+  if (timeoutMs > 0) nowUs += static_cast<std::uint64_t>(timeoutMs) * 1000;
+  return false;
+}
+
+void ScriptedPlatform::wakeWaiting() { ++wakes; }
+
 bool ScriptedPlatform::peekMessage(WindowMessage& message) {
   // A posted quit is delivered once no other message is waiting.
-  if (quitPosted_ && (script_.empty() || script_.front().empty)) {
+  if (quitPosted_ && (script_.empty() || script_.front().kind != StepKind::Message)) {
     quitPosted_ = false;
     if (!script_.empty()) script_.pop_front();
     message = WindowMessage{nullptr, kWmQuit, static_cast<std::uintptr_t>(quitCode), 0};
@@ -149,7 +178,8 @@ bool ScriptedPlatform::peekMessage(WindowMessage& message) {
   }
   Step step = script_.front();
   script_.pop_front();
-  if (step.empty) return false;
+  if (step.kind == StepKind::Tick) ++ticks;
+  if (step.kind != StepKind::Message) return false;
   message = step.message;
   return true;
 }

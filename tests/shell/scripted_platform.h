@@ -3,7 +3,9 @@
 // every call in order. The shell runs on it without a display.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,17 +24,23 @@ void resetScaledOutputStandIn();
 
 class ScriptedPlatform final : public Platform {
  public:
-  // The message script, consumed one step per peekMessage: a message, or a
-  // pass that finds the queue empty.
+  // The message script, consumed one step per peekMessage: a message, a
+  // pass that finds the queue empty, or a tick of the clock (ticks grows by
+  // one) and then a pass that finds the queue empty. A waitMessage returns at
+  // once: it consumes a tick that is next (the tick ends the wait), and
+  // otherwise nothing; when no message is next its time runs out, and the
+  // time it was given passes.
   void queueMessage(std::uint32_t message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
   void queueEmptyPass();
+  void queueTick();
 
   // Makes the given occurrence (1-based) of a call fail; names as in calls.
   void failCall(const std::string& name, int occurrence = 1);
 
   // Every call in order: the platform's own by their names ("makeCurrent
   // none" is the release form of makeCurrent, "dispatchMessage" the dispatch
-  // of any message), plus "setupDemo" and "renderFrame" from the demo and the
+  // of any message, "setSwapInterval N", "waitMessage N" or "waitMessage
+  // forever"), plus "setupDemo" and "renderFrame" from the demo and the
   // scaled output's ("startScaledOutput WxH", "beginScaledFrame",
   // "endScaledFrame WxH").
   std::vector<std::string> calls;
@@ -44,6 +52,13 @@ class ScriptedPlatform final : public Platform {
   bool framebufferObjects = true;  // what the scaled output's stand-in finds
   std::intptr_t defaultResult = 0x5A5A;
   bool scriptRanOut = false;  // the loop asked for more than the script held
+  bool swapIntervalAccepted = true;
+  int displayRefreshHz = 0;   // what refreshRate gives
+  std::uint64_t nowUs = 0;    // what microseconds gives
+  std::uint64_t swapCostUs = 0;  // how long each swapBuffers takes
+  std::uint64_t ticks = 0;    // what the demo stand-in's clockTicks gives
+  int wakes = 0;              // wakeWaiting calls
+  std::function<void()> duringWait;  // run by each waitMessage, when set
 
   // What the shell handed over.
   WindowClass registeredClass;
@@ -89,7 +104,12 @@ class ScriptedPlatform final : public Platform {
   bool deleteContext(GlContextHandle context) override;
   GlContextHandle currentContext() override;
   bool swapBuffers(DcHandle dc) override;
+  bool setSwapInterval(int interval) override;
+  int refreshRate(WindowHandle window) override;
+  std::uint64_t microseconds() override;
   bool peekMessage(WindowMessage& message) override;
+  bool waitMessage(int timeoutMs) override;
+  void wakeWaiting() override;
   void translateMessage(const WindowMessage& message) override;
   std::intptr_t dispatchMessage(const WindowMessage& message) override;
   void postQuitMessage(int exitCode) override;
@@ -98,8 +118,9 @@ class ScriptedPlatform final : public Platform {
   int messageBox(const char* text, const char* caption, std::uint32_t type) override;
 
  private:
+  enum class StepKind { Message, Empty, Tick };
   struct Step {
-    bool empty;
+    StepKind kind;
     WindowMessage message;
   };
   // Records the call and says whether it succeeds.

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sdl/sdl_platform.h"
@@ -218,7 +220,8 @@ TEST_F(SdlPlatformTest, TranslatesEventsIntoWindowMessages) {
       {"left button", buttonEvent(SDL_BUTTON_LEFT, 10, 20),
        {{nullptr, kWmLButtonDown, 1, makeLParam(10, 20)}}},
       {"right button", buttonEvent(SDL_BUTTON_RIGHT, 10, 20), {}},
-      {"exposed", windowEvent(SDL_WINDOWEVENT_EXPOSED), {}},
+      {"exposed", windowEvent(SDL_WINDOWEVENT_EXPOSED), {{nullptr, kWmPaint, 0, 0}}},
+      {"moved", windowEvent(SDL_WINDOWEVENT_MOVED, 5, 6), {}},
   };
   for (const EventCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,6 +242,56 @@ TEST_F(SdlPlatformTest, TranslatesEventsIntoWindowMessages) {
       EXPECT_EQ(got[i].lParam, c.expected[i].lParam);
     }
   }
+}
+
+// A wait ends with a message, a wake from another thread (also one that came
+// before the wait), a posted quit, or its time; wakes do not pile up.
+TEST_F(SdlPlatformTest, AWaitEndsWithAMessageAWakeOrItsTime) {
+  makeWindow();
+  drain();
+  WindowMessage message;
+  EXPECT_FALSE(system.waitMessage(20));
+
+  std::thread early([&] {
+    system.wakeWaiting();
+    system.wakeWaiting();
+  });
+  early.join();
+  EXPECT_TRUE(system.waitMessage(kWaitForever));
+  EXPECT_FALSE(system.peekMessage(message)) << "a wake is no message";
+  EXPECT_FALSE(system.waitMessage(20)) << "the second wake was one too many";
+
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    system.wakeWaiting();
+  });
+  EXPECT_TRUE(system.waitMessage(60000));
+  late.join();
+  drain();
+
+  SDL_Event key = keyEvent(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  ASSERT_EQ(SDL_PushEvent(&key), 1);
+  EXPECT_TRUE(system.waitMessage(kWaitForever));
+  ASSERT_TRUE(system.peekMessage(message));
+  EXPECT_EQ(message.message, kWmKeyDown);
+
+  system.postQuitMessage(0);
+  EXPECT_TRUE(system.waitMessage(kWaitForever));
+  ASSERT_TRUE(system.peekMessage(message));
+  EXPECT_EQ(message.message, kWmQuit);
+}
+
+// The steady clock counts microseconds: a 20 ms sleep moves it by at least
+// that much. Xvfb's display names no refresh rate.
+TEST_F(SdlPlatformTest, TheClockCountsMicrosecondsAndTheRefreshRateIsAsked) {
+  makeWindowWithContext();
+  const std::uint64_t before = system.microseconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::uint64_t after = system.microseconds();
+  EXPECT_GE(after - before, 20000u);
+  EXPECT_LT(after - before, 60000000u);
+  EXPECT_GE(system.refreshRate(window), 0);
+  EXPECT_EQ(system.refreshRate(nullptr), 0);
 }
 
 TEST_F(SdlPlatformTest, DispatchCallsTheClassProcedure) {

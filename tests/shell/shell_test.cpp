@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "demo_stand_in.h"
 #include "scripted_platform.h"
 
 namespace {
@@ -30,6 +31,10 @@ class ShellTest : public testing::Test {
     resetScaledOutputStandIn();
     windowActive = true;
     std::fill(std::begin(keyState), std::end(keyState), false);
+    escapePressed = false;
+    repaintNeeded = true;
+    demoOptions = DemoOptions();
+    vsyncWanted = true;
     quitRequested = false;
     appInstance = nullptr;
     mainWindow = nullptr;
@@ -40,7 +45,7 @@ class ShellTest : public testing::Test {
   }
   void TearDown() override { setPlatform(nullptr); }
 
-  // Script tokens: "empty", "close", "click", "act" (activated), "bg" (in
+  // Script tokens: "empty", "tick" (the clock ticks, then an empty pass), "close", "click", "act" (activated), "bg" (in
   // the background, still visible), "min" (minimised), "down:N", "up:N",
   // "size:WxH", "msg:N" (a message the procedure leaves to the default).
   void play(const std::string& script) {
@@ -49,6 +54,8 @@ class ShellTest : public testing::Test {
     while (tokens >> token) {
       if (token == "empty") {
         scripted.queueEmptyPass();
+      } else if (token == "tick") {
+        scripted.queueTick();
       } else if (token == "close") {
         scripted.queueMessage(kWmClose);
       } else if (token == "click") {
@@ -77,7 +84,8 @@ class ShellTest : public testing::Test {
   }
 
   // The run in short: "setup", "d" per dispatched message, "F" per frame
-  // (renderFrame then a swap), "close" when closeWindow's last release ran.
+  // (renderFrame then a swap), "w" per wait with a time limit, "W" per wait
+  // for a message only, "close" when closeWindow's last release ran.
   std::string trace() const {
     std::string out;
     const Calls& calls = scripted.calls;
@@ -85,6 +93,7 @@ class ShellTest : public testing::Test {
       std::string piece;
       if (calls[i] == "setupDemo") piece = "setup";
       if (calls[i] == "dispatchMessage") piece = "d";
+      if (calls[i].rfind("waitMessage ", 0) == 0) piece = calls[i] == "waitMessage forever" ? "W" : "w";
       if (calls[i] == "unregisterWindowClass" && scripted.count("createWindow") > 0) piece = "close";
       if (calls[i] == "renderFrame") {
         piece = i + 1 < calls.size() && calls[i + 1] == "swapBuffers" ? "F" : "renderFrame-without-swap";
@@ -136,21 +145,36 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LoopCase{"WaitingMessagesComeBeforeAnyFrame",
                  "down:65 click size:640x480 msg:0x000F empty empty down:27 empty",
-                 "setup d d d d F F d close", 0},
+                 "setup d d d d F w d close", 0},
+        // Stepped: a frame when the clock has moved, otherwise a wait.
+        LoopCase{"AFrameOnlyWhenTheClockHasMoved",
+                 "empty empty tick empty empty empty tick empty down:27 empty",
+                 "setup F w F w w F d close", 0},
+        LoopCase{"ATickEndsTheWaitWithAFrame", "empty empty tick empty down:27 empty",
+                 "setup F w F d close", 0},
+        LoopCase{"PaintAndSizeAskForAFrameOfTheSameTick",
+                 "empty empty msg:0x000F empty empty size:600x300 empty down:27 empty",
+                 "setup F w d F w d F d close", 0},
         LoopCase{"EscapeEndsWithZeroWhateverTheLastMessageCarried", "empty down:27 empty",
                  "setup F d close", 0},
-        LoopCase{"EscapeWaitsForTheQueueToEmpty", "down:27 up:27 empty down:27 click empty",
-                 "setup d d F d d close", 0},
+        // Pressed and released before the loop looked: still seen.
+        LoopCase{"AnEscapeTapInOneRunOfMessagesEnds", "down:27 up:27 click empty",
+                 "setup d d d close", 0},
+        LoopCase{"AnEscapeTapAfterAFrameEnds", "empty empty down:27 up:27 empty",
+                 "setup F w d d close", 0},
         LoopCase{"HeldEscapeEndsAtTheFirstEmptyPass", "down:27 down:27 down:27 empty",
                  "setup d d d close", 0},
+        // Minimised: no frame, no Escape test, and waits for messages only.
         LoopCase{"NoFrameAndNoEscapeTestWhileMinimised",
-                 "min down:27 empty empty empty act empty", "setup d d d close", 0},
+                 "min down:27 empty empty empty act empty", "setup d d W W W d close", 0},
         LoopCase{"EscapeReleasedWhileMinimisedIsNotActedOn",
                  "min down:27 empty up:27 act empty empty down:27 empty",
-                 "setup d d d d F F d close", 0},
-        LoopCase{"InTheBackgroundFramesGoOn", "bg empty empty down:27 empty",
+                 "setup d d W d d F w d close", 0},
+        LoopCase{"RestoredItDrawsAtOnce", "empty empty min empty tick act empty down:27 empty",
+                 "setup F w d W d F d close", 0},
+        LoopCase{"InTheBackgroundFramesGoOn", "bg empty tick down:27 empty",
                  "setup d F F d close", 0},
-        LoopCase{"CloseEndsWithZero", "empty empty close empty", "setup F F d close", 0},
+        LoopCase{"CloseEndsWithZero", "empty empty close empty", "setup F w d close", 0},
         LoopCase{"CloseWhileMinimisedEndsWithZero", "min close empty", "setup d d close", 0},
         LoopCase{"MessagesWaitingAfterCloseAreHandledFirst", "close down:65 click empty",
                  "setup d d d close", 0},
@@ -158,14 +182,140 @@ INSTANTIATE_TEST_SUITE_P(
                  "setup d d F d close", 0}),
     [](const testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
+// The clock wakes the loop through the platform while a stepped wait is
+// waiting for its tick, and not while the window is minimised.
+TEST_F(ShellTest, TheClockWakesAWaitForATickButNotAMinimisedWait) {
+  std::vector<int> wakesSeen;
+  scripted.duringWait = [&] {
+    const int before = scripted.wakes;
+    ASSERT_NE(standInClockWake, nullptr);
+    standInClockWake();
+    wakesSeen.push_back(scripted.wakes - before);
+  };
+  play("empty empty min empty act empty empty down:27 empty");
+  EXPECT_EQ(quorvindalexMain(), 0);
+  EXPECT_EQ(trace(), "setup F w d W d F w d close");
+  EXPECT_EQ(wakesSeen, (std::vector<int>{1, 0, 1}));
+  // Handed to the clock before the demo starts it, taken back at the end.
+  EXPECT_EQ(scripted.callsAfter("currentContext", {"setClockWake", "setupDemo", "setClockWake none"}),
+            (Calls{"setClockWake", "setupDemo", "setClockWake none"}));
+  EXPECT_EQ(standInClockWake, nullptr);
+}
+
+struct PresentCase {
+  const char* name;
+  bool smooth;
+  bool vsync;            // asked for
+  bool accepted;         // what the driver answers
+  int refreshHz;         // what the display says (0: unknown)
+  std::uint64_t swapUs;  // how long a swap takes
+  const char* interval;  // the swap interval asked for
+  double minFps, maxFps;  // frames per second of virtual time
+  bool waits;            // whether the loop waits between frames
+};
+
+class Presenting : public ShellTest, public testing::WithParamInterface<PresentCase> {};
+
+// Smooth frames on the platform's clock: paced by waiting to at most the
+// display's rate without vsync, by the swap with it.
+TEST_P(Presenting, PacesSmoothFrames) {
+  const PresentCase& c = GetParam();
+  demoOptions.smooth = c.smooth;
+  vsyncWanted = c.vsync;
+  scripted.swapIntervalAccepted = c.accepted;
+  scripted.displayRefreshHz = c.refreshHz;
+  scripted.swapCostUs = c.swapUs;
+  for (int i = 0; i < 400; ++i) play("empty");
+  play("down:27 empty");
+  EXPECT_EQ(quorvindalexMain(), 0);
+  EXPECT_EQ(scripted.count(c.interval), 1);
+  EXPECT_EQ(standInDemoOptions.smooth, c.smooth);
+  const int frames = scripted.count("renderFrame");
+  ASSERT_GT(scripted.nowUs, 0u);
+  const double fps = frames / (double(scripted.nowUs) / 1e6);
+  EXPECT_GE(fps, c.minFps) << frames << " frames in " << scripted.nowUs << " us";
+  EXPECT_LE(fps, c.maxFps) << frames << " frames in " << scripted.nowUs << " us";
+  EXPECT_EQ(scripted.count("waitMessage forever"), 0);
+  EXPECT_EQ(c.waits, trace().find('w') != std::string::npos) << trace();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, Presenting,
+    testing::Values(
+        PresentCase{"NoVsyncCapsAtTheDisplaysRate", true, false, true, 75, 1000, "setSwapInterval 0",
+                    73, 75.8, true},
+        PresentCase{"UnknownRateCountsAsSixty", true, false, true, 0, 1000, "setSwapInterval 0", 58,
+                    60.6, true},
+        PresentCase{"RefusedVsyncIsPacedByWaiting", true, true, false, 144, 0, "setSwapInterval 1",
+                    140, 145.5, true},
+        // A swap that blocks for a 60 Hz refresh paces the frames itself.
+        PresentCase{"WithVsyncTheSwapPaces", true, true, true, 60, 16667, "setSwapInterval 1", 59.5,
+                    60.5, false},
+        // A driver that takes the interval and never blocks is held to a
+        // tenth above the display's rate.
+        PresentCase{"AVsyncThatNeverBlocksIsStillCapped", true, true, true, 60, 0, "setSwapInterval 1",
+                    60, 67.4, true}),
+    [](const testing::TestParamInfo<PresentCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, SteppedPlayAsksForVsyncAndDrawsOnlyNewTicks) {
+  play("empty empty empty tick empty empty down:27 empty");
+  EXPECT_EQ(quorvindalexMain(), 0);
+  EXPECT_EQ(scripted.callsAfter("currentContext", {"setSwapInterval 1", "setupDemo"}),
+            (Calls{"setSwapInterval 1", "setupDemo"}));
+  EXPECT_EQ(trace(), "setup F w w F w d close");
+  EXPECT_FALSE(standInDemoOptions.smooth);
+  EXPECT_FALSE(standInDemoOptions.mute);
+}
+
+struct FlagCase {
+  const char* name;
+  std::uint32_t message;
+  std::uintptr_t wParam;
+  std::intptr_t lParam;
+  bool activeBefore;
+  bool repaint;  // repaintNeeded after
+  bool escape;   // escapePressed after
+};
+
+class WindowProcedureFlags : public ShellTest, public testing::WithParamInterface<FlagCase> {};
+
+// What the loop reads besides the key table: a picture wanted, Escape pressed.
+TEST_P(WindowProcedureFlags, MarkWhatTheLoopActsOn) {
+  const FlagCase& c = GetParam();
+  windowActive = c.activeBefore;
+  repaintNeeded = false;
+  escapePressed = false;
+  windowProcedure(scripted.window(), c.message, c.wParam, c.lParam);
+  EXPECT_EQ(repaintNeeded, c.repaint);
+  EXPECT_EQ(escapePressed, c.escape);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, WindowProcedureFlags,
+    testing::Values(
+        FlagCase{"Paint", kWmPaint, 0, 0, true, true, false},
+        FlagCase{"Size", kWmSize, kSizeRestored, makeLParam(640, 480), true, true, false},
+        FlagCase{"RestoredFromMinimised", kWmActivate, kWaActive, 0, false, true, false},
+        FlagCase{"ActivatedWhileShown", kWmActivate, kWaActive, 0, true, false, false},
+        FlagCase{"Minimised", kWmActivate, kWaInactive | (std::uintptr_t{1} << 16), 0, true, false,
+                 false},
+        FlagCase{"EscapeDown", kWmKeyDown, kVkEscape, 0, true, false, true},
+        FlagCase{"EscapeDownWhileMinimised", kWmKeyDown, kVkEscape, 0, false, false, false},
+        FlagCase{"OtherKeyDown", kWmKeyDown, 65, 0, true, false, false},
+        FlagCase{"EscapeUp", kWmKeyUp, kVkEscape, 0, true, false, false}),
+    [](const testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ShellTest, SetUpRunsOnceAfterTheWindowIsReadyAndBeforeAnyMessage) {
   play("down:27 empty");
   quorvindalexMain();
   const auto setup = std::find(scripted.calls.begin(), scripted.calls.end(), "setupDemo");
   ASSERT_NE(setup, scripted.calls.end());
   EXPECT_EQ(scripted.count("setupDemo"), 1);
-  // After the render state check that ends openWindow, before the first dispatch.
-  EXPECT_EQ(*(setup - 1), "currentContext");
+  // After the render state check that ends openWindow and the clock's wake,
+  // before the first dispatch.
+  EXPECT_EQ(scripted.callsAfter("currentContext", {"setClockWake", "setupDemo"}),
+            (Calls{"setClockWake", "setupDemo"}));
+  EXPECT_EQ(*(setup - 1), "setClockWake");
   EXPECT_LT(setup - scripted.calls.begin(),
             std::find(scripted.calls.begin(), scripted.calls.end(), "dispatchMessage") -
                 scripted.calls.begin());
@@ -239,8 +389,14 @@ INSTANTIATE_TEST_SUITE_P(
         ProcedureCase{"KeyUpPastTheTable", kWmKeyUp, ~std::uintptr_t{0}, 0, false, -1, -1, false, false},
         ProcedureCase{"LeftButtonSwallowed", kWmLButtonDown, 1, makeLParam(5, 6), false, -1, -1, false,
                       false},
-        ProcedureCase{"SizeHandled", kWmSize, kSizeRestored, makeLParam(640, 0), false, -1, -1, false,
+        ProcedureCase{"SizeHandled", kWmSize, kSizeRestored, makeLParam(640, 0), false, 1, -1, false,
                       false},
+        ProcedureCase{"MaximisedIsActive", kWmSize, kSizeMaximized, makeLParam(640, 0), false, 1, -1,
+                      false, false},
+        ProcedureCase{"SizeMinimisedIsInactive", kWmSize, kSizeMinimized, 0, false, 0, -1, false, false},
+        // Sent to other windows when one is maximised: no change of its own.
+        ProcedureCase{"SizeOfAnotherWindowsMaximising", kWmSize, 3, makeLParam(640, 480), false, -1, -1,
+                      false, false},
         ProcedureCase{"PaintGoesToDefault", 0x000F, 0, 0, true, -1, -1, false, false},
         ProcedureCase{"QuitGoesToDefault", kWmQuit, 0, 0, true, -1, -1, false, false}),
     [](const testing::TestParamInfo<ProcedureCase>& info) { return std::string(info.param.name); });
@@ -699,6 +855,37 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandLineCase{"UnknownOption", {"--bogus"}, 64, Said::OnErrors},
                     CommandLineCase{"BadScale", {"--scale", "9"}, 64, Said::OnErrors}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+struct PlayOptionsCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  bool mute, smooth;
+  const char* interval;
+};
+
+class PlayOptions : public ShellTest, public testing::WithParamInterface<PlayOptionsCase> {};
+
+TEST_P(PlayOptions, ReachTheDemoAndTheSwap) {
+  const PlayOptionsCase& c = GetParam();
+  std::vector<const char*> argv = {"quorvindalex"};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  play("empty down:27 empty");
+  EXPECT_EQ(quorvindalexMain(static_cast<int>(argv.size()), argv.data()), 0);
+  EXPECT_EQ(standInDemoOptions.mute, c.mute);
+  EXPECT_EQ(standInDemoOptions.smooth, c.smooth);
+  EXPECT_EQ(scripted.callsAfter("currentContext", {"setSwapInterval 0", "setSwapInterval 1"}),
+            Calls{c.interval});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, PlayOptions,
+    testing::Values(PlayOptionsCase{"None", {}, false, false, "setSwapInterval 1"},
+                    PlayOptionsCase{"Mute", {"--mute"}, true, false, "setSwapInterval 1"},
+                    PlayOptionsCase{"Smooth", {"--smooth"}, false, true, "setSwapInterval 1"},
+                    PlayOptionsCase{"NoVsync", {"--no-vsync"}, false, false, "setSwapInterval 0"},
+                    PlayOptionsCase{"All", {"--no-vsync", "--mute", "--smooth", "--scale", "2"}, true,
+                                    true, "setSwapInterval 0"}),
+    [](const testing::TestParamInfo<PlayOptionsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, TheCommandLineSetsTheWindowItAsksFor) {
   const char* argv[] = {"quorvindalex", "--scale", "2"};

@@ -8,6 +8,9 @@
 //                                   and, for a message box, its text; exit 1
 //                                   when no such window exists
 //   window_probe close CLASS TITLE  posts WM_CLOSE to it; exit 1 when none
+//   window_probe minimise CLASS TITLE, window_probe restore CLASS TITLE
+//                                   minimises it or restores it, as its
+//                                   taskbar button would; exit 1 when none
 //
 // CLASS may be "-" to match any class.
 #include <windows.h>
@@ -61,13 +64,21 @@ int info(HWND window) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: window_probe info|close CLASS TITLE\n");
+    std::fprintf(stderr, "usage: window_probe info|close|minimise|restore CLASS TITLE\n");
     return 2;
   }
   HWND window = findWindow(argv[2], argv[3]);
   if (!window) return 1;
   if (std::strcmp(argv[1], "info") == 0) return info(window);
   if (std::strcmp(argv[1], "close") == 0) return PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (std::strcmp(argv[1], "minimise") == 0) {
+    ShowWindow(window, SW_MINIMIZE);
+    return IsIconic(window) ? 0 : 1;
+  }
+  if (std::strcmp(argv[1], "restore") == 0) {
+    ShowWindow(window, SW_RESTORE);
+    return IsIconic(window) ? 1 : 0;
+  }
   std::fprintf(stderr, "window_probe: unknown command %s\n", argv[1]);
   return 2;
 }

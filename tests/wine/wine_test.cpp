@@ -456,8 +456,8 @@ TEST_F(WineZipTest, HoldsTheProgramItsArchiveAndAReadmeInOneFolder) {
             std::string::npos)
       << readme;
   EXPECT_EQ(readme.find("\n"), readme.find("\r\n") + 1) << "not Windows line ends";
-  for (const char* named : {"quorvindalex.exe", "Escape", "--fullscreen", "--scale K", "--help",
-                            "--version"}) {
+  for (const char* named : {"quorvindalex.exe", "Escape", "--fullscreen", "--scale K", "--smooth",
+                            "--no-vsync", "--mute", "--help", "--version"}) {
     EXPECT_NE(readme.find(named), std::string::npos) << named << " is not in README.txt";
   }
 }
@@ -555,6 +555,83 @@ TEST_F(WineTest, ScaleMakesALargerCentredWindowOrTheLargestThatFits) {
                                   " screen; using --scale 2 (1024 x 512)\n");
   ASSERT_EQ(probe("close", "OpenGL", kTitle).status, 0);
   EXPECT_EQ(program.waitForExit(), 0) << program.output();
+}
+
+// The ways of playing: each plays and Escape ends it with 0, as on Linux.
+// (Whether the driver takes the swap interval is the driver's; the program
+// plays either way.)
+TEST_F(WineTest, SmoothAndWithoutVsyncItPlaysAndEscapeEndsItWithZero) {
+  for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+           {"--smooth"}, {"--no-vsync"}, {"--smooth", "--no-vsync"}}) {
+    SCOPED_TRACE(options.size() == 2 ? "--smooth --no-vsync" : options[0]);
+    Program program(demoCommand(options), folder_.path(), {});
+    std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
+    ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(window["window"].c_str(), "%d,%d,%dx%d", &left, &top, &width, &height), 4);
+    expectChangingFrames(program, left, top);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(pressEscape(program, left, top), 0) << program.output();
+    EXPECT_EQ(program.errors(), "");
+  }
+}
+
+// --mute opens no sound device: nothing reaches ALSA's file, and the picture
+// still moves.
+TEST_F(WineTest, MutedItPlaysWithoutMusic) {
+  std::remove(musicFile().c_str());
+  Program program(demoCommand({"--mute"}), folder_.path(), {});
+  std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
+  int left = 0, top = 0, width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(window["window"].c_str(), "%d,%d,%dx%d", &left, &top, &width, &height), 4);
+  expectChangingFrames(program, left, top);
+  if (HasFatalFailure()) return;
+  pause(2000);
+  EXPECT_TRUE(silent(readText(musicFile()))) << "music reached the sound device";
+  EXPECT_EQ(pressEscape(program, left, top), 0) << program.output();
+}
+
+// CPU time of every thread of the process so far, in seconds.
+double cpuSeconds(pid_t pid) {
+  const std::string text = readText("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t end = text.rfind(')');
+  if (end == std::string::npos) return -1;
+  unsigned long user = 0, system = 0;
+  // utime and stime are the 12th and 13th fields after the command.
+  if (std::sscanf(text.c_str() + end + 2, "%*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %lu %lu",
+                  &user, &system) != 2) {
+    return -1;
+  }
+  return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Minimised (from its taskbar button's command) it waits for messages and
+// takes almost no processor time; restored, it plays on and Escape ends it.
+TEST_F(WineTest, MinimisedItUsesAlmostNoProcessorTime) {
+  Program program(demoCommand({"--mute"}), folder_.path(), {});
+  std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
+  int left = 0, top = 0, width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(window["window"].c_str(), "%d,%d,%dx%d", &left, &top, &width, &height), 4);
+  expectChangingFrames(program, left, top);
+  if (HasFatalFailure()) return;
+  // Made the active window first, as pressEscape does; minimised, it is
+  // inactive either way.
+  const XScreenArea desktop = findTopLevelWindow("Wine desktop");
+  run("xdotool windowfocus --sync " + std::to_string(desktop.window) + " 2>/dev/null");
+  run("xdotool mousemove --window " + std::to_string(desktop.window) + " " + std::to_string(left + 256) +
+      " " + std::to_string(top + 128) + " click 1");
+  ASSERT_EQ(probe("minimise", "OpenGL", kTitle).status, 0);
+  pause(1000);
+  const double before = cpuSeconds(program.pid());
+  pause(4000);
+  const double minimised = (cpuSeconds(program.pid()) - before) / 4;
+  ASSERT_GE(before, 0) << "no /proc entry for " << program.pid();
+  EXPECT_LT(minimised, 0.1) << "CPU seconds per second";
+  ASSERT_EQ(probe("restore", "OpenGL", kTitle).status, 0);
+  expectChangingFrames(program, left, top);
+  EXPECT_EQ(pressEscape(program, left, top), 0) << program.output();
 }
 
 TEST_F(WineTest, TheCommandLineEndsAsOnLinux) {

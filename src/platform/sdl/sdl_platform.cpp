@@ -15,8 +15,13 @@
 //    window with the chosen attributes.
 //  - messages: SDL events become the Win32 messages the shell knows (focus and
 //    minimise → activation, close request → close, keys → virtual-key codes,
-//    size, left button); the quit message is kept here and delivered once no
-//    other message is waiting.
+//    size, exposure → paint, left button); the quit message is kept here and
+//    delivered once no other message is waiting.
+//  - waiting: SDL_WaitEventTimeout; wakeWaiting pushes an event of a type
+//    registered for it (SDL_PushEvent may be called from any thread), at
+//    most one at a time.
+//  - swap interval: SDL_GL_SetSwapInterval; refresh rate: the current mode
+//    of the window's display.
 //  - screen saver and monitor power-down: SDL keeps both off while its video
 //    subsystem runs (SDL_DisableScreenSaver).
 //  - display mode: no display offers the frame's small mode any more, so
@@ -31,6 +36,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -306,6 +312,43 @@ class SdlPlatform final : public Platform {
     return true;
   }
 
+  bool setSwapInterval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+  int refreshRate(WindowHandle handle) override {
+    SdlWindow* window = findWindow(handle);
+    if (!window) return 0;
+    const int display = SDL_GetWindowDisplayIndex(window->sdl);
+    SDL_DisplayMode mode;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+  }
+
+  std::uint64_t microseconds() override {
+    const std::uint64_t count = SDL_GetPerformanceCounter();
+    const std::uint64_t frequency = SDL_GetPerformanceFrequency();
+    // In two parts, so that count * 1000000 cannot overflow.
+    return count / frequency * 1000000 + count % frequency * 1000000 / frequency;
+  }
+
+  bool waitMessage(int timeoutMs) override {
+    if (!pending_.empty() || quitPosted_) return true;
+    if (!videoRunning_) return false;
+    SDL_Event event;
+    const int got = timeoutMs < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeoutMs);
+    if (!got) return false;
+    translate(event);
+    return true;
+  }
+
+  void wakeWaiting() override {
+    const std::uint32_t type = wakeEventType_.load();
+    if (type == 0 || wakePushed_.exchange(true)) return;
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = type;
+    if (SDL_PushEvent(&event) != 1) wakePushed_.store(false);
+  }
+
   bool peekMessage(WindowMessage& message) override {
     if (pending_.empty() && videoRunning_) {
       SDL_Event event;
@@ -392,6 +435,8 @@ class SdlPlatform final : public Platform {
       return false;
     }
     SDL_DisableScreenSaver();
+    const std::uint32_t wakeType = SDL_RegisterEvents(1);
+    if (wakeType != static_cast<std::uint32_t>(-1)) wakeEventType_.store(wakeType);
     videoRunning_ = true;
     return true;
   }
@@ -513,6 +558,9 @@ class SdlPlatform final : public Platform {
           case SDL_WINDOWEVENT_CLOSE:
             post(handle, kWmClose, 0, 0);
             break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            post(handle, kWmPaint, 0, 0);
+            break;
           default:
             break;
         }
@@ -533,6 +581,8 @@ class SdlPlatform final : public Platform {
         return;
       }
       default:
+        // The wake event only ends a wait: the next one may be pushed.
+        if (event.type == wakeEventType_.load()) wakePushed_.store(false);
         // SDL_QUIT follows the close of the last window, already a close
         // message; everything else has no counterpart the shell uses.
         return;
@@ -548,6 +598,9 @@ class SdlPlatform final : public Platform {
   SDL_Rect screenBounds_{};
   bool quitPosted_ = false;
   int quitCode_ = 0;
+  // Shared with the threads that call wakeWaiting.
+  std::atomic<std::uint32_t> wakeEventType_{0};
+  std::atomic<bool> wakePushed_{false};
 };
 
 }  // namespace

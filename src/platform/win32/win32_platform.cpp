@@ -13,7 +13,11 @@
 //    by its atom and calls the procedure registered with it;
 //  - messages: the interface carries window, number, wParam and lParam; the
 //    last message peeked is kept whole (time, cursor position) so that
-//    translate and dispatch see exactly what the system delivered.
+//    translate and dispatch see exactly what the system delivered;
+//  - waiting: MsgWaitForMultipleObjectsEx on the message queue and an
+//    auto-reset event, which wakeWaiting sets from any thread;
+//  - the swap interval: wglSwapIntervalEXT (WGL_EXT_swap_control), looked up
+//    with wglGetProcAddress in the current context.
 #include <windows.h>
 
 #include <cstring>
@@ -56,6 +60,10 @@ std::string narrowPath(const std::wstring& wide) {
 
 class Win32Platform final : public Platform {
  public:
+  // Made before any thread can call wakeWaiting: the instance is made on the
+  // main thread's first use of the platform.
+  Win32Platform() : wakeEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+
   ModuleHandle moduleHandle() override { return handle<ModuleHandle>(GetModuleHandleA(nullptr)); }
 
   // The .exe's folder, asked for in UTF-16 (GetModuleFileNameW) and handed on
@@ -202,6 +210,54 @@ class Win32Platform final : public Platform {
   GlContextHandle currentContext() override { return handle<GlContextHandle>(wglGetCurrentContext()); }
   bool swapBuffers(DcHandle dc) override { return SwapBuffers(handle<HDC>(dc)) != FALSE; }
 
+  bool setSwapInterval(int interval) override {
+    using SwapInterval = BOOL(WINAPI*)(int);
+    const PROC found = wglGetProcAddress("wglSwapIntervalEXT");
+    if (!found) return false;
+    SwapInterval swapInterval = nullptr;
+    static_assert(sizeof swapInterval == sizeof found, "a procedure address is a function pointer");
+    std::memcpy(&swapInterval, &found, sizeof swapInterval);
+    return swapInterval(interval) != FALSE;
+  }
+
+  // 0 and 1 stand for the hardware's default rate, which the system does not
+  // name.
+  int refreshRate(WindowHandle window) override {
+    HWND hwnd = handle<HWND>(window);
+    HDC dc = GetDC(hwnd);
+    if (!dc) return 0;
+    const int rate = GetDeviceCaps(dc, VREFRESH);
+    ReleaseDC(hwnd, dc);
+    return rate > 1 ? rate : 0;
+  }
+
+  std::uint64_t microseconds() override {
+    LARGE_INTEGER count;
+    LARGE_INTEGER frequency;
+    if (!QueryPerformanceCounter(&count) || !QueryPerformanceFrequency(&frequency) ||
+        frequency.QuadPart <= 0) {
+      return static_cast<std::uint64_t>(GetTickCount64()) * 1000;
+    }
+    const std::uint64_t ticks = static_cast<std::uint64_t>(count.QuadPart);
+    const std::uint64_t rate = static_cast<std::uint64_t>(frequency.QuadPart);
+    return ticks / rate * 1000000 + ticks % rate * 1000000 / rate;
+  }
+
+  // MWMO_INPUTAVAILABLE: a message already in the queue ends the wait too,
+  // not only one that arrives during it.
+  bool waitMessage(int timeoutMs) override {
+    const DWORD timeout = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
+    const DWORD count = wakeEvent ? 1 : 0;
+    const DWORD result =
+        MsgWaitForMultipleObjectsEx(count, wakeEvent ? &wakeEvent : nullptr, timeout, QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
+    return result != WAIT_TIMEOUT && result != WAIT_FAILED;
+  }
+
+  void wakeWaiting() override {
+    if (wakeEvent) SetEvent(wakeEvent);
+  }
+
   bool peekMessage(WindowMessage& message) override {
     if (!PeekMessageA(&lastPeeked, nullptr, 0, 0, PM_REMOVE)) return false;
     message.window = handle<WindowHandle>(lastPeeked.hwnd);
@@ -265,6 +321,7 @@ class Win32Platform final : public Platform {
   static LRESULT CALLBACK systemProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   ClassSlot classes[8];
+  HANDLE wakeEvent = nullptr;
   MSG lastPeeked = {};
   bool fullScreen = false;
   RECT fullScreenArea = {};

@@ -1,0 +1,7 @@
+// What the shell handed the demo's stand-in (demo_stand_in.cpp).
+#pragma once
+
+#include "demo/demo.h"
+
+extern DemoOptions standInDemoOptions;  // from the last setupDemo
+extern void (*standInClockWake)();      // from the last setClockWake
