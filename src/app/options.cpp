@@ -11,7 +11,7 @@ namespace {
 const char kUsage[] =
     "Usage: quorvindalex [--fullscreen | --scale K]\n"
     "         [--smooth] [--no-vsync] [--mute]\n"
-    "       quorvindalex --help | --version\n"
+    "       quorvindalex -h | --help | --version\n"
     "\n"
     "Plays the demo, a 512 x 256 picture with its\n"
     "music, until you end it.\n"
@@ -35,7 +35,7 @@ const char kUsage[] =
     "                at the display's next refresh\n"
     "  --mute        play without sound, opening no\n"
     "                audio device\n"
-    "  --help        print this text and end\n"
+    "  -h, --help    print this text and end\n"
     "  --version     print the version and end\n"
     "\n"
     "Keys:\n"
@@ -87,7 +87,7 @@ ProgramOptions parseOptions(int argc, const char* const* argv) {
   bool scaleGiven = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    if (std::strcmp(argument, "--help") == 0) {
+    if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
       options.action = ProgramOptions::Action::Help;
       return options;
     }

@@ -6,7 +6,7 @@
 //                  clock's exact time (default: a frame per 20 ms tick)
 //   --no-vsync     present frames at once, not at the display's refresh
 //   --mute         play without opening an audio device
-//   --help         print the usage, end with 0
+//   -h, --help     print the usage, end with 0
 //   --version      print "quorvindalex VERSION", end with 0
 //
 // A value may also be given as --scale=K. Arguments are read from left to

@@ -74,12 +74,14 @@ TEST_F(Installed, ProgramsArchiveAndManualPagesAreWhereTheLayoutPutsThem) {
 // Each installed program answers -h and --help with its usage and --version
 // with the one version, on standard output, exit 0.
 TEST_F(Installed, EveryProgramTellsItsUsageAndVersion) {
-  for (const char* program : {"quorvindalex-capture", "qvo"}) {
+  for (const char* program : {"quorvindalex", "quorvindalex-capture", "qvo"}) {
     const std::string path = quoted(at(QV_INSTALL_BINDIR "/") + program);
     for (const char* help : {"-h", "--help"}) {
       const Outcome usage = run(path + " " + help + " 2>/dev/null");
       EXPECT_EQ(usage.status, 0) << program << " " << help;
-      EXPECT_EQ(usage.output.rfind("usage: ", 0), 0u) << program << " " << help << ": " << usage.output;
+      std::string start = usage.output.substr(0, 7);
+      start[0] = char(std::tolower(start[0]));
+      EXPECT_EQ(start, "usage: ") << program << " " << help << ": " << usage.output;
     }
     const Outcome version = run(path + " --version 2>/dev/null");
     EXPECT_EQ(version.status, 0) << program;

@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"LastScaleCounts", {"--scale", "2", "--scale=5"}, Action::Play, false, 5, ""},
         OptionsCase{"FullScreenTwice", {"--fullscreen", "--fullscreen"}, Action::Play, true, 1, ""},
         OptionsCase{"Help", {"--help"}, Action::Help, false, 1, ""},
+        OptionsCase{"ShortHelp", {"-h", "--bogus"}, Action::Help, false, 1, ""},
         OptionsCase{"Version", {"--version"}, Action::Version, false, 1, ""},
         // --help and --version act where they are read.
         OptionsCase{"HelpBeforeABadOption", {"--help", "--bogus"}, Action::Help, false, 1, ""},
