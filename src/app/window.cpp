@@ -1,6 +1,7 @@
 #include "app/shell.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/console.h"
 
@@ -70,7 +71,13 @@ bool openWindow(const char* title, int width, int height, int colorBits, bool fu
   windowClass.instance = appInstance;
   windowClass.className = kWindowClassName;
   if (!system.registerWindowClass(windowClass)) {
+    const std::string reason = system.lastError();
     system.messageBox("Failed To Register The Window Class.", "ERROR", kMbOk | kMbIconWarning);
+    // Mostly a machine without a display: say what the system said, and
+    // what can record the demo there.
+    consoleErrorPrint("quorvindalex: no window can be opened: %s. Without a display, "
+                      "quorvindalex-capture records the demo into a video.\n",
+                      reason.empty() ? "the window system gave no reason" : reason.c_str());
     return false;
   }
 

@@ -178,6 +178,9 @@ class Platform {
   virtual std::string programFolder() = 0;
   virtual bool registerWindowClass(const WindowClass& windowClass) = 0;
   virtual bool unregisterWindowClass(const char* className, ModuleHandle instance) = 0;
+  // Why the last call that failed did, in the system's words: one line,
+  // empty when the system gave none. Asked at once after the failure.
+  virtual std::string lastError() { return std::string(); }
 
   // Full screen: windows made while it holds cover the whole screen, which
   // stays in the mode it is in (no display offers the frame's small mode any

@@ -104,6 +104,27 @@ TEST_F(ProgramTest, WhenNoBoxCanBeShownTheMessageGoesToTheErrorStream) {
       << program.log();
 }
 
+// Where no window can be opened, one line after the message says why, in the
+// window system's words, and what records the demo without a display.
+TEST_F(ProgramTest, WithoutADisplayALineSaysWhyAndNamesTheCaptureProgram) {
+  const struct {
+    const char* driver;
+    const char* why;
+  } cases[] = {
+      {"offscreen", "SDL found no display, only its \"offscreen\" video driver, which shows no window"},
+      {"x11", "SDL found no display (x11 not available)"},
+  };
+  for (const auto& c : cases) {
+    Program program(QUORVINDALEX_PATH, folder_.path(), {{"SDL_VIDEODRIVER", c.driver}, {"DISPLAY", ":4097"}});
+    EXPECT_EQ(program.waitForExit(), 1) << program.log();
+    const std::string line = std::string("quorvindalex: no window can be opened: ") + c.why +
+                             ". Without a display, quorvindalex-capture records the demo into a video.\n";
+    const std::string log = program.log();
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_LT(log.find("Failed To Register The Window Class."), log.find(line)) << log;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The command line: what is printed where, and the exit codes.
 

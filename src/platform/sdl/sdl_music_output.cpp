@@ -1,48 +1,20 @@
 // Music through SDL audio: the module player renders inside SDL's audio
 // callback, on SDL's audio thread.
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/module_player.h"
 #include "platform/music_output.h"
+#include "platform/sdl/quiet_stderr.h"
 
 namespace {
-
-// Standard error points at /dev/null while one of these lives (on the
-// thread that makes it; nothing else runs yet when the music starts).
-class QuietStandardError {
- public:
-  QuietStandardError() {
-    std::fflush(stderr);
-    saved = dup(STDERR_FILENO);
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStandardError() {
-    if (saved < 0) return;
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  int saved = -1;
-};
 
 class SdlMusicOutput final : public MusicOutput {
  public:
   bool init(unsigned frequency) override {
     if (device != 0) return true;
-    // The sound libraries under SDL (ALSA above all) print screenfuls of
-    // their own on stderr while they look for a device that is not there;
-    // whether one opened is said once, by the caller.
+    // Whether a device opened is said once, by the caller.
     QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};

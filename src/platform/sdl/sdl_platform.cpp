@@ -33,6 +33,7 @@
 //  - the program's folder: SDL_GetBasePath.
 #include "platform/sdl/sdl_platform.h"
 #include "platform/backend.h"
+#include "platform/sdl/quiet_stderr.h"
 
 #include <SDL.h>
 
@@ -132,6 +133,8 @@ class SdlPlatform final : public Platform {
     SDL_free(base);
     return folder;
   }
+
+  std::string lastError() override { return lastError_; }
 
   bool registerWindowClass(const WindowClass& windowClass) override {
     if (!windowClass.className || !windowClass.procedure) return false;
@@ -429,8 +432,17 @@ class SdlPlatform final : public Platform {
     // A signal should end the program as it would any other, not become a
     // quit event nobody asked for.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    if (!isWindowingDriver(SDL_GetCurrentVideoDriver())) {
+    {
+      QuietStandardError quiet;
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        lastError_ = std::string("SDL found no display (") + SDL_GetError() + ")";
+        return false;
+      }
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!isWindowingDriver(driver)) {
+      lastError_ = std::string("SDL found no display, only its \"") + (driver ? driver : "") +
+                   "\" video driver, which shows no window";
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
@@ -594,6 +606,7 @@ class SdlPlatform final : public Platform {
   std::vector<SDL_GLContext> contexts_;
   std::deque<WindowMessage> pending_;
   bool videoRunning_ = false;
+  std::string lastError_;  // why the video subsystem did not start
   bool fullScreen_ = false;
   SDL_Rect screenBounds_{};
   bool quitPosted_ = false;

@@ -58,6 +58,20 @@ std::string narrowPath(const std::wstring& wide) {
   return narrow;
 }
 
+// The system's text for an error code, on one line without its full stop;
+// the code itself where the system has no text.
+std::string systemErrorText(DWORD code) {
+  char text[512] = {};
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                                0, text, sizeof text, nullptr);
+  std::string line(text, length);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '.'))
+    line.pop_back();
+  for (char& c : line)
+    if (c == '\r' || c == '\n') c = ' ';
+  return line.empty() ? "error " + std::to_string(code) : line;
+}
+
 class Win32Platform final : public Platform {
  public:
   // Made before any thread can call wakeWaiting: the instance is made on the
@@ -96,6 +110,8 @@ class Win32Platform final : public Platform {
     return narrowPath(shortFolder);
   }
 
+  std::string lastError() override { return lastError_; }
+
   bool registerWindowClass(const WindowClass& windowClass) override {
     ClassSlot* slot = freeSlot();
     if (!slot || !windowClass.procedure || !windowClass.className) return false;
@@ -115,7 +131,10 @@ class Win32Platform final : public Platform {
     record.lpszClassName = windowClass.className;
     if (std::strlen(windowClass.className) >= sizeof slot->name) return false;
     const ATOM atom = RegisterClassA(&record);
-    if (atom == 0) return false;
+    if (atom == 0) {
+      lastError_ = systemErrorText(GetLastError());
+      return false;
+    }
     // Nothing is sent to the class's procedure before a window of it exists.
     slot->atom = atom;
     slot->procedure = windowClass.procedure;
@@ -325,6 +344,7 @@ class Win32Platform final : public Platform {
   MSG lastPeeked = {};
   bool fullScreen = false;
   RECT fullScreenArea = {};
+  std::string lastError_;  // the system's words for the last failure kept
 };
 
 Win32Platform& win32PlatformInstance() {
