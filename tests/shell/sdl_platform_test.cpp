@@ -376,6 +376,52 @@ TEST_F(SdlPlatformTest, FullScreenCoversTheScreenAtItsModeAndIsUndoneOnRestore) 
   EXPECT_EQ(system.screenHeight(), desktopHeight);
 }
 
+// The displays are SDL's (Xvfb's one screen); a placed window keeps its
+// context, covers the display while full screen holds and goes where it is
+// asked once it has ended.
+TEST_F(SdlPlatformTest, ListsTheDisplayAndPlacesAWindowOverItAndBack) {
+  const std::vector<DisplayInfo> displays = system.displays();
+  ASSERT_EQ(displays.size(), 1u);
+  EXPECT_EQ(displays[0].x, 0);
+  EXPECT_EQ(displays[0].y, 0);
+  EXPECT_EQ(displays[0].width, system.screenWidth());
+  EXPECT_EQ(displays[0].height, system.screenHeight());
+  EXPECT_EQ(displays[0].name, SDL_GetDisplayName(0));
+
+  makeWindowWithContext();
+  system.showWindow(window);
+  SDL_Window* sdlWindow = SDL_GL_GetCurrentWindow();
+  const GlContextHandle before = system.currentContext();
+  auto placeIs = [&](int x, int y, int width, int height) {
+    int px = -1, py = -1, pw = 0, ph = 0;
+    SDL_GetWindowPosition(sdlWindow, &px, &py);
+    SDL_GL_GetDrawableSize(sdlWindow, &pw, &ph);
+    EXPECT_EQ(px, x);
+    EXPECT_EQ(py, y);
+    EXPECT_EQ(pw, width);
+    EXPECT_EQ(ph, height);
+  };
+  ASSERT_TRUE(system.placeWindow(window, kWsPopup, 0, 100, 50, 300, 200));
+  placeIs(100, 50, 300, 200);
+
+  ASSERT_TRUE(system.changeDisplayMode(DisplayMode{512, 256, 32, 0}));
+  ASSERT_TRUE(system.placeWindow(window, kWsPopup, 0, 100, 50, 300, 200));
+  EXPECT_EQ(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  placeIs(0, 0, displays[0].width, displays[0].height);
+
+  system.restoreDisplayMode();
+  ASSERT_TRUE(system.placeWindow(window, kWsPopup, 0, 120, 70, 512, 256));
+  EXPECT_FALSE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN);
+  placeIs(120, 70, 512, 256);
+  EXPECT_EQ(system.currentContext(), before);
+  EXPECT_EQ(SDL_GL_GetCurrentWindow(), sdlWindow) << "the window was remade";
+
+  // A display SDL does not list is refused; so is a window it does not know.
+  EXPECT_FALSE(system.changeDisplayMode(DisplayMode{512, 256, 32, 1}));
+  int notAWindow = 0;
+  EXPECT_FALSE(system.placeWindow(reinterpret_cast<WindowHandle>(&notAWindow), kWsPopup, 0, 0, 0, 1, 1));
+}
+
 // Once started, SDL's video stays up for the process, so each driver is
 // tried in a fresh copy of this program.
 bool registersWithDriver(const char* driver) {
