@@ -115,6 +115,26 @@ class ShellTest : public testing::Test {
     return out;
   }
 
+  // The whole program with these arguments after its name.
+  static int runProgram(const std::vector<const char*>& arguments) {
+    std::vector<const char*> argv = {"quorvindalex"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return quorvindalexMain(static_cast<int>(argv.size()), argv.data());
+  }
+
+  // runProgram, with what it wrote on standard output and the error stream.
+  struct Ran {
+    int exitCode;
+    std::string output, errors;
+  };
+  static Ran runCapturing(const std::vector<const char*>& arguments) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int exitCode = runProgram(arguments);
+    std::string output = testing::internal::GetCapturedStdout();
+    return Ran{exitCode, output, testing::internal::GetCapturedStderr()};
+  }
+
   ScriptedPlatform scripted;
 };
 
@@ -858,18 +878,11 @@ class CommandLine : public ShellTest, public testing::WithParamInterface<Command
 
 TEST_P(CommandLine, PicksWhatTheProgramDoes) {
   const CommandLineCase& c = GetParam();
-  std::vector<const char*> argv = {"quorvindalex"};
-  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
   play("empty down:27 empty");
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const int exitCode = quorvindalexMain(static_cast<int>(argv.size()), argv.data());
-  const std::string output = testing::internal::GetCapturedStdout();
-  const std::string errors = testing::internal::GetCapturedStderr();
-
-  EXPECT_EQ(exitCode, c.exitCode);
-  EXPECT_EQ(output.empty(), c.said != Said::OnOutput) << output;
-  EXPECT_EQ(errors.empty(), c.said != Said::OnErrors) << errors;
+  const Ran ran = runCapturing(c.arguments);
+  EXPECT_EQ(ran.exitCode, c.exitCode);
+  EXPECT_EQ(ran.output.empty(), c.said != Said::OnOutput) << ran.output;
+  EXPECT_EQ(ran.errors.empty(), c.said != Said::OnErrors) << ran.errors;
   // Only a command line that plays touches the window system.
   const bool plays = c.exitCode == 0 && c.said == Said::Nothing;
   EXPECT_EQ(scripted.count("registerWindowClass"), plays ? 1 : 0);
@@ -899,10 +912,8 @@ class PlayOptions : public ShellTest, public testing::WithParamInterface<PlayOpt
 
 TEST_P(PlayOptions, ReachTheDemoAndTheSwap) {
   const PlayOptionsCase& c = GetParam();
-  std::vector<const char*> argv = {"quorvindalex"};
-  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
   play("empty down:27 empty");
-  EXPECT_EQ(quorvindalexMain(static_cast<int>(argv.size()), argv.data()), 0);
+  EXPECT_EQ(runProgram(c.arguments), 0);
   EXPECT_EQ(standInDemoOptions.mute, c.mute);
   EXPECT_EQ(standInDemoOptions.smooth, c.smooth);
   EXPECT_EQ(scripted.callsAfter("currentContext", {"setSwapInterval 0", "setSwapInterval 1"}),
@@ -942,20 +953,13 @@ class DisplayChoice : public ShellTest, public testing::WithParamInterface<Displ
 TEST_P(DisplayChoice, PlacesTheWindowOrFullScreenOnIt) {
   const DisplayCase& c = GetParam();
   scripted.displayList = c.displays;
-  std::vector<const char*> argv = {"quorvindalex"};
-  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
   play("empty down:27 empty");
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const int exitCode = quorvindalexMain(static_cast<int>(argv.size()), argv.data());
-  const std::string output = testing::internal::GetCapturedStdout();
-  const std::string errors = testing::internal::GetCapturedStderr();
-
-  EXPECT_EQ(exitCode, c.exitCode);
-  EXPECT_EQ(output, c.output);
-  EXPECT_EQ(errors.substr(0, errors.find('\n')), c.error) << errors;
+  const Ran ran = runCapturing(c.arguments);
+  EXPECT_EQ(ran.exitCode, c.exitCode);
+  EXPECT_EQ(ran.output, c.output);
+  EXPECT_EQ(ran.errors.substr(0, ran.errors.find('\n')), c.error) << ran.errors;
   if (std::string(c.error).rfind("quorvindalex: there is no", 0) == 0) {
-    EXPECT_NE(errors.find("\n\nUsage: quorvindalex"), std::string::npos) << "no usage after it";
+    EXPECT_NE(ran.errors.find("\n\nUsage: quorvindalex"), std::string::npos) << "no usage after it";
   }
   EXPECT_TRUE(scripted.boxes.empty());
   if (c.width == 0) {
@@ -1033,11 +1037,9 @@ TEST_P(SharpFullScreen, ShowsTheFrameAtAWholeScale) {
   const SharpCase& c = GetParam();
   scripted.screenSize[0] = c.screenWidth;
   scripted.screenSize[1] = c.screenHeight;
-  std::vector<const char*> argv = {"quorvindalex"};
-  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
   play("empty tick down:27 empty");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(quorvindalexMain(static_cast<int>(argv.size()), argv.data()), 0);
+  EXPECT_EQ(runProgram(c.arguments), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
   EXPECT_TRUE(fullScreenMode);
   EXPECT_EQ(framePath(scripted),
@@ -1090,15 +1092,21 @@ struct SwitchCase {
 
 class ScreenSwitch : public ShellTest, public testing::WithParamInterface<SwitchCase> {};
 
+// From the window to full screen once, then Escape: closing puts the
+// display and the cursor back.
+const Calls kToFullScreenThenEscape = {
+    "createWindow",      "createContext",     "renderFrame",    "startScaledOutput 512x256",
+    "changeDisplayMode", "placeWindow 0,0 1280x1024", "showCursor false", "renderFrame",
+    "endScaledFrame 1280x1024", "restoreDisplayMode", "showCursor true", "deleteContext",
+    "destroyWindow"};
+
 // Alt+Enter and F11 switch while playing, keeping the window and its
 // context; going back puts the window where it was, at its size.
 TEST_P(ScreenSwitch, KeepsTheWindowAndItsContext) {
   const SwitchCase& c = GetParam();
-  std::vector<const char*> argv = {"quorvindalex"};
-  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
   play(c.script);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(quorvindalexMain(static_cast<int>(argv.size()), argv.data()), 0);
+  EXPECT_EQ(runProgram(c.arguments), 0);
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(errors, "");
   EXPECT_FALSE(scripted.scriptRanOut);
@@ -1120,13 +1128,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "endScaledFrame 1280x1024", "restoreDisplayMode", "placeWindow 384,384 512x256",
                     "showCursor true", "renderFrame", "deleteContext", "destroyWindow"},
                    false},
-        // Escape from full screen ends it, putting the display and the
-        // cursor back.
         SwitchCase{"EscapeFromFullScreen", {}, "empty down:122 empty empty down:27 empty",
-                   {"createWindow", "createContext", "renderFrame", "startScaledOutput 512x256",
-                    "changeDisplayMode", "placeWindow 0,0 1280x1024", "showCursor false", "renderFrame",
-                    "endScaledFrame 1280x1024", "restoreDisplayMode", "showCursor true", "deleteContext",
-                    "destroyWindow"},
+                   kToFullScreenThenEscape,
                    true},
         // Started full screen with a scale: back to the window that scale
         // makes, centred, still through the scaled output; again full
@@ -1142,10 +1145,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         // A held key switches once; its repeats do not.
         SwitchCase{"RepeatsDoNotSwitchAgain", {}, "empty down:122 repeat:122 repeat:122 empty empty down:27 empty",
-                   {"createWindow", "createContext", "renderFrame", "startScaledOutput 512x256",
-                    "changeDisplayMode", "placeWindow 0,0 1280x1024", "showCursor false", "renderFrame",
-                    "endScaledFrame 1280x1024", "restoreDisplayMode", "showCursor true", "deleteContext",
-                    "destroyWindow"},
+                   kToFullScreenThenEscape,
                    true}),
     [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
