@@ -457,8 +457,9 @@ TEST_F(WineZipTest, HoldsTheProgramItsArchiveAndAReadmeInOneFolder) {
             std::string::npos)
       << readme;
   EXPECT_EQ(readme.find("\n"), readme.find("\r\n") + 1) << "not Windows line ends";
-  for (const char* named : {"quorvindalex.exe", "Escape", "--fullscreen", "--scale K", "--smooth",
-                            "--no-vsync", "--mute", "--help", "--version"}) {
+  for (const char* named : {"quorvindalex.exe", "Escape", "Alt+Enter, F11", "--fullscreen", "--scale K",
+                            "--display N", "--list-displays", "--smooth", "--no-vsync", "--mute",
+                            "--help", "--version"}) {
     EXPECT_NE(readme.find(named), std::string::npos) << named << " is not in README.txt";
   }
 }
