@@ -152,7 +152,9 @@ bool openWindow(const char* title, int width, int height, int colorBits, bool fu
     }
     windowScale = fitting;
   }
-  // Full screen covers the screen whatever size the window is made with.
+  // The window is made at its own place and size, kept for a switch back
+  // from full screen; full screen covers the display whatever it is made
+  // with.
   const int scale = windowScale < 1 ? 1 : windowScale;
   windowClientWidth = fullScreenMode ? area.width : width * scale;
   windowClientHeight = fullScreenMode ? area.height : height * scale;
