@@ -26,13 +26,32 @@ bool openPlaybackWindow() {
 }
 
 void drawFrame() {
-  if (!scaledOutputRunning()) {
+  // A window switched back from full screen to the frame's size draws the
+  // frame itself again.
+  if (!scaledOutputRunning() || !windowLargerThanFrame()) {
     renderFrame();
     return;
   }
   beginScaledFrame();
   renderFrame();
-  endScaledFrame(windowClientWidth, windowClientHeight);
+  endScaledFrame(windowClientWidth, windowClientHeight,
+                 fullScreenMode && scaleGiven ? windowScale : 0);
+}
+
+void switchPlaybackScreen() {
+  if (fullScreenMode) {
+    switchFullScreen(false);
+    return;
+  }
+  if (!scaledOutputRunning() && !startScaledOutput(kWindowWidth, kWindowHeight)) {
+    consoleErrorPrint("quorvindalex: this OpenGL driver has no framebuffer objects (OpenGL 3.0 or "
+                      "GL_ARB_framebuffer_object), which full screen needs; playing on in the "
+                      "window\n");
+    return;
+  }
+  if (!switchFullScreen(true)) {
+    consoleErrorPrint("quorvindalex: full screen was refused; playing on in the window\n");
+  }
 }
 
 namespace {
@@ -97,6 +116,7 @@ int quorvindalexMain() {
 
   repaintNeeded = true;
   escapePressed = false;
+  screenSwitchRequested = false;
   std::uint64_t drawnTicks = 0;
   int exitCode = 0;
   while (!quitRequested) {
@@ -122,6 +142,11 @@ int quorvindalexMain() {
       quitRequested = true;
       exitCode = 0;
       break;
+    }
+    if (screenSwitchRequested) {
+      screenSwitchRequested = false;
+      switchPlaybackScreen();
+      continue;
     }
     if (smooth) {
       const int waitMs = pacer.msUntilDue(system.microseconds());

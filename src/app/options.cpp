@@ -9,8 +9,10 @@ namespace {
 // Lines of at most 50 characters, so that a message box (where the program
 // has no standard output) shows them unbroken.
 const char kUsage[] =
-    "Usage: quorvindalex [--fullscreen | --scale K]\n"
-    "         [--smooth] [--no-vsync] [--mute]\n"
+    "Usage: quorvindalex [--fullscreen] [--scale K]\n"
+    "         [--display N] [--smooth] [--no-vsync]\n"
+    "         [--mute]\n"
+    "       quorvindalex --list-displays\n"
     "       quorvindalex -h | --help | --version\n"
     "\n"
     "Plays the demo, a 512 x 256 picture with its\n"
@@ -23,7 +25,15 @@ const char kUsage[] =
     "                rest\n"
     "  --scale K     a borderless window K times as\n"
     "                large (K = 1 to 8), centred; or\n"
-    "                the largest that fits the screen\n"
+    "                the largest that fits the screen.\n"
+    "                With --fullscreen: the picture\n"
+    "                exactly K times as large, sharp,\n"
+    "                black around it\n"
+    "  --display N   the window or full screen on\n"
+    "                display N (1 is the primary)\n"
+    "  --list-displays\n"
+    "                print the displays' numbers,\n"
+    "                names and places, and end\n"
     "  --smooth      a new picture at every refresh\n"
     "                of the display, at the music's\n"
     "                exact time; for a display whose\n"
@@ -39,6 +49,9 @@ const char kUsage[] =
     "  --version     print the version and end\n"
     "\n"
     "Keys:\n"
+    "  Alt+Enter, F11\n"
+    "                switch between the window and\n"
+    "                full screen\n"
     "  Escape        ends the demo; closing its\n"
     "                window ends it too\n"
     "\n"
@@ -53,24 +66,47 @@ const char kUsage[] =
     "\n"
     "Exit codes:\n"
     "   0  the demo was ended (Escape, or its window\n"
-    "      closed), or --help or --version\n"
-    "   1  the window could not be opened\n"
+    "      closed), or --help, --version or\n"
+    "      --list-displays\n"
+    "   1  the window could not be opened, or no\n"
+    "      display could be listed\n"
     "   2  the graphics driver lacks ARB vertex and\n"
     "      fragment programs\n"
     "  64  the command line was not understood\n";
 
 const char kVersion[] = "quorvindalex " QV_VERSION "\n";
 
-// A whole number 1 … kMaxWindowScale, digits only; 0 when it is not one.
-int scaleValue(const char* text) {
+// A whole number 1 … largest, digits only; 0 when it is not one.
+int wholeNumber(const char* text, int largest) {
   int value = 0;
   if (*text == '\0') return 0;
   for (const char* c = text; *c; ++c) {
     if (*c < '0' || *c > '9') return 0;
     value = value * 10 + (*c - '0');
-    if (value > kMaxWindowScale) return 0;
+    if (value > largest) return 0;
   }
   return value;
+}
+
+// An option with a value, "--name V" or "--name=V".
+struct Valued {
+  bool matched = false;         // the argument is this option
+  const char* value = nullptr;  // null when no value follows it
+};
+
+Valued valueOf(const char* name, int argc, const char* const* argv, int& i) {
+  Valued found;
+  const char* argument = argv[i];
+  const std::size_t length = std::strlen(name);
+  if (std::strncmp(argument, name, length) != 0) return found;
+  if (argument[length] == '=') {
+    found.matched = true;
+    found.value = argument + length + 1;
+  } else if (argument[length] == '\0') {
+    found.matched = true;
+    if (i + 1 < argc) found.value = argv[++i];
+  }
+  return found;
 }
 
 ProgramOptions usageError(const std::string& error) {
@@ -84,7 +120,6 @@ ProgramOptions usageError(const std::string& error) {
 
 ProgramOptions parseOptions(int argc, const char* const* argv) {
   ProgramOptions options;
-  bool scaleGiven = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
@@ -103,28 +138,31 @@ ProgramOptions parseOptions(int argc, const char* const* argv) {
       options.vsync = false;
     } else if (std::strcmp(argument, "--mute") == 0) {
       options.mute = true;
-    } else if (std::strcmp(argument, "--scale") == 0 || std::strncmp(argument, "--scale=", 8) == 0) {
-      const char* value = nullptr;
-      if (argument[7] == '=') {
-        value = argument + 8;
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      } else {
-        return usageError("--scale needs a value, a whole number from 1 to 8");
-      }
-      options.scale = scaleValue(value);
+    } else if (std::strcmp(argument, "--list-displays") == 0) {
+      options.action = ProgramOptions::Action::ListDisplays;
+      return options;
+    } else if (const Valued scale = valueOf("--scale", argc, argv, i); scale.matched) {
+      if (!scale.value) return usageError("--scale needs a value, a whole number from 1 to 8");
+      options.scale = wholeNumber(scale.value, kMaxWindowScale);
       if (options.scale == 0) {
-        return usageError("--scale takes a whole number from 1 to 8, not '" + std::string(value) + "'");
+        return usageError("--scale takes a whole number from 1 to 8, not '" +
+                          std::string(scale.value) + "'");
       }
-      scaleGiven = true;
+      options.scaleGiven = true;
+    } else if (const Valued display = valueOf("--display", argc, argv, i); display.matched) {
+      if (!display.value) {
+        return usageError("--display needs a value, a display's number (1 is the primary)");
+      }
+      options.display = wholeNumber(display.value, kMaxDisplayNumber);
+      if (options.display == 0) {
+        return usageError("--display takes a display's number (1 is the primary), not '" +
+                          std::string(display.value) + "'");
+      }
     } else if (argument[0] == '-') {
       return usageError("unknown option '" + std::string(argument) + "'");
     } else {
       return usageError("unexpected argument '" + std::string(argument) + "'");
     }
-  }
-  if (options.fullScreen && scaleGiven) {
-    return usageError("--fullscreen and --scale cannot be used together");
   }
   return options;
 }
@@ -132,3 +170,25 @@ ProgramOptions parseOptions(int argc, const char* const* argv) {
 const char* usageText() { return kUsage; }
 
 const char* versionText() { return kVersion; }
+
+std::string displayListText(const std::vector<DisplayInfo>& displays) {
+  std::string text;
+  for (std::size_t i = 0; i < displays.size(); ++i) {
+    const DisplayInfo& display = displays[i];
+    text += std::to_string(i + 1) + ": " + display.name + " " + std::to_string(display.width) + "x" +
+            std::to_string(display.height) + " at " + std::to_string(display.x) + "," +
+            std::to_string(display.y) + "\n";
+  }
+  return text;
+}
+
+std::string missingDisplayError(int number, std::size_t displayCount) {
+  std::string error = "there is no display " + std::to_string(number) + "; ";
+  if (displayCount == 1) return error + "the only display is 1";
+  error += "the displays are ";
+  for (std::size_t n = 1; n <= displayCount; ++n) {
+    if (n > 1) error += n == displayCount ? " and " : ", ";
+    error += std::to_string(n);
+  }
+  return error;
+}

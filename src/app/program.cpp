@@ -1,5 +1,7 @@
 // The program started with a command line: the options pick what it does.
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "app/shell.h"
@@ -37,11 +39,32 @@ int quorvindalexMain(int argc, const char* const* argv) {
     case ProgramOptions::Action::UsageError:
       tell(ConsoleStream::standardError, "quorvindalex: " + options.error + "\n\n" + usageText());
       return kExitUsage;
+    case ProgramOptions::Action::ListDisplays: {
+      const std::vector<DisplayInfo> displays = platform().displays();
+      if (displays.empty()) {
+        tell(ConsoleStream::standardError, "quorvindalex: the system lists no displays\n");
+        return 1;
+      }
+      tell(ConsoleStream::standardOutput, displayListText(displays));
+      return 0;
+    }
     case ProgramOptions::Action::Play:
       break;
   }
+  if (options.display > 0) {
+    // A system that lists no displays cannot open the window either; that
+    // failure is the one reported.
+    const std::size_t count = platform().displays().size();
+    if (count > 0 && static_cast<std::size_t>(options.display) > count) {
+      tell(ConsoleStream::standardError,
+           "quorvindalex: " + missingDisplayError(options.display, count) + "\n\n" + usageText());
+      return kExitUsage;
+    }
+  }
   fullScreenMode = options.fullScreen;
   windowScale = options.scale;
+  scaleGiven = options.scaleGiven;
+  displayNumber = options.display;
   demoOptions.mute = options.mute;
   demoOptions.smooth = options.smooth;
   vsyncWanted = options.vsync;

@@ -32,9 +32,17 @@ void release() {
 
 }  // namespace
 
-FrameArea fitFrame(int frameW, int frameH, int windowW, int windowH) {
+FrameArea fitFrame(int frameW, int frameH, int windowW, int windowH, int wholeScale) {
   FrameArea area;
   if (frameW <= 0 || frameH <= 0 || windowW <= 0 || windowH <= 0) return area;
+  if (wholeScale > 0) {
+    area.width = frameW * wholeScale;
+    area.height = frameH * wholeScale;
+    area.x = (windowW - area.width) / 2;
+    area.y = (windowH - area.height) / 2;
+    area.wholeMultiple = true;
+    return area;
+  }
   // Compared crosswise: which of the window's sides limits the frame.
   const std::int64_t byWidth = std::int64_t(windowW) * frameH;
   const std::int64_t byHeight = std::int64_t(windowH) * frameW;
@@ -87,7 +95,7 @@ bool scaledOutputRunning() { return running; }
 
 void beginScaledFrame() { glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer); }
 
-void endScaledFrame(int windowWidth, int windowHeight) {
+void endScaledFrame(int windowWidth, int windowHeight, int wholeScale) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 
@@ -99,7 +107,7 @@ void endScaledFrame(int windowWidth, int windowHeight) {
   glClear(GL_COLOR_BUFFER_BIT);
   glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 
-  const FrameArea area = fitFrame(frameWidth, frameHeight, windowWidth, windowHeight);
+  const FrameArea area = fitFrame(frameWidth, frameHeight, windowWidth, windowHeight, wholeScale);
   if (area.width > 0 && area.height > 0) {
     // GL counts rows from the bottom.
     const int bottom = windowHeight - area.y - area.height;

@@ -6,7 +6,7 @@
 // window of the frame's size. Then it is blitted into the window's back
 // buffer, as large as fits with its aspect ratio kept, centred, with black
 // bars around it: nearest-neighbour when the scale is a whole number, linear
-// otherwise. A window of the frame's size does not use any of this.
+// otherwise; or at a whole scale asked for (full screen with --scale K). A window of the frame's size does not use any of this.
 //
 // Main thread only, with the window's context current.
 #pragma once
@@ -21,9 +21,12 @@ struct FrameArea {
 };
 
 // The largest frame of the frame's aspect ratio that fits the window,
-// centred (an odd pixel left over goes to the right or bottom bar). Empty
-// when either size is not positive.
-FrameArea fitFrame(int frameWidth, int frameHeight, int windowWidth, int windowHeight);
+// centred (an odd pixel left over goes to the right or bottom bar); with a
+// whole scale above 0, the frame exactly that many times its size, centred
+// the same way (the caller makes sure it fits). Empty when either size is
+// not positive.
+FrameArea fitFrame(int frameWidth, int frameHeight, int windowWidth, int windowHeight,
+                   int wholeScale = 0);
 
 // Makes the offscreen framebuffer (colour and a depth buffer as deep as the
 // window's) of the frame's size. Needs framebuffer objects with blits (OpenGL
@@ -34,5 +37,6 @@ bool scaledOutputRunning();
 // Before the frame is composed: it goes into the offscreen framebuffer.
 void beginScaledFrame();
 // After: the bars and the scaled frame into the back buffer of a window with
-// this client size, which stays bound for the buffer swap.
-void endScaledFrame(int windowWidth, int windowHeight);
+// this client size, which stays bound for the buffer swap; as large as fits,
+// or wholeScale times the frame's size when that is above 0.
+void endScaledFrame(int windowWidth, int windowHeight, int wholeScale = 0);

@@ -13,12 +13,23 @@
 // Shell state, all of it living for the whole run.
 extern bool fullScreenMode;  // false at start: the program runs in a window
 extern int windowScale;      // 1 at start: the window is the frame's size
+// --scale was given: full screen then shows the frame at exactly windowScale
+// times its size, not as large as fits.
+extern bool scaleGiven;
+// The display the window or full screen goes on (--display N, 1 the
+// primary); 0 when none was chosen: the screen as screenWidth and
+// screenHeight give it, from the origin, and full screen on the primary.
+extern int displayNumber;
 extern bool windowActive;    // false while the window is minimised
 extern bool keyState[256];   // by virtual-key code, true while the key is down
 // Set by a key-down of Escape while the window is active and kept until the
 // message loop acts on it, so that a press released again before the loop
 // looked is not lost.
 extern bool escapePressed;
+// Set by a key-down of Alt+Enter or F11 (not a repeat) while the window is
+// active and kept until the message loop switches between the window and
+// full screen.
+extern bool screenSwitchRequested;
 // Set by paint and size messages and by a restore from minimised: the window
 // wants a picture even when the clock has not moved.
 extern bool repaintNeeded;
@@ -59,10 +70,18 @@ constexpr int kWindowColorBits = 32;
 // message box, releases what it made and returns false.
 //
 // width × height is the frame's size, which the viewport gets. In a window
-// (not full screen) the window is windowScale times that each way; when that
-// would not fit the screen, openWindow says so on the error stream and uses
-// the largest scale that fits (stored back in windowScale).
+// (not full screen) the window is windowScale times that each way, centred
+// on the display chosen; when that would not fit the display, openWindow
+// says so on the error stream and uses the largest scale that fits (stored
+// back in windowScale). Full screen with scaleGiven fits the scale the same
+// way. The window's place is kept for switchFullScreen.
 bool openWindow(const char* title, int width, int height, int colorBits, bool fullScreen);
+
+// Switches the open window to full screen over the chosen display (cursor
+// hidden) or back to the window as it was opened (size and place, cursor
+// shown), keeping its context. False when the system refused it: nothing
+// changed. The caller makes sure a larger window has the scaled output.
+bool switchFullScreen(bool fullScreen);
 
 // True when the window is larger than the frame (full screen, or a scale
 // above 1): the frame then goes through the scaled output (scaled_output.h)
@@ -76,8 +95,14 @@ bool windowLargerThanFrame();
 bool openPlaybackWindow();
 
 // One frame into the back buffer: renderFrame, through the scaled output when
-// it runs. The caller presents it.
+// it runs and the window is larger than the frame. The caller presents it.
 void drawFrame();
+
+// Alt+Enter or F11 while playing: full screen from the window, starting the
+// scaled output if it does not run yet, or the window from full screen. When
+// full screen cannot be had, a line on the error stream, and play goes on in
+// the window.
+void switchPlaybackScreen();
 
 // Restores the display mode if it was changed, then releases the context, the
 // device context, the window and the class; each failed release is reported
@@ -92,7 +117,8 @@ void resizeViewport(int width, int height);
 // false when there is none.
 bool initRenderState();
 
-// The window class's procedure: activation, key state, size, paint, close.
+// The window class's procedure: activation, key state, Escape, Alt+Enter and
+// F11, size, paint, close.
 std::intptr_t windowProcedure(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                               std::intptr_t lParam);
 

@@ -1,17 +1,22 @@
 #include "app/shell.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 
 bool fullScreenMode = false;
 int windowScale = 1;
+bool scaleGiven = false;
+int displayNumber = 0;
 int windowClientWidth = 0;
 int windowClientHeight = 0;
 bool windowActive = true;
 bool keyState[256] = {};
 bool escapePressed = false;
+bool screenSwitchRequested = false;
 bool repaintNeeded = true;
 bool quitRequested = false;
 DemoOptions demoOptions;
@@ -28,6 +33,48 @@ const char* const kWindowTitle = ".: Quorvindalex [kelvantorium] :.";
 const char* const kWindowClassName = "OpenGL";
 
 namespace {
+
+constexpr std::uint32_t kWindowStyle = kWsPopup | kWsClipSiblings | kWsClipChildren;
+constexpr std::uint32_t kWindowExStyle = kWsExAppWindow | kWsExWindowEdge;
+constexpr std::uint32_t kFullScreenExStyle = kWsExAppWindow;
+
+// What openWindow made, for switchFullScreen: the frame's size and depth,
+// and the window's own place.
+int frameWidth = 0;
+int frameHeight = 0;
+int frameColorBits = 0;
+WindowCreation windowedPlace;
+
+struct ScreenArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// What the window is centred on and full screen covers: the chosen display's
+// bounds or, with none chosen (or one the system does not list), the screen
+// from the origin.
+ScreenArea chosenArea() {
+  Platform& system = platform();
+  if (displayNumber > 0) {
+    const std::vector<DisplayInfo> displays = system.displays();
+    if (static_cast<std::size_t>(displayNumber) <= displays.size()) {
+      const DisplayInfo& display = displays[static_cast<std::size_t>(displayNumber - 1)];
+      return ScreenArea{display.x, display.y, display.width, display.height};
+    }
+  }
+  return ScreenArea{0, 0, system.screenWidth(), system.screenHeight()};
+}
+
+DisplayMode fullScreenRequest(int width, int height, int colorBits) {
+  DisplayMode mode;
+  mode.width = width;
+  mode.height = height;
+  mode.bitsPerPixel = colorBits;
+  mode.display = displayNumber > 0 ? displayNumber - 1 : 0;
+  return mode;
+}
 
 void fillPixelFormat(int colorBits) {
   PixelFormatDescriptor& pfd = requestedPixelFormat;
@@ -81,13 +128,9 @@ bool openWindow(const char* title, int width, int height, int colorBits, bool fu
     return false;
   }
 
-  std::uint32_t exStyle = kWsExAppWindow | kWsExWindowEdge;
+  std::uint32_t exStyle = kWindowExStyle;
   if (fullScreenMode) {
-    DisplayMode mode;
-    mode.width = width;
-    mode.height = height;
-    mode.bitsPerPixel = colorBits;
-    if (!system.changeDisplayMode(mode)) {
+    if (!system.changeDisplayMode(fullScreenRequest(width, height, colorBits))) {
       if (system.messageBox("Nie ma fulskrina. W oknie?", "", kMbYesNo | kMbIconWarning) == kIdYes) {
         fullScreenMode = false;
       } else {
@@ -96,44 +139,54 @@ bool openWindow(const char* title, int width, int height, int colorBits, bool fu
       }
     } else {
       system.showCursor(false);
-      exStyle = kWsExAppWindow;
+      exStyle = kFullScreenExStyle;
     }
   }
 
-  const int screenWidth = system.screenWidth();
-  const int screenHeight = system.screenHeight();
-  if (!fullScreenMode && windowScale > 1) {
-    const int fitting = fittingScale(windowScale, width, height, screenWidth, screenHeight);
-    if (fitting != windowScale) {
+  const ScreenArea area = chosenArea();
+  if (windowScale > 1) {
+    const int fitting = fittingScale(windowScale, width, height, area.width, area.height);
+    if (fitting != windowScale && !fullScreenMode) {
       consoleErrorPrint("quorvindalex: --scale %d needs a %d x %d window, larger than the %d x %d "
                         "screen; using --scale %d (%d x %d)\n",
-                        windowScale, width * windowScale, height * windowScale, screenWidth,
-                        screenHeight, fitting, width * fitting, height * fitting);
-      windowScale = fitting;
+                        windowScale, width * windowScale, height * windowScale, area.width,
+                        area.height, fitting, width * fitting, height * fitting);
+    } else if (fitting != windowScale && scaleGiven) {
+      consoleErrorPrint("quorvindalex: --scale %d makes a %d x %d picture, larger than the %d x %d "
+                        "screen; full screen at --scale %d (%d x %d)\n",
+                        windowScale, width * windowScale, height * windowScale, area.width,
+                        area.height, fitting, width * fitting, height * fitting);
     }
+    windowScale = fitting;
   }
-  // Full screen covers the screen whatever size the window is made with.
-  const int scale = fullScreenMode || windowScale < 1 ? 1 : windowScale;
-  windowClientWidth = fullScreenMode ? screenWidth : width * scale;
-  windowClientHeight = fullScreenMode ? screenHeight : height * scale;
+  // The window is made at its own place and size, kept for a switch back
+  // from full screen; full screen covers the display whatever it is made
+  // with.
+  const int scale = windowScale < 1 ? 1 : windowScale;
+  windowClientWidth = fullScreenMode ? area.width : width * scale;
+  windowClientHeight = fullScreenMode ? area.height : height * scale;
   WindowRect rect;
   rect.right = width * scale;
   rect.bottom = height * scale;
-  const std::uint32_t style = kWsPopup | kWsClipSiblings | kWsClipChildren;
-  system.adjustWindowRect(rect, kWsPopup, exStyle);
+  system.adjustWindowRect(rect, kWsPopup, kWindowExStyle);
 
   WindowCreation creation;
   creation.exStyle = exStyle;
   creation.className = kWindowClassName;
   creation.title = title;
-  creation.style = style;
+  creation.style = kWindowStyle;
   // Fixed offsets: they centre the 512 × 256 window (times the scale)
   // whatever size was asked.
-  creation.x = screenWidth / 2 - 256 * scale;
-  creation.y = screenHeight / 2 - 128 * scale;
+  creation.x = area.x + area.width / 2 - 256 * scale;
+  creation.y = area.y + area.height / 2 - 128 * scale;
   creation.width = rect.right - rect.left;
   creation.height = rect.bottom - rect.top;
   creation.instance = appInstance;
+  windowedPlace = creation;
+  windowedPlace.exStyle = kWindowExStyle;
+  frameWidth = width;
+  frameHeight = height;
+  frameColorBits = colorBits;
   mainWindow = system.createWindow(creation);
   if (!mainWindow) {
     closeWindow();
@@ -161,6 +214,42 @@ bool openWindow(const char* title, int width, int height, int colorBits, bool fu
     system.messageBox("Blad inicjalizacji.", "Buond", kMbOk | kMbIconWarning);
     return false;
   }
+  return true;
+}
+
+bool switchFullScreen(bool fullScreen) {
+  Platform& system = platform();
+  if (!mainWindow || fullScreen == fullScreenMode) return false;
+  if (fullScreen) {
+    if (!system.changeDisplayMode(fullScreenRequest(frameWidth, frameHeight, frameColorBits))) {
+      return false;
+    }
+    // Set before the window moves: its size message then leaves the
+    // frame's viewport alone.
+    fullScreenMode = true;
+    const ScreenArea area = chosenArea();
+    if (!system.placeWindow(mainWindow, kWindowStyle, kFullScreenExStyle, area.x, area.y,
+                            area.width, area.height)) {
+      system.restoreDisplayMode();
+      fullScreenMode = false;
+      return false;
+    }
+    windowClientWidth = area.width;
+    windowClientHeight = area.height;
+    system.showCursor(false);
+  } else {
+    system.restoreDisplayMode();
+    fullScreenMode = false;
+    const WindowCreation& place = windowedPlace;
+    system.placeWindow(mainWindow, place.style, place.exStyle, place.x, place.y, place.width,
+                       place.height);
+    const int scale = windowScale < 1 ? 1 : windowScale;
+    windowClientWidth = frameWidth * scale;
+    windowClientHeight = frameHeight * scale;
+    if (!windowLargerThanFrame()) resizeViewport(windowClientWidth, windowClientHeight);
+    system.showCursor(true);
+  }
+  repaintNeeded = true;
   return true;
 }
 
@@ -209,7 +298,19 @@ std::intptr_t windowProcedure(WindowHandle window, std::uint32_t message, std::u
     case kWmKeyDown:
       if (wParam < 256) keyState[wParam] = true;
       if (wParam == kVkEscape && windowActive) escapePressed = true;
+      if (wParam == kVkF11 && windowActive && !(lParam & kKeyWasDown)) screenSwitchRequested = true;
       return 0;
+    case kWmSysKeyDown:
+      // Alt+Enter; every other key with Alt (Alt+F4 among them) keeps the
+      // default handling.
+      if (wParam != kVkReturn || !(lParam & kKeyAltHeld)) break;
+      if (windowActive && !(lParam & kKeyWasDown)) screenSwitchRequested = true;
+      return 0;
+    case kWmSysChar:
+      // Alt+Enter's character: the default handling would beep for the
+      // menu the window does not have.
+      if (wParam == '\r' && (lParam & kKeyAltHeld)) return 0;
+      break;
     case kWmKeyUp:
       if (wParam < 256) keyState[wParam] = false;
       return 0;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Opaque handle types. The tags are never defined: a backend casts its own
 // records to and from these pointers.
@@ -34,6 +35,9 @@ constexpr std::uint32_t kWmClose = 0x0010;
 constexpr std::uint32_t kWmQuit = 0x0012;
 constexpr std::uint32_t kWmKeyDown = 0x0100;
 constexpr std::uint32_t kWmKeyUp = 0x0101;
+constexpr std::uint32_t kWmSysKeyDown = 0x0104;
+constexpr std::uint32_t kWmSysKeyUp = 0x0105;
+constexpr std::uint32_t kWmSysChar = 0x0106;
 constexpr std::uint32_t kWmSysCommand = 0x0112;
 constexpr std::uint32_t kWmLButtonDown = 0x0201;
 
@@ -51,7 +55,16 @@ constexpr std::uintptr_t kScScreenSave = 0xF140;
 constexpr std::uintptr_t kScMonitorPower = 0xF170;
 // Virtual-key codes (kWmKeyDown / kWmKeyUp wParam) are 1..254; a key with no
 // virtual-key code arrives as 0x100 + its scan code.
+constexpr std::uintptr_t kVkReturn = 0x0D;
+constexpr std::uintptr_t kVkMenu = 0x12;  // Alt
 constexpr std::uintptr_t kVkEscape = 27;
+constexpr std::uintptr_t kVkF10 = 0x79;
+constexpr std::uintptr_t kVkF11 = 0x7A;
+// Key messages' lParam: bit 29 is set while Alt is held (the key-downs with
+// it are kWmSysKeyDown), bit 30 when the key was already down (a repeat),
+// bit 31 on a key-up.
+constexpr std::intptr_t kKeyAltHeld = std::intptr_t{1} << 29;
+constexpr std::intptr_t kKeyWasDown = std::intptr_t{1} << 30;
 
 // waitMessage's timeout for a wait that only a message or a wake ends.
 constexpr int kWaitForever = -1;
@@ -149,11 +162,22 @@ constexpr std::uint32_t kPfdSupportOpenGl = 0x00000020;
 constexpr std::uint8_t kPfdTypeRgba = 0;
 constexpr std::uint8_t kPfdMainPlane = 0;
 
-// A full-screen request: the size and depth the program's frame has.
+// A full-screen request: the size and depth the program's frame has, and
+// the display to cover (an index into displays(), 0 the primary).
 struct DisplayMode {
   int width = 0;
   int height = 0;
   int bitsPerPixel = 0;
+  int display = 0;
+};
+
+// A display as the system lists it: its name and its place on the desktop.
+struct DisplayInfo {
+  std::string name;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
 };
 
 // Message-box types (buttons | icon) and answers.
@@ -182,11 +206,15 @@ class Platform {
   // empty when the system gave none. Asked at once after the failure.
   virtual std::string lastError() { return std::string(); }
 
-  // Full screen: windows made while it holds cover the whole screen, which
-  // stays in the mode it is in (no display offers the frame's small mode any
-  // more, so the mode asked for is a request for full screen, not a size to
-  // switch to). True when it took effect; restoreDisplayMode ends it and
-  // leaves the display as the user had it.
+  // The displays: the primary first, then the others in the order the
+  // system lists them; empty when the system cannot tell.
+  virtual std::vector<DisplayInfo> displays() { return {}; }
+  // Full screen: windows made or placed while it holds cover the whole of
+  // the display the mode names, which stays in the mode it is in (no display
+  // offers the frame's small mode any more, so the mode asked for is a
+  // request for full screen, not a size to switch to). True when it took
+  // effect; restoreDisplayMode ends it and leaves the display as the user
+  // had it.
   virtual bool changeDisplayMode(const DisplayMode& mode) = 0;
   virtual void restoreDisplayMode() = 0;
   virtual void showCursor(bool show) = 0;
@@ -201,6 +229,14 @@ class Platform {
   virtual void showWindow(WindowHandle window) = 0;
   virtual void setForegroundWindow(WindowHandle window) = 0;
   virtual void setFocus(WindowHandle window) = 0;
+  // Gives a shown window new styles and a new place (the window rectangle,
+  // as createWindow takes it), keeping its context: while full screen holds
+  // it covers that display instead. False when nothing was changed.
+  virtual bool placeWindow(WindowHandle /*window*/, std::uint32_t /*style*/,
+                           std::uint32_t /*exStyle*/, int /*x*/, int /*y*/, int /*width*/,
+                           int /*height*/) {
+    return false;
+  }
 
   // Device context and rendering context, with the WGL meanings: a format is
   // chosen (1-based index, 0 when none fits) and set once per window before a

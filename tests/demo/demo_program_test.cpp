@@ -10,6 +10,7 @@
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,6 +236,72 @@ TEST_F(DemoProgramTest, ScaleTwoShowsABorderlessCentredWindowTwiceTheSize) {
   EXPECT_EQ(found, "drawn") << program.log();
   ASSERT_EQ(std::system((std::string(SEND_CLOSE_PATH) + " " + window).c_str()), 0);
   EXPECT_EQ(program.waitForExit(), 0) << program.log();
+}
+
+// The window's place and size as X has it.
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Geometry& other) const {
+    return x == other.x && y == other.y && width == other.width && height == other.height;
+  }
+};
+Geometry geometryOf(const std::string& window) {
+  const std::string info = runCommand("xwininfo -id " + window);
+  return {xwininfoValue(info, "Absolute upper-left X"), xwininfoValue(info, "Absolute upper-left Y"),
+          xwininfoValue(info, "Width"), xwininfoValue(info, "Height")};
+}
+std::ostream& operator<<(std::ostream& out, const Geometry& g) {
+  return out << g.width << "x" << g.height << " at " << g.x << "," << g.y;
+}
+
+// Alt+Enter makes the playing window cover the screen, F11 puts it back at
+// its size and place; the picture moves throughout (the music and clock go
+// on, nothing is reloaded), and Escape from full screen ends it with 0.
+TEST_F(DemoProgramTest, AltEnterAndF11SwitchBetweenTheWindowAndFullScreen) {
+  copyArchive();
+  Program program(QUORVINDALEX_PATH, folder.path(), {});
+  const std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  const std::string root = runCommand("xwininfo -root");
+  const Geometry screen{0, 0, xwininfoValue(root, "Width"), xwininfoValue(root, "Height")};
+  const Geometry windowed{screen.width / 2 - 256, screen.height / 2 - 128, 512, 256};
+  ASSERT_EQ(geometryOf(window), windowed);
+
+  // Waits until the window has the geometry, then until its picture (the
+  // middle 512 × 256 of it) changes.
+  auto expectShownAt = [&](const Geometry& expected) {
+    Geometry seen;
+    const std::string placed = program.waitForWindow([&]() -> std::string {
+      seen = geometryOf(window);
+      return seen == expected ? "placed" : "";
+    });
+    ASSERT_EQ(placed, "placed") << "the window is " << seen << ", not " << expected << "\n" << program.log();
+    const Placement middle{expected.x + expected.width / 2 - 256, expected.y + expected.height / 2 - 128};
+    const Bytes first = grab(middle);
+    double changed = 0;
+    program.waitForWindow([&]() -> std::string {
+      changed = shareOfChangedPixels(first, grab(middle));
+      return changed >= 0.05 && !uniform(grab(middle)) ? "moving" : "";
+    });
+    EXPECT_GE(changed, 0.05) << "the picture did not change at " << expected;
+  };
+  expectShownAt(windowed);
+
+  runCommand("xdotool windowfocus --sync " + window);
+  runCommand("xdotool key alt+Return");
+  expectShownAt(screen);
+  runCommand("xdotool windowfocus --sync " + window);
+  runCommand("xdotool key F11");
+  expectShownAt(windowed);
+  runCommand("xdotool windowfocus --sync " + window);
+  runCommand("xdotool key F11");
+  expectShownAt(screen);
+  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+  EXPECT_EQ(program.log().find("quorvindalex:"), std::string::npos) << program.log();
+  // Loaded once: the switches made no new set-up.
+  const std::string log = program.log();
+  const std::string loaded = "Ladowanie pliku jingle.mo3 do pamieci zakonczone sukcesem.";
+  EXPECT_EQ(log.find(loaded), log.rfind(loaded)) << log;
 }
 
 // With no sound device to open (ALSA pointed at a configuration that does

@@ -1,7 +1,7 @@
 // frame_at_clock OUT.ppm FRAMES [OPTION...]
 //
 // The demo as the program runs it with the given options (--fullscreen,
-// --scale K), from the archive in the working directory, but with its clock
+// --scale K, --display N), from the archive in the working directory, but with its clock
 // ticked here: before each of FRAMES frames one tick, then the frame drawn as
 // the main loop draws it (drawFrame). The window's whole back buffer after
 // the last frame is written to OUT.ppm (binary PPM, top row first), so that
@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
   if (options.action != ProgramOptions::Action::Play) return kExitUsage;
   fullScreenMode = options.fullScreen;
   windowScale = options.scale;
+  scaleGiven = options.scaleGiven;
+  displayNumber = options.display;
 
   if (frames < 1 || !openPlaybackWindow()) return 1;
   HeldClock clock;

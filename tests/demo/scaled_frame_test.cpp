@@ -4,9 +4,11 @@
 // and keeps the window's picture after frame 50. On the 1280 × 1024 test
 // screen full screen must show that frame scaled linearly into the middle
 // 1280 × 640 with black bars above and below; --scale 2 must show it doubled,
-// nearest-neighbour.
+// nearest-neighbour, and so must --fullscreen --scale 2 in the middle
+// 1024 × 512 of the screen, black around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -183,6 +185,83 @@ TEST_F(ScaledFrameTest, AScaleTooLargeForTheScreenFallsBackToTheLargestThatFits)
                            "1280 x 1024 screen; using --scale 2 (1024 x 512)\n"),
             std::string::npos)
       << drawn.log;
+}
+
+// Each frame pixel a 2 × 2 block of its colour, at left, top of `picture`:
+// the number of blocks that are not, and the largest difference from the
+// frame. The offscreen frame and a window's own buffer may round a blend
+// differently by one level.
+struct Doubling {
+  long unequalBlocks = 0;
+  int worst = 0;
+};
+Doubling compareDoubled(const Picture& picture, int left, int top, const Picture& frame) {
+  Doubling found;
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 512; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const int px = left + 2 * x, py = top + 2 * y;
+        const int value = picture.at(px, py, c);
+        if (picture.at(px + 1, py, c) != value || picture.at(px, py + 1, c) != value ||
+            picture.at(px + 1, py + 1, c) != value) {
+          ++found.unequalBlocks;
+        }
+        found.worst = std::max(found.worst, std::abs(value - frame.at(x, y, c)));
+      }
+    }
+  }
+  return found;
+}
+
+// Outside the rectangle at left, top, width × height, the picture is black.
+bool blackAround(const Picture& picture, int left, int top, int width, int height) {
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (x >= left && x < left + width && y >= top && y < top + height) continue;
+      for (int c = 0; c < 3; ++c) {
+        if (picture.at(x, y, c) != 0) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// --fullscreen --scale K: the frame at exactly K times, centred, black around
+// it; a K too large for the screen falls back to the largest that fits, and
+// says so. The middle is the --scale 2 window's picture, pixel for pixel.
+TEST_F(ScaledFrameTest, FullScreenWithAScaleShowsTheFrameAtExactlyThatScale) {
+  const Picture window = drawAt("--scale 2").picture;
+  ASSERT_EQ(window.width, 1024);
+  ASSERT_EQ(window.height, 512);
+  struct Case {
+    const char* options;
+    const char* said;  // on the error stream, empty for nothing
+  };
+  for (const Case& c : {Case{"--fullscreen --scale 2", ""},
+                        Case{"--scale 8 --fullscreen",
+                             "quorvindalex: --scale 8 makes a 4096 x 2048 picture, larger than the "
+                             "1280 x 1024 screen; full screen at --scale 2 (1024 x 512)\n"}}) {
+    SCOPED_TRACE(c.options);
+    const Drawn drawn = drawAt(c.options);
+    const Picture& screen = drawn.picture;
+    ASSERT_EQ(screen.width, 1280) << drawn.log;
+    ASSERT_EQ(screen.height, 1024) << drawn.log;
+    EXPECT_TRUE(blackAround(screen, 128, 256, 1024, 512)) << "not black around the picture";
+    const Doubling doubled = compareDoubled(screen, 128, 256, reference());
+    EXPECT_EQ(doubled.unequalBlocks, 0) << "not nearest-neighbour";
+    EXPECT_LE(doubled.worst, 1);
+    long differentFromTheWindow = 0;
+    for (int y = 0; y < 512; ++y) {
+      for (int x = 0; x < 1024; ++x) {
+        for (int k = 0; k < 3; ++k) differentFromTheWindow += screen.at(128 + x, 256 + y, k) != window.at(x, y, k);
+      }
+    }
+    EXPECT_EQ(differentFromTheWindow, 0) << "not the --scale 2 window's picture";
+    const std::size_t said = drawn.log.find("quorvindalex: --scale");
+    EXPECT_EQ(said == std::string::npos ? std::string() : drawn.log.substr(said, drawn.log.find('\n', said) + 1 - said),
+              c.said)
+        << drawn.log;
+  }
 }
 
 TEST_F(ScaledFrameTest, WithoutFramebufferObjectsTheFrameWindowDrawsTheFrameItself) {

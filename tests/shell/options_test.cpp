@@ -17,6 +17,7 @@ struct OptionsCase {
   bool fullScreen;
   int scale;
   const char* error;
+  int display = 0;
 };
 
 class Options : public testing::TestWithParam<OptionsCase> {};
@@ -31,6 +32,7 @@ TEST_P(Options, AreReadLeftToRight) {
   if (c.action == Action::Play) {
     EXPECT_EQ(options.fullScreen, c.fullScreen);
     EXPECT_EQ(options.scale, c.scale);
+    EXPECT_EQ(options.display, c.display);
   }
 }
 
@@ -79,10 +81,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "--scale takes a whole number from 1 to 8, not ''"},
         OptionsCase{"ScaleTakesTheNextArgument", {"--scale", "--fullscreen"}, Action::UsageError,
                     false, 1, "--scale takes a whole number from 1 to 8, not '--fullscreen'"},
-        OptionsCase{"FullScreenAndScale", {"--fullscreen", "--scale", "2"}, Action::UsageError, false,
-                    1, "--fullscreen and --scale cannot be used together"},
-        OptionsCase{"ScaleOneAndFullScreen", {"--scale=1", "--fullscreen"}, Action::UsageError, false,
-                    1, "--fullscreen and --scale cannot be used together"}),
+        // Every option that plays goes with every other.
+        OptionsCase{"FullScreenAndScale", {"--fullscreen", "--scale", "2"}, Action::Play, true, 2, ""},
+        OptionsCase{"ScaleOneAndFullScreen", {"--scale=1", "--fullscreen"}, Action::Play, true, 1, ""},
+        OptionsCase{"DisplayInAWindow", {"--display", "2"}, Action::Play, false, 1, "", 2},
+        OptionsCase{"DisplayFullScreenScaled", {"--fullscreen", "--display=3", "--scale", "4"},
+                    Action::Play, true, 4, "", 3},
+        OptionsCase{"LastDisplayCounts", {"--display", "2", "--display", "1"}, Action::Play, false, 1,
+                    "", 1},
+        OptionsCase{"DisplayNumbersGoTo64", {"--display", "64"}, Action::Play, false, 1, "", 64},
+        OptionsCase{"ListDisplays", {"--list-displays"}, Action::ListDisplays, false, 1, ""},
+        OptionsCase{"ListDisplaysActsWhereRead", {"--display", "9", "--list-displays", "--bogus"},
+                    Action::ListDisplays, false, 1, ""},
+        OptionsCase{"DisplayWithoutValue", {"--scale", "2", "--display"}, Action::UsageError, false, 1,
+                    "--display needs a value, a display's number (1 is the primary)"},
+        OptionsCase{"DisplayZero", {"--display", "0"}, Action::UsageError, false, 1,
+                    "--display takes a display's number (1 is the primary), not '0'"},
+        OptionsCase{"DisplayPastTheLargest", {"--display=65"}, Action::UsageError, false, 1,
+                    "--display takes a display's number (1 is the primary), not '65'"},
+        OptionsCase{"DisplayNotANumber", {"--display", "DUMMY1"}, Action::UsageError, false, 1,
+                    "--display takes a display's number (1 is the primary), not 'DUMMY1'"},
+        OptionsCase{"DisplayPrefixIsNotDisplay", {"--displays", "2"}, Action::UsageError, false, 1,
+                    "unknown option '--displays'"}),
     [](const testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
 
 struct PlayFlagsCase {
@@ -129,7 +149,8 @@ TEST(PlayFlagsErrors, TakeNoValueAndNoOtherSpelling) {
 
 TEST(Usage, NamesTheOptionsKeysArchiveAndExitCodes) {
   const std::string usage = usageText();
-  for (const char* part : {"--fullscreen", "--scale K", "--smooth", "--no-vsync", "--mute",
+  for (const char* part : {"--fullscreen", "--scale K", "--display N", "--list-displays",
+                           "Alt+Enter, F11", "--smooth", "--no-vsync", "--mute",
                            "50 Hz (60, 75, 144 Hz)", "--help", "--version", "Escape",
                            "tamrik.qvo in the working directory", "../share/quorvindalex/tamrik.qvo",
                            "\n  64  the command line was not understood\n", "\n   1  ", "\n   2  "}) {
@@ -143,6 +164,16 @@ TEST(Usage, NamesTheOptionsKeysArchiveAndExitCodes) {
     EXPECT_LE(end - start, 50u) << usage.substr(start, end - start);
     start = end + 1;
   }
+}
+
+TEST(DisplayTexts, ListAndMissingNumberNameTheDisplays) {
+  const std::vector<DisplayInfo> two = {{"DUMMY0", 0, 0, 1280, 1024}, {"DUMMY1", 1280, 0, 1024, 768}};
+  EXPECT_EQ(displayListText(two), "1: DUMMY0 1280x1024 at 0,0\n2: DUMMY1 1024x768 at 1280,0\n");
+  EXPECT_EQ(displayListText({{"\\\\.\\DISPLAY2", -1920, -200, 1920, 1080}}),
+            "1: \\\\.\\DISPLAY2 1920x1080 at -1920,-200\n");
+  EXPECT_EQ(missingDisplayError(2, 1), "there is no display 2; the only display is 1");
+  EXPECT_EQ(missingDisplayError(3, 2), "there is no display 3; the displays are 1 and 2");
+  EXPECT_EQ(missingDisplayError(9, 4), "there is no display 9; the displays are 1, 2, 3 and 4");
 }
 
 }  // namespace

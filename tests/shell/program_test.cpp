@@ -143,8 +143,9 @@ class CommandLine : public testing::TestWithParam<CommandCase> {
 
 TEST_P(CommandLine, PrintsAndEnds) {
   const CommandCase& c = GetParam();
-  // No display: none of these gets as far as a window.
-  const std::string status = run("cd '" + folder_.path() + "' && DISPLAY=:4097 '" QUORVINDALEX_PATH "' " +
+  // No display: none of these gets as far as a window. (SDL is kept to X,
+  // whose failure to connect is silent; Wayland's library would complain.)
+  const std::string status = run("cd '" + folder_.path() + "' && DISPLAY=:4097 SDL_VIDEODRIVER=x11 '" QUORVINDALEX_PATH "' " +
                                  c.arguments + " > out.txt 2> errors.txt; echo $?");
   const std::string output = run("cat '" + folder_.file("out.txt") + "'");
   const std::string errors = run("cat '" + folder_.file("errors.txt") + "'");
@@ -165,7 +166,7 @@ TEST_P(CommandLine, PrintsAndEnds) {
 INSTANTIATE_TEST_SUITE_P(
     Program, CommandLine,
     testing::Values(
-        CommandCase{"Help", "--help", 0, "Usage: quorvindalex [--fullscreen | --scale K]\n", ""},
+        CommandCase{"Help", "--help", 0, "Usage: quorvindalex [--fullscreen] [--scale K]\n", ""},
         CommandCase{"Version", "--version", 0, "quorvindalex " QV_VERSION "\n", ""},
         CommandCase{"UnknownOption", "--window", 64, "", "quorvindalex: unknown option '--window'\n\nUsage: "},
         CommandCase{"Argument", "tamrik.qvo", 64, "", "quorvindalex: unexpected argument 'tamrik.qvo'\n"},
@@ -175,8 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "quorvindalex: --scale takes a whole number from 1 to 8, not '0'\n"},
         CommandCase{"ScaleNotANumber", "--scale=big", 64, "",
                     "quorvindalex: --scale takes a whole number from 1 to 8, not 'big'\n"},
-        CommandCase{"Both", "--scale 2 --fullscreen", 64, "",
-                    "quorvindalex: --fullscreen and --scale cannot be used together\n"}),
+        CommandCase{"DisplayZero", "--display 0", 64, "",
+                    "quorvindalex: --display takes a display's number (1 is the primary), not '0'\n"},
+        // Without an X server there is no display to list, nor a window for
+        // whatever display is chosen.
+        CommandCase{"NoDisplaysToList", "--list-displays", 1, "",
+                    "quorvindalex: the system lists no displays\n"},
+        CommandCase{"NoDisplayToChoose", "--display 2 --fullscreen --scale 2", 1, "",
+                    "ERROR: Failed To Register The Window Class. (no message box: "}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, WithoutStandardOutputTheHelpIsShownInAMessageBox) {

@@ -32,6 +32,7 @@ void resetScaledOutputStandIn() { running = false; }
 
 void beginScaledFrame() { note("beginScaledFrame"); }
 
-void endScaledFrame(int windowWidth, int windowHeight) {
-  note("endScaledFrame " + std::to_string(windowWidth) + "x" + std::to_string(windowHeight));
+void endScaledFrame(int windowWidth, int windowHeight, int wholeScale) {
+  note("endScaledFrame " + std::to_string(windowWidth) + "x" + std::to_string(windowHeight) +
+       (wholeScale > 0 ? " at " + std::to_string(wholeScale) : std::string()));
 }

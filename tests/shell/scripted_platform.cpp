@@ -84,6 +84,19 @@ bool ScriptedPlatform::destroyWindow(WindowHandle handle) {
 }
 
 void ScriptedPlatform::showWindow(WindowHandle) { call("showWindow"); }
+
+bool ScriptedPlatform::placeWindow(WindowHandle handle, std::uint32_t, std::uint32_t exStyle, int x,
+                                   int y, int width, int height) {
+  placedExStyle = exStyle;
+  call("placeWindow " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) +
+       "x" + std::to_string(height));
+  return placeAccepted && handle == window();
+}
+
+std::vector<DisplayInfo> ScriptedPlatform::displays() {
+  call("displays");
+  return displayList;
+}
 void ScriptedPlatform::setForegroundWindow(WindowHandle) { call("setForegroundWindow"); }
 void ScriptedPlatform::setFocus(WindowHandle) { call("setFocus"); }
 

@@ -42,11 +42,15 @@ class ScriptedPlatform final : public Platform {
   // of any message, "setSwapInterval N", "waitMessage N" or "waitMessage
   // forever"), plus "setupDemo" and "renderFrame" from the demo and the
   // scaled output's ("startScaledOutput WxH", "beginScaledFrame",
-  // "endScaledFrame WxH").
+  // "endScaledFrame WxH", "endScaledFrame WxH at K" for a whole scale K
+  // asked for), "displays", "changeDisplayMode", and "placeWindow X,Y WxH"
+  // (the place asked for).
   std::vector<std::string> calls;
   std::vector<ShownBox> boxes;
   int boxAnswer = kIdYes;
   int screenSize[2] = {1280, 1024};
+  std::vector<DisplayInfo> displayList;  // what displays gives
+  bool placeAccepted = true;             // what placeWindow answers
   std::string folderOfProgram;  // what programFolder gives
   bool displayModeAccepted = true;
   bool framebufferObjects = true;  // what the scaled output's stand-in finds
@@ -64,6 +68,7 @@ class ScriptedPlatform final : public Platform {
   WindowClass registeredClass;
   WindowCreation creation;
   DisplayMode requestedMode;
+  std::uint32_t placedExStyle = 0;  // the last placeWindow's
   PixelFormatDescriptor chosenRequest{};
   PixelFormatDescriptor setRequest{};
   std::vector<WindowMessage> dispatched;
@@ -95,6 +100,9 @@ class ScriptedPlatform final : public Platform {
   void showWindow(WindowHandle window) override;
   void setForegroundWindow(WindowHandle window) override;
   void setFocus(WindowHandle window) override;
+  bool placeWindow(WindowHandle window, std::uint32_t style, std::uint32_t exStyle, int x, int y,
+                   int width, int height) override;
+  std::vector<DisplayInfo> displays() override;
   DcHandle getDc(WindowHandle window) override;
   bool releaseDc(WindowHandle window, DcHandle dc) override;
   int choosePixelFormat(DcHandle dc, const PixelFormatDescriptor& request) override;

@@ -164,14 +164,20 @@ struct EventCase {
   std::vector<WindowMessage> expected;  // window filled in by the test
 };
 
-SDL_Event keyEvent(std::uint32_t type, SDL_Keycode key, SDL_Scancode scancode) {
+SDL_Event keyEvent(std::uint32_t type, SDL_Keycode key, SDL_Scancode scancode,
+                   SDL_Keymod mod = KMOD_NONE, std::uint8_t repeat = 0) {
   SDL_Event event{};
   event.type = type;
   event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.key.repeat = repeat;
   event.key.keysym.sym = key;
   event.key.keysym.scancode = scancode;
+  event.key.keysym.mod = static_cast<std::uint16_t>(mod);
   return event;
 }
+
+// A key-up's lParam without Alt.
+constexpr std::intptr_t kUp = 1 | kKeyWasDown | (std::intptr_t{1} << 31);
 
 SDL_Event windowEvent(std::uint8_t which, int data1 = 0, int data2 = 0) {
   SDL_Event event{};
@@ -197,15 +203,29 @@ TEST_F(SdlPlatformTest, TranslatesEventsIntoWindowMessages) {
   const std::uint32_t id = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
   const std::uintptr_t minimised = std::uintptr_t{1} << 16;
   const std::vector<EventCase> cases = {
-      {"escape down", keyEvent(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), {{nullptr, kWmKeyDown, 27, 0}}},
-      {"escape up", keyEvent(SDL_KEYUP, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), {{nullptr, kWmKeyUp, 27, 0}}},
-      {"letter", keyEvent(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q), {{nullptr, kWmKeyDown, 'Q', 0}}},
-      {"digit", keyEvent(SDL_KEYDOWN, SDLK_7, SDL_SCANCODE_7), {{nullptr, kWmKeyDown, '7', 0}}},
-      {"function key", keyEvent(SDL_KEYDOWN, SDLK_F5, SDL_SCANCODE_F5), {{nullptr, kWmKeyDown, 0x74, 0}}},
-      {"arrow", keyEvent(SDL_KEYUP, SDLK_LEFT, SDL_SCANCODE_LEFT), {{nullptr, kWmKeyUp, 0x25, 0}}},
+      // Key messages' lParam as Win32 lays it out: a repeat count of 1, the
+      // previous-state bit on repeats and key-ups, the transition bit on
+      // key-ups, the context bit while Alt is held.
+      {"escape down", keyEvent(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), {{nullptr, kWmKeyDown, 27, 1}}},
+      {"escape up", keyEvent(SDL_KEYUP, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), {{nullptr, kWmKeyUp, 27, kUp}}},
+      {"letter", keyEvent(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q), {{nullptr, kWmKeyDown, 'Q', 1}}},
+      {"digit", keyEvent(SDL_KEYDOWN, SDLK_7, SDL_SCANCODE_7), {{nullptr, kWmKeyDown, '7', 1}}},
+      {"function key", keyEvent(SDL_KEYDOWN, SDLK_F5, SDL_SCANCODE_F5), {{nullptr, kWmKeyDown, 0x74, 1}}},
+      {"F11", keyEvent(SDL_KEYDOWN, SDLK_F11, SDL_SCANCODE_F11), {{nullptr, kWmKeyDown, kVkF11, 1}}},
+      {"F11 repeated", keyEvent(SDL_KEYDOWN, SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE, 1),
+       {{nullptr, kWmKeyDown, kVkF11, 1 | kKeyWasDown}}},
+      {"F10 is a system key", keyEvent(SDL_KEYDOWN, SDLK_F10, SDL_SCANCODE_F10),
+       {{nullptr, kWmSysKeyDown, kVkF10, 1}}},
+      {"alt", keyEvent(SDL_KEYDOWN, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT),
+       {{nullptr, kWmSysKeyDown, kVkMenu, 1 | kKeyAltHeld}}},
+      {"alt+enter", keyEvent(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_RALT),
+       {{nullptr, kWmSysKeyDown, kVkReturn, 1 | kKeyAltHeld}}},
+      {"enter released with alt held", keyEvent(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT),
+       {{nullptr, kWmSysKeyUp, kVkReturn, kUp | kKeyAltHeld}}},
+      {"arrow", keyEvent(SDL_KEYUP, SDLK_LEFT, SDL_SCANCODE_LEFT), {{nullptr, kWmKeyUp, 0x25, kUp}}},
       {"key without a virtual-key code",
        keyEvent(SDL_KEYDOWN, SDLK_APPLICATION, SDL_SCANCODE_APPLICATION),
-       {{nullptr, kWmKeyDown, 0x100 + SDL_SCANCODE_APPLICATION, 0}}},
+       {{nullptr, kWmKeyDown, 0x100 + SDL_SCANCODE_APPLICATION, 1}}},
       {"close", windowEvent(SDL_WINDOWEVENT_CLOSE), {{nullptr, kWmClose, 0, 0}}},
       {"focus gained", windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), {{nullptr, kWmActivate, kWaActive, 0}}},
       {"focus lost", windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), {{nullptr, kWmActivate, kWaInactive, 0}}},
@@ -354,6 +374,52 @@ TEST_F(SdlPlatformTest, FullScreenCoversTheScreenAtItsModeAndIsUndoneOnRestore) 
   EXPECT_FALSE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN);
   EXPECT_EQ(system.screenWidth(), desktopWidth);
   EXPECT_EQ(system.screenHeight(), desktopHeight);
+}
+
+// The displays are SDL's (Xvfb's one screen); a placed window keeps its
+// context, covers the display while full screen holds and goes where it is
+// asked once it has ended.
+TEST_F(SdlPlatformTest, ListsTheDisplayAndPlacesAWindowOverItAndBack) {
+  const std::vector<DisplayInfo> displays = system.displays();
+  ASSERT_EQ(displays.size(), 1u);
+  EXPECT_EQ(displays[0].x, 0);
+  EXPECT_EQ(displays[0].y, 0);
+  EXPECT_EQ(displays[0].width, system.screenWidth());
+  EXPECT_EQ(displays[0].height, system.screenHeight());
+  EXPECT_EQ(displays[0].name, SDL_GetDisplayName(0));
+
+  makeWindowWithContext();
+  system.showWindow(window);
+  SDL_Window* sdlWindow = SDL_GL_GetCurrentWindow();
+  const GlContextHandle before = system.currentContext();
+  auto placeIs = [&](int x, int y, int width, int height) {
+    int px = -1, py = -1, pw = 0, ph = 0;
+    SDL_GetWindowPosition(sdlWindow, &px, &py);
+    SDL_GL_GetDrawableSize(sdlWindow, &pw, &ph);
+    EXPECT_EQ(px, x);
+    EXPECT_EQ(py, y);
+    EXPECT_EQ(pw, width);
+    EXPECT_EQ(ph, height);
+  };
+  ASSERT_TRUE(system.placeWindow(window, kWsPopup, 0, 100, 50, 300, 200));
+  placeIs(100, 50, 300, 200);
+
+  ASSERT_TRUE(system.changeDisplayMode(DisplayMode{512, 256, 32, 0}));
+  ASSERT_TRUE(system.placeWindow(window, kWsPopup, 0, 100, 50, 300, 200));
+  EXPECT_EQ(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  placeIs(0, 0, displays[0].width, displays[0].height);
+
+  system.restoreDisplayMode();
+  ASSERT_TRUE(system.placeWindow(window, kWsPopup, 0, 120, 70, 512, 256));
+  EXPECT_FALSE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN);
+  placeIs(120, 70, 512, 256);
+  EXPECT_EQ(system.currentContext(), before);
+  EXPECT_EQ(SDL_GL_GetCurrentWindow(), sdlWindow) << "the window was remade";
+
+  // A display SDL does not list is refused; so is a window it does not know.
+  EXPECT_FALSE(system.changeDisplayMode(DisplayMode{512, 256, 32, 1}));
+  int notAWindow = 0;
+  EXPECT_FALSE(system.placeWindow(reinterpret_cast<WindowHandle>(&notAWindow), kWsPopup, 0, 0, 0, 1, 1));
 }
 
 // Once started, SDL's video stays up for the process, so each driver is

@@ -26,6 +26,9 @@ class ShellTest : public testing::Test {
   void SetUp() override {
     fullScreenMode = false;
     windowScale = 1;
+    scaleGiven = false;
+    displayNumber = 0;
+    screenSwitchRequested = false;
     windowClientWidth = 0;
     windowClientHeight = 0;
     resetScaledOutputStandIn();
@@ -47,7 +50,9 @@ class ShellTest : public testing::Test {
 
   // Script tokens: "empty", "tick" (the clock ticks, then an empty pass), "close", "click", "act" (activated), "bg" (in
   // the background, still visible), "min" (minimised), "down:N", "up:N",
-  // "size:WxH", "msg:N" (a message the procedure leaves to the default).
+  // "altdown:N" (a system key-down with Alt held), "repeat:N" (a key-down
+  // of a key already down), "size:WxH", "msg:N" (a message the procedure
+  // leaves to the default).
   void play(const std::string& script) {
     std::istringstream tokens(script);
     std::string token;
@@ -68,6 +73,10 @@ class ShellTest : public testing::Test {
         scripted.queueMessage(kWmActivate, kWaInactive | (std::uintptr_t{1} << 16));
       } else if (token.rfind("down:", 0) == 0) {
         scripted.queueMessage(kWmKeyDown, std::stoul(token.substr(5), nullptr, 0));
+      } else if (token.rfind("altdown:", 0) == 0) {
+        scripted.queueMessage(kWmSysKeyDown, std::stoul(token.substr(8), nullptr, 0), 1 | kKeyAltHeld);
+      } else if (token.rfind("repeat:", 0) == 0) {
+        scripted.queueMessage(kWmKeyDown, std::stoul(token.substr(7), nullptr, 0), 1 | kKeyWasDown);
       } else if (token.rfind("up:", 0) == 0) {
         scripted.queueMessage(kWmKeyUp, std::stoul(token.substr(3), nullptr, 0));
       } else if (token.rfind("size:", 0) == 0) {
@@ -104,6 +113,26 @@ class ShellTest : public testing::Test {
       out += piece;
     }
     return out;
+  }
+
+  // The whole program with these arguments after its name.
+  static int runProgram(const std::vector<const char*>& arguments) {
+    std::vector<const char*> argv = {"quorvindalex"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return quorvindalexMain(static_cast<int>(argv.size()), argv.data());
+  }
+
+  // runProgram, with what it wrote on standard output and the error stream.
+  struct Ran {
+    int exitCode;
+    std::string output, errors;
+  };
+  static Ran runCapturing(const std::vector<const char*>& arguments) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int exitCode = runProgram(arguments);
+    std::string output = testing::internal::GetCapturedStdout();
+    return Ran{exitCode, output, testing::internal::GetCapturedStderr()};
   }
 
   ScriptedPlatform scripted;
@@ -275,6 +304,7 @@ struct FlagCase {
   bool activeBefore;
   bool repaint;  // repaintNeeded after
   bool escape;   // escapePressed after
+  bool screenSwitch = false;  // screenSwitchRequested after
 };
 
 class WindowProcedureFlags : public ShellTest, public testing::WithParamInterface<FlagCase> {};
@@ -288,6 +318,7 @@ TEST_P(WindowProcedureFlags, MarkWhatTheLoopActsOn) {
   windowProcedure(scripted.window(), c.message, c.wParam, c.lParam);
   EXPECT_EQ(repaintNeeded, c.repaint);
   EXPECT_EQ(escapePressed, c.escape);
+  EXPECT_EQ(screenSwitchRequested, c.screenSwitch);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,7 +333,19 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"EscapeDown", kWmKeyDown, kVkEscape, 0, true, false, true},
         FlagCase{"EscapeDownWhileMinimised", kWmKeyDown, kVkEscape, 0, false, false, false},
         FlagCase{"OtherKeyDown", kWmKeyDown, 65, 0, true, false, false},
-        FlagCase{"EscapeUp", kWmKeyUp, kVkEscape, 0, true, false, false}),
+        FlagCase{"EscapeUp", kWmKeyUp, kVkEscape, 0, true, false, false},
+        // Alt+Enter and F11 ask for the switch; a held key's repeats, Enter
+        // without Alt and either key while minimised do not.
+        FlagCase{"AltEnter", kWmSysKeyDown, kVkReturn, 1 | kKeyAltHeld, true, false, false, true},
+        FlagCase{"AltEnterRepeated", kWmSysKeyDown, kVkReturn, 1 | kKeyAltHeld | kKeyWasDown, true,
+                 false, false, false},
+        FlagCase{"SystemEnterWithoutAlt", kWmSysKeyDown, kVkReturn, 1, true, false, false, false},
+        FlagCase{"Enter", kWmKeyDown, kVkReturn, 1, true, false, false, false},
+        FlagCase{"F11", kWmKeyDown, kVkF11, 1, true, false, false, true},
+        FlagCase{"F11Repeated", kWmKeyDown, kVkF11, 1 | kKeyWasDown, true, false, false, false},
+        FlagCase{"F11WhileMinimised", kWmKeyDown, kVkF11, 1, false, false, false, false},
+        FlagCase{"AltEnterWhileMinimised", kWmSysKeyDown, kVkReturn, 1 | kKeyAltHeld, false, false,
+                 false, false}),
     [](const testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, SetUpRunsOnceAfterTheWindowIsReadyAndBeforeAnyMessage) {
@@ -398,6 +441,15 @@ INSTANTIATE_TEST_SUITE_P(
         ProcedureCase{"SizeOfAnotherWindowsMaximising", kWmSize, 3, makeLParam(640, 480), false, -1, -1,
                       false, false},
         ProcedureCase{"PaintGoesToDefault", 0x000F, 0, 0, true, -1, -1, false, false},
+        ProcedureCase{"AltEnterHandled", kWmSysKeyDown, kVkReturn, 1 | kKeyAltHeld, false, -1, -1,
+                      false, false},
+        // Alt+F4 and the rest keep the system's handling (Alt+F4 closes).
+        ProcedureCase{"OtherSystemKeyGoesToDefault", kWmSysKeyDown, 0x73, 1 | kKeyAltHeld, true, -1,
+                      -1, false, false},
+        ProcedureCase{"AltEnterCharacterSwallowed", kWmSysChar, '\r', 1 | kKeyAltHeld, false, -1, -1,
+                      false, false},
+        ProcedureCase{"OtherSystemCharacterGoesToDefault", kWmSysChar, 'x', 1 | kKeyAltHeld, true, -1,
+                      -1, false, false},
         ProcedureCase{"QuitGoesToDefault", kWmQuit, 0, 0, true, -1, -1, false, false}),
     [](const testing::TestParamInfo<ProcedureCase>& info) { return std::string(info.param.name); });
 
@@ -826,18 +878,11 @@ class CommandLine : public ShellTest, public testing::WithParamInterface<Command
 
 TEST_P(CommandLine, PicksWhatTheProgramDoes) {
   const CommandLineCase& c = GetParam();
-  std::vector<const char*> argv = {"quorvindalex"};
-  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
   play("empty down:27 empty");
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const int exitCode = quorvindalexMain(static_cast<int>(argv.size()), argv.data());
-  const std::string output = testing::internal::GetCapturedStdout();
-  const std::string errors = testing::internal::GetCapturedStderr();
-
-  EXPECT_EQ(exitCode, c.exitCode);
-  EXPECT_EQ(output.empty(), c.said != Said::OnOutput) << output;
-  EXPECT_EQ(errors.empty(), c.said != Said::OnErrors) << errors;
+  const Ran ran = runCapturing(c.arguments);
+  EXPECT_EQ(ran.exitCode, c.exitCode);
+  EXPECT_EQ(ran.output.empty(), c.said != Said::OnOutput) << ran.output;
+  EXPECT_EQ(ran.errors.empty(), c.said != Said::OnErrors) << ran.errors;
   // Only a command line that plays touches the window system.
   const bool plays = c.exitCode == 0 && c.said == Said::Nothing;
   EXPECT_EQ(scripted.count("registerWindowClass"), plays ? 1 : 0);
@@ -867,10 +912,8 @@ class PlayOptions : public ShellTest, public testing::WithParamInterface<PlayOpt
 
 TEST_P(PlayOptions, ReachTheDemoAndTheSwap) {
   const PlayOptionsCase& c = GetParam();
-  std::vector<const char*> argv = {"quorvindalex"};
-  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
   play("empty down:27 empty");
-  EXPECT_EQ(quorvindalexMain(static_cast<int>(argv.size()), argv.data()), 0);
+  EXPECT_EQ(runProgram(c.arguments), 0);
   EXPECT_EQ(standInDemoOptions.mute, c.mute);
   EXPECT_EQ(standInDemoOptions.smooth, c.smooth);
   EXPECT_EQ(scripted.callsAfter("currentContext", {"setSwapInterval 0", "setSwapInterval 1"}),
@@ -886,6 +929,280 @@ INSTANTIATE_TEST_SUITE_P(
                     PlayOptionsCase{"All", {"--no-vsync", "--mute", "--smooth", "--scale", "2"}, true,
                                     true, "setSwapInterval 0"}),
     [](const testing::TestParamInfo<PlayOptionsCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Choosing the display, and switching between the window and full screen.
+
+const std::vector<DisplayInfo> kTwoDisplays = {{"DUMMY0", 0, 0, 1280, 1024},
+                                               {"DUMMY1", 1280, 0, 1024, 768}};
+
+struct DisplayCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  std::vector<DisplayInfo> displays;
+  int exitCode;
+  const char* output;  // all of standard output
+  const char* error;   // the first line of the error stream, empty for none
+  int x, y, width, height;  // the window made; width 0: none made
+  int modeDisplay;          // the display full screen asked for; -1: not asked
+  const char* frames;       // the last endScaledFrame, empty for none
+};
+
+class DisplayChoice : public ShellTest, public testing::WithParamInterface<DisplayCase> {};
+
+TEST_P(DisplayChoice, PlacesTheWindowOrFullScreenOnIt) {
+  const DisplayCase& c = GetParam();
+  scripted.displayList = c.displays;
+  play("empty down:27 empty");
+  const Ran ran = runCapturing(c.arguments);
+  EXPECT_EQ(ran.exitCode, c.exitCode);
+  EXPECT_EQ(ran.output, c.output);
+  EXPECT_EQ(ran.errors.substr(0, ran.errors.find('\n')), c.error) << ran.errors;
+  if (std::string(c.error).rfind("quorvindalex: there is no", 0) == 0) {
+    EXPECT_NE(ran.errors.find("\n\nUsage: quorvindalex"), std::string::npos) << "no usage after it";
+  }
+  EXPECT_TRUE(scripted.boxes.empty());
+  if (c.width == 0) {
+    EXPECT_EQ(scripted.count("registerWindowClass"), 0);
+    return;
+  }
+  EXPECT_EQ(scripted.creation.x, c.x);
+  EXPECT_EQ(scripted.creation.y, c.y);
+  EXPECT_EQ(scripted.creation.width, c.width);
+  EXPECT_EQ(scripted.creation.height, c.height);
+  EXPECT_EQ(scripted.count("changeDisplayMode"), c.modeDisplay < 0 ? 0 : 1);
+  if (c.modeDisplay >= 0) {
+    EXPECT_EQ(scripted.requestedMode.display, c.modeDisplay);
+  }
+  std::string lastFrame;
+  for (const std::string& call : scripted.calls) {
+    if (call.rfind("endScaledFrame", 0) == 0) lastFrame = call;
+  }
+  EXPECT_EQ(lastFrame, c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, DisplayChoice,
+    testing::Values(
+        // Centred on the second display's bounds; full screen asks for it
+        // and shows the frame over its size.
+        DisplayCase{"WindowOnTheSecond", {"--display", "2"}, kTwoDisplays, 0, "", "", 1536, 256, 512,
+                    256, -1, ""},
+        DisplayCase{"ScaledWindowOnTheSecond", {"--display=2", "--scale", "2"}, kTwoDisplays, 0, "", "",
+                    1280, 128, 1024, 512, -1, "endScaledFrame 1024x512"},
+        DisplayCase{"FullScreenOnTheSecond", {"--display", "2", "--fullscreen"}, kTwoDisplays, 0, "", "",
+                    1536, 256, 512, 256, 1, "endScaledFrame 1024x768"},
+        DisplayCase{"FullScreenOnThePrimary", {"--fullscreen", "--display", "1"}, kTwoDisplays, 0, "",
+                    "", 384, 384, 512, 256, 0, "endScaledFrame 1280x1024"},
+        // Too large for the second display, not for the first.
+        DisplayCase{"ScaleFittedToTheSecond", {"--display", "2", "--scale", "3"}, kTwoDisplays, 0, "",
+                    "quorvindalex: --scale 3 needs a 1536 x 768 window, larger than the 1024 x 768 "
+                    "screen; using --scale 2 (1024 x 512)",
+                    1280, 128, 1024, 512, -1, "endScaledFrame 1024x512"},
+        DisplayCase{"NoSuchDisplay", {"--display", "3"}, kTwoDisplays, 64, "",
+                    "quorvindalex: there is no display 3; the displays are 1 and 2", 0, 0, 0, 0, -1, ""},
+        DisplayCase{"NoSecondDisplay", {"--fullscreen", "--display", "2"}, {kTwoDisplays[0]}, 64, "",
+                    "quorvindalex: there is no display 2; the only display is 1", 0, 0, 0, 0, -1, ""},
+        // A system that lists none is left to fail at the window, if at all.
+        DisplayCase{"NoListAtAll", {"--display", "2"}, {}, 0, "", "", 384, 384, 512, 256, -1, ""},
+        DisplayCase{"List", {"--list-displays"}, kTwoDisplays, 0,
+                    "1: DUMMY0 1280x1024 at 0,0\n2: DUMMY1 1024x768 at 1280,0\n", "", 0, 0, 0, 0, -1, ""},
+        DisplayCase{"ListOfNone", {"--list-displays"}, {}, 1, "",
+                    "quorvindalex: the system lists no displays", 0, 0, 0, 0, -1, ""}),
+    [](const testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, WithoutADisplayChosenTheSystemsListIsNotAskedFor) {
+  scripted.displayList = {{"RIGHT", 1280, 0, 1024, 768}, {"LEFT", 0, 0, 1280, 1024}};
+  const char* argv[] = {"quorvindalex", "--fullscreen"};
+  play("empty down:27 empty");
+  EXPECT_EQ(quorvindalexMain(2, argv), 0);
+  EXPECT_EQ(scripted.count("displays"), 0);
+  EXPECT_EQ(scripted.requestedMode.display, 0);
+  EXPECT_EQ(scripted.creation.x, 384);
+}
+
+struct SharpCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  int screenWidth, screenHeight;
+  const char* frame;  // every endScaledFrame
+  const char* error;  // the error stream
+};
+
+class SharpFullScreen : public ShellTest, public testing::WithParamInterface<SharpCase> {};
+
+// --fullscreen --scale K: the frame at exactly K times its size, or the
+// largest K that fits, said once.
+TEST_P(SharpFullScreen, ShowsTheFrameAtAWholeScale) {
+  const SharpCase& c = GetParam();
+  scripted.screenSize[0] = c.screenWidth;
+  scripted.screenSize[1] = c.screenHeight;
+  play("empty tick down:27 empty");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runProgram(c.arguments), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+  EXPECT_TRUE(fullScreenMode);
+  EXPECT_EQ(framePath(scripted),
+            (Calls{"startScaledOutput 512x256", "setupDemo", "beginScaledFrame", "renderFrame", c.frame,
+                   "swapBuffers", "beginScaledFrame", "renderFrame", c.frame, "swapBuffers"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, SharpFullScreen,
+    testing::Values(
+        SharpCase{"ScaleTwo", {"--fullscreen", "--scale", "2"}, 1280, 1024,
+                  "endScaledFrame 1280x1024 at 2", ""},
+        SharpCase{"ScaleOne", {"--scale", "1", "--fullscreen"}, 1920, 1080,
+                  "endScaledFrame 1920x1080 at 1", ""},
+        SharpCase{"ExactlyFits", {"--fullscreen", "--scale", "4"}, 2048, 1024,
+                  "endScaledFrame 2048x1024 at 4", ""},
+        SharpCase{"TooLarge", {"--fullscreen", "--scale", "8"}, 1280, 1024,
+                  "endScaledFrame 1280x1024 at 2",
+                  "quorvindalex: --scale 8 makes a 4096 x 2048 picture, larger than the 1280 x 1024 "
+                  "screen; full screen at --scale 2 (1024 x 512)\n"},
+        SharpCase{"OneTooLarge", {"--fullscreen", "--scale", "3"}, 1280, 1024,
+                  "endScaledFrame 1280x1024 at 2",
+                  "quorvindalex: --scale 3 makes a 1536 x 768 picture, larger than the 1280 x 1024 "
+                  "screen; full screen at --scale 2 (1024 x 512)\n"},
+        // Without --scale: as large as fits, as before.
+        SharpCase{"FitWithoutAScale", {"--fullscreen"}, 1280, 1024, "endScaledFrame 1280x1024", ""}),
+    [](const testing::TestParamInfo<SharpCase>& info) { return std::string(info.param.name); });
+
+// The calls that show which screen the program is on, in order.
+Calls screenPath(const ScriptedPlatform& platform) {
+  Calls kept;
+  for (const std::string& call : platform.calls) {
+    if (call.rfind("startScaledOutput", 0) == 0 || call.rfind("endScaledFrame", 0) == 0 ||
+        call.rfind("placeWindow", 0) == 0 || call == "renderFrame" || call == "changeDisplayMode" ||
+        call == "restoreDisplayMode" || call.rfind("showCursor", 0) == 0 || call == "createWindow" ||
+        call == "createContext" || call == "destroyWindow" || call == "deleteContext") {
+      kept.push_back(call);
+    }
+  }
+  return kept;
+}
+
+struct SwitchCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  const char* script;
+  Calls path;  // screenPath
+  bool fullScreenAtEnd;
+};
+
+class ScreenSwitch : public ShellTest, public testing::WithParamInterface<SwitchCase> {};
+
+// From the window to full screen once, then Escape: closing puts the
+// display and the cursor back.
+const Calls kToFullScreenThenEscape = {
+    "createWindow",      "createContext",     "renderFrame",    "startScaledOutput 512x256",
+    "changeDisplayMode", "placeWindow 0,0 1280x1024", "showCursor false", "renderFrame",
+    "endScaledFrame 1280x1024", "restoreDisplayMode", "showCursor true", "deleteContext",
+    "destroyWindow"};
+
+// Alt+Enter and F11 switch while playing, keeping the window and its
+// context; going back puts the window where it was, at its size.
+TEST_P(ScreenSwitch, KeepsTheWindowAndItsContext) {
+  const SwitchCase& c = GetParam();
+  play(c.script);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runProgram(c.arguments), 0);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors, "");
+  EXPECT_FALSE(scripted.scriptRanOut);
+  EXPECT_EQ(screenPath(scripted), c.path);
+  EXPECT_EQ(fullScreenMode, c.fullScreenAtEnd);
+  EXPECT_EQ(scripted.count("createContext"), 1);
+  EXPECT_EQ(scripted.count("setupDemo"), 1);
+  EXPECT_TRUE(scripted.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, ScreenSwitch,
+    testing::Values(
+        // From the frame's window: the scaled output is started on the
+        // way; back at 512 x 256 the frame is drawn directly again.
+        SwitchCase{"WindowToFullScreenAndBack", {}, "empty altdown:13 empty empty down:122 empty empty down:27 empty",
+                   {"createWindow", "createContext", "renderFrame", "startScaledOutput 512x256",
+                    "changeDisplayMode", "placeWindow 0,0 1280x1024", "showCursor false", "renderFrame",
+                    "endScaledFrame 1280x1024", "restoreDisplayMode", "placeWindow 384,384 512x256",
+                    "showCursor true", "renderFrame", "deleteContext", "destroyWindow"},
+                   false},
+        SwitchCase{"EscapeFromFullScreen", {}, "empty down:122 empty empty down:27 empty",
+                   kToFullScreenThenEscape,
+                   true},
+        // Started full screen with a scale: back to the window that scale
+        // makes, centred, still through the scaled output; again full
+        // screen at that scale.
+        SwitchCase{"FromFullScreenToTheScaledWindowAndBack", {"--fullscreen", "--scale", "2"},
+                   "empty down:122 empty empty altdown:13 empty empty down:27 empty",
+                   {"changeDisplayMode", "showCursor false", "createWindow", "createContext",
+                    "startScaledOutput 512x256", "renderFrame", "endScaledFrame 1280x1024 at 2",
+                    "restoreDisplayMode", "placeWindow 128,256 1024x512", "showCursor true", "renderFrame",
+                    "endScaledFrame 1024x512", "changeDisplayMode", "placeWindow 0,0 1280x1024",
+                    "showCursor false", "renderFrame", "endScaledFrame 1280x1024 at 2",
+                    "restoreDisplayMode", "showCursor true", "deleteContext", "destroyWindow"},
+                   true},
+        // A held key switches once; its repeats do not.
+        SwitchCase{"RepeatsDoNotSwitchAgain", {}, "empty down:122 repeat:122 repeat:122 empty empty down:27 empty",
+                   kToFullScreenThenEscape,
+                   true}),
+    [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, TheWindowsSizeMessagesLeaveTheFramesViewportAloneOnlyWhileItIsLarger) {
+  play("empty down:122 size:1280x1024 empty down:122 size:512x256 empty down:27 empty");
+  EXPECT_EQ(quorvindalexMain(), 0);
+  EXPECT_EQ(windowClientWidth, 512);
+  EXPECT_EQ(windowClientHeight, 256);
+  EXPECT_EQ(scripted.placedExStyle, kWsExAppWindow | kWsExWindowEdge);
+}
+
+struct RefusedSwitchCase {
+  const char* name;
+  bool displayMode, place, framebufferObjects;
+  const char* error;
+  Calls path;
+};
+
+class RefusedSwitch : public ShellTest, public testing::WithParamInterface<RefusedSwitchCase> {};
+
+// Full screen refused on the way: a line, and play goes on in the window as
+// it was.
+TEST_P(RefusedSwitch, LeavesTheWindowAsItWas) {
+  const RefusedSwitchCase& c = GetParam();
+  scripted.displayModeAccepted = c.displayMode;
+  scripted.placeAccepted = c.place;
+  scripted.framebufferObjects = c.framebufferObjects;
+  // The tick after the switch: a frame drawn directly, as before.
+  play("empty down:122 empty tick down:27 empty");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(quorvindalexMain(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+  EXPECT_FALSE(fullScreenMode);
+  EXPECT_EQ(screenPath(scripted), c.path);
+  EXPECT_EQ(windowClientWidth, 512);
+  EXPECT_TRUE(scripted.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, RefusedSwitch,
+    testing::Values(
+        RefusedSwitchCase{"DisplayMode", false, true, true,
+                          "quorvindalex: full screen was refused; playing on in the window\n",
+                          {"createWindow", "createContext", "renderFrame", "startScaledOutput 512x256",
+                           "changeDisplayMode", "renderFrame", "deleteContext", "destroyWindow"}},
+        RefusedSwitchCase{"Placing", true, false, true,
+                          "quorvindalex: full screen was refused; playing on in the window\n",
+                          {"createWindow", "createContext", "renderFrame", "startScaledOutput 512x256",
+                           "changeDisplayMode", "placeWindow 0,0 1280x1024", "restoreDisplayMode",
+                           "renderFrame", "deleteContext", "destroyWindow"}},
+        RefusedSwitchCase{"NoFramebufferObjects", true, true, false,
+                          "quorvindalex: this OpenGL driver has no framebuffer objects (OpenGL 3.0 or "
+                          "GL_ARB_framebuffer_object), which full screen needs; playing on in the "
+                          "window\n",
+                          {"createWindow", "createContext", "renderFrame", "startScaledOutput 512x256",
+                           "renderFrame", "deleteContext", "destroyWindow"}}),
+    [](const testing::TestParamInfo<RefusedSwitchCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, TheCommandLineSetsTheWindowItAsksFor) {
   const char* argv[] = {"quorvindalex", "--scale", "2"};

@@ -1,7 +1,8 @@
 // The Windows build (quorvindalex.exe, made by scripts/build-windows) run
 // under Wine on the X display: its window, its frames, its music, the ways it
 // ends and its console lines, which must be the Linux build's; its options:
-// full screen over Wine's desktop, a larger window, the command line's texts
+// full screen over Wine's desktop, a larger window, switching between the
+// window and full screen with Alt+Enter and F11, the command line's texts
 // and exit codes (the Linux build's), and the message box that shows the
 // text when it has no standard handles; and the zip users get, unpacked and
 // played from its folder and from another.
@@ -456,8 +457,9 @@ TEST_F(WineZipTest, HoldsTheProgramItsArchiveAndAReadmeInOneFolder) {
             std::string::npos)
       << readme;
   EXPECT_EQ(readme.find("\n"), readme.find("\r\n") + 1) << "not Windows line ends";
-  for (const char* named : {"quorvindalex.exe", "Escape", "--fullscreen", "--scale K", "--smooth",
-                            "--no-vsync", "--mute", "--help", "--version"}) {
+  for (const char* named : {"quorvindalex.exe", "Escape", "Alt+Enter, F11", "--fullscreen", "--scale K",
+                            "--display N", "--list-displays", "--smooth", "--no-vsync", "--mute",
+                            "--help", "--version"}) {
     EXPECT_NE(readme.find(named), std::string::npos) << named << " is not in README.txt";
   }
 }
@@ -557,6 +559,66 @@ TEST_F(WineTest, ScaleMakesALargerCentredWindowOrTheLargestThatFits) {
   EXPECT_EQ(program.waitForExit(), 0) << program.output();
 }
 
+// Wine's desktop is the one display, listed with the device name Windows
+// gives it.
+TEST_F(WineTest, ListDisplaysNamesWinesOneDesktop) {
+  Program program(demoCommand({"--list-displays"}), folder_.path(), {});
+  EXPECT_EQ(program.waitForExit(), 0) << program.errors();
+  EXPECT_EQ(program.output(), "1: \\\\.\\DISPLAY1 1024x768 at 0,0\n");
+  EXPECT_EQ(program.errors(), "");
+}
+
+// Alt+Enter and F11 switch the playing window to full screen over the
+// desktop and back to its size and place; the picture moves throughout, and
+// Escape from full screen ends it with 0.
+TEST_F(WineTest, AltEnterAndF11SwitchBetweenTheWindowAndFullScreen) {
+  Program program(demoCommand(), folder_.path(), {});
+  std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
+  const Size screen = sizeOf(window["screen"]);
+  const std::string windowed = window["window"];
+  const std::string fullScreen = "0,0," + window["screen"];
+  int left = 0, top = 0, width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(windowed.c_str(), "%d,%d,%dx%d", &left, &top, &width, &height), 4);
+  ASSERT_EQ(width, 512);
+  expectChangingFrames(program, left, top);
+  if (HasFatalFailure()) return;
+
+  const XScreenArea desktop = findTopLevelWindow("Wine desktop");
+  ASSERT_NE(desktop.window, 0) << "no Wine desktop window on the display";
+  const std::string id = std::to_string(desktop.window);
+  // Made the active window (a click on it, as pressEscape does), then the
+  // keys on the desktop's X window.
+  auto press = [&](const std::string& keys, int x, int y) {
+    run("xdotool windowfocus --sync " + id + " 2>/dev/null");
+    run("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
+        " click 1");
+    run("xdotool key " + keys);
+  };
+  auto placedAt = [&](const std::string& place, const std::string& client) {
+    std::map<std::string, std::string> report;
+    const bool placed = program.waitFor([&] {
+      report = fields(probe("info", "OpenGL", kTitle).output);
+      return report["window"] == place && report["client"] == client;
+    });
+    EXPECT_TRUE(placed) << "the window is " << report["window"] << " (client " << report["client"]
+                        << "), not " << place;
+    return placed;
+  };
+
+  press("alt+Return", left + 256, top + 128);
+  if (!placedAt(fullScreen, window["screen"])) return;
+  expectChangingFrames(program, screen.width / 2 - 256, screen.height / 2 - 128);
+  press("F11", screen.width / 2, screen.height / 2);
+  if (!placedAt(windowed, "512x256")) return;
+  expectChangingFrames(program, left, top);
+  press("F11", left + 256, top + 128);
+  if (!placedAt(fullScreen, window["screen"])) return;
+  expectChangingFrames(program, screen.width / 2 - 256, screen.height / 2 - 128);
+  EXPECT_EQ(pressEscape(program, desktop, screen.width / 2, screen.height / 2), 0) << program.output();
+  EXPECT_EQ(program.errors(), "");
+}
+
 // The ways of playing: each plays and Escape ends it with 0, as on Linux.
 // (Whether the driver takes the swap interval is the driver's; the program
 // plays either way.)
@@ -639,7 +701,7 @@ TEST_F(WineTest, TheCommandLineEndsAsOnLinux) {
   // argument; none of these opens a window.
   for (const std::vector<std::string>& options :
        std::vector<std::vector<std::string>>{{"--help"}, {"--version"}, {"--bogus"}, {"--scale", "9"},
-                                             {"--fullscreen", "--scale", "2"}, {"extra"}}) {
+                                             {"--display", "2"}, {"--display", "0"}, {"extra"}}) {
     std::string shown;
     for (const std::string& option : options) shown += option + " ";
     TempDir windowsFolder;
@@ -665,7 +727,7 @@ TEST_F(WineTest, StartedWithoutStandardHandlesItShowsItsTextInAMessageBox) {
                     folder_.path(), {});
     std::map<std::string, std::string> box = waitForWindow(program, "#32770", "quorvindalex");
     ASSERT_FALSE(box.empty()) << started.first << ": no message box appeared:\n" << program.output();
-    const std::string usage = "Usage: quorvindalex [--fullscreen | --scale K]\\n";
+    const std::string usage = "Usage: quorvindalex [--fullscreen] [--scale K]\\n";
     if (started.second == 0) {
       EXPECT_EQ(box["text"].rfind(usage, 0), 0u) << box["text"];
     } else {

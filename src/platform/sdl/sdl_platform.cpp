@@ -16,7 +16,9 @@
 //  - messages: SDL events become the Win32 messages the shell knows (focus and
 //    minimise → activation, close request → close, keys → virtual-key codes,
 //    size, exposure → paint, left button); the quit message is kept here and
-//    delivered once no other message is waiting.
+//    delivered once no other message is waiting. As on Win32, a key pressed
+//    with Alt held (and Alt itself, and F10) is a system key, with the
+//    context bit set while Alt is held; a repeat has the previous-state bit.
 //  - waiting: SDL_WaitEventTimeout; wakeWaiting pushes an event of a type
 //    registered for it (SDL_PushEvent may be called from any thread), at
 //    most one at a time.
@@ -24,11 +26,14 @@
 //    of the window's display.
 //  - screen saver and monitor power-down: SDL keeps both off while its video
 //    subsystem runs (SDL_DisableScreenSaver).
+//  - displays: SDL's list (on X11 the primary comes first), with the names
+//    and bounds SDL gives.
 //  - display mode: no display offers the frame's small mode any more, so
-//    full screen keeps the desktop's mode and covers the whole screen with
-//    the window: SDL's desktop full screen, on a window also placed over the
-//    display's bounds (without a window manager nobody else would move it
-//    there). restoreDisplayMode leaves full screen again.
+//    full screen keeps the desktop's mode and covers the whole display asked
+//    for with the window: SDL's desktop full screen, on a window also placed
+//    over the display's bounds (without a window manager nobody else would
+//    move it there). restoreDisplayMode leaves full screen again, and
+//    placeWindow puts a window back where it is asked to be.
 //  - message boxes: SDL message boxes with no parent window.
 //  - the program's folder: SDL_GetBasePath.
 #include "platform/sdl/sdl_platform.h"
@@ -156,11 +161,28 @@ class SdlPlatform final : public Platform {
     return false;
   }
 
+  // Listing the displays needs the video subsystem; it starts it as
+  // registering a class would.
+  std::vector<DisplayInfo> displays() override {
+    std::vector<DisplayInfo> list;
+    if (!videoRunning_ && !startVideo()) return list;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+      SDL_Rect bounds;
+      if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+      const char* name = SDL_GetDisplayName(i);
+      list.push_back(DisplayInfo{name ? name : "", bounds.x, bounds.y, bounds.w, bounds.h});
+    }
+    return list;
+  }
+
   // The mode asked for is not switched to: full screen is the desktop's mode.
-  bool changeDisplayMode(const DisplayMode&) override {
+  bool changeDisplayMode(const DisplayMode& mode) override {
     if (!videoRunning_) return false;
     SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return false;
+    if (SDL_GetDisplayBounds(mode.display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
+      return false;
+    }
     screenBounds_ = bounds;
     fullScreen_ = true;
     for (auto& window : windows_) enterFullScreen(*window);
@@ -229,6 +251,25 @@ class SdlPlatform final : public Platform {
 
   void setFocus(WindowHandle handle) override {
     if (SdlWindow* window = findWindow(handle)) SDL_SetWindowInputFocus(window->sdl);
+  }
+
+  // Styles mean nothing here: every window is borderless.
+  bool placeWindow(WindowHandle handle, std::uint32_t, std::uint32_t, int x, int y, int width,
+                   int height) override {
+    SdlWindow* window = findWindow(handle);
+    if (!window) return false;
+    if (fullScreen_) {
+      enterFullScreen(*window);
+      return true;
+    }
+    window->x = x;
+    window->y = y;
+    window->width = width;
+    window->height = height;
+    SDL_SetWindowFullscreen(window->sdl, 0);
+    SDL_SetWindowSize(window->sdl, width, height);
+    SDL_SetWindowPosition(window->sdl, x, y);
+    return true;
   }
 
   DcHandle getDc(WindowHandle handle) override {
@@ -581,8 +622,18 @@ class SdlPlatform final : public Platform {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         SdlWindow* window = keyboardWindow(event.key.windowID);
-        post(reinterpret_cast<WindowHandle>(window), event.type == SDL_KEYDOWN ? kWmKeyDown : kWmKeyUp,
-             virtualKey(event.key.keysym), 0);
+        const bool down = event.type == SDL_KEYDOWN;
+        const std::uintptr_t key = virtualKey(event.key.keysym);
+        const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0 || key == kVkMenu;
+        // Win32's layout: repeat count 1, Alt held, already down, released.
+        std::intptr_t lParam = 1;
+        if (alt) lParam |= kKeyAltHeld;
+        if (!down || event.key.repeat) lParam |= kKeyWasDown;
+        if (!down) lParam |= std::intptr_t{1} << 31;
+        const bool systemKey = alt || key == kVkF10;
+        const std::uint32_t message =
+            systemKey ? (down ? kWmSysKeyDown : kWmSysKeyUp) : (down ? kWmKeyDown : kWmKeyUp);
+        post(reinterpret_cast<WindowHandle>(window), message, key, lParam);
         return;
       }
       case SDL_MOUSEBUTTONDOWN: {

@@ -5,9 +5,12 @@
 // interface's opaque types. Messages and their numbers are Win32's, so they
 // pass through unchanged. Full screen does not switch the display's mode (no
 // display offers the frame's small mode any more): it keeps the mode the
-// user has, and windows made while it holds are popups over the whole
-// primary monitor, whatever place and size they were asked for. Two things
-// need a bridge:
+// user has, and windows made or placed while it holds are popups over the
+// whole of the monitor asked for, whatever place and size they were asked
+// for. The displays are the monitors EnumDisplayMonitors finds, the primary
+// (MONITORINFOF_PRIMARY) first, then the others in the order found; placing
+// a window changes its styles (SetWindowLongPtr) and its place (SetWindowPos)
+// and keeps its device and rendering contexts. Two things need a bridge:
 //  - window procedures: the interface's procedure type is not a CALLBACK, so
 //    every registered class gets one system procedure that looks the class up
 //    by its atom and calls the procedure registered with it;
@@ -20,6 +23,7 @@
 //    with wglGetProcAddress in the current context.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -151,15 +155,22 @@ class Win32Platform final : public Platform {
     return true;
   }
 
-  // Full screen at the current mode: refused only when the primary monitor
+  std::vector<DisplayInfo> displays() override {
+    std::vector<DisplayInfo> list;
+    for (const MONITORINFOEXA& monitor : monitors()) {
+      const RECT& area = monitor.rcMonitor;
+      list.push_back(DisplayInfo{monitor.szDevice, area.left, area.top, area.right - area.left,
+                                 area.bottom - area.top});
+    }
+    return list;
+  }
+
+  // Full screen at the current mode: refused only when the monitor asked for
   // cannot be found.
-  bool changeDisplayMode(const DisplayMode&) override {
-    const POINT origin = {0, 0};
-    MONITORINFO monitor;
-    std::memset(&monitor, 0, sizeof monitor);
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoA(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), &monitor)) return false;
-    const RECT& area = monitor.rcMonitor;
+  bool changeDisplayMode(const DisplayMode& mode) override {
+    const std::vector<MONITORINFOEXA> found = monitors();
+    if (mode.display < 0 || static_cast<std::size_t>(mode.display) >= found.size()) return false;
+    const RECT& area = found[static_cast<std::size_t>(mode.display)].rcMonitor;
     if (area.right <= area.left || area.bottom <= area.top) return false;
     fullScreenArea = area;
     fullScreen = true;
@@ -199,6 +210,20 @@ class Win32Platform final : public Platform {
     SetForegroundWindow(handle<HWND>(window));
   }
   void setFocus(WindowHandle window) override { SetFocus(handle<HWND>(window)); }
+
+  // The styles first, then the place: SWP_FRAMECHANGED makes the system take
+  // the new styles, and the size message comes before this returns.
+  bool placeWindow(WindowHandle window, std::uint32_t style, std::uint32_t exStyle, int x, int y,
+                   int width, int height) override {
+    HWND hwnd = handle<HWND>(window);
+    RECT place = {x, y, x + width, y + height};
+    if (fullScreen) place = fullScreenArea;
+    const LONG_PTR visible = GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_VISIBLE;
+    SetWindowLongPtrA(hwnd, GWL_STYLE, static_cast<LONG_PTR>(style) | visible);
+    SetWindowLongPtrA(hwnd, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle));
+    return SetWindowPos(hwnd, HWND_TOP, place.left, place.top, place.right - place.left,
+                        place.bottom - place.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER) != FALSE;
+  }
 
   DcHandle getDc(WindowHandle window) override { return handle<DcHandle>(GetDC(handle<HWND>(window))); }
   bool releaseDc(WindowHandle window, DcHandle dc) override {
@@ -338,6 +363,32 @@ class Win32Platform final : public Platform {
   }
 
   static LRESULT CALLBACK systemProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // The monitors, the primary first, then the others in the order the
+  // system enumerates them.
+  static std::vector<MONITORINFOEXA> monitors() {
+    std::vector<MONITORINFOEXA> found;
+    EnumDisplayMonitors(nullptr, nullptr, &Win32Platform::addMonitor, reinterpret_cast<LPARAM>(&found));
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      if (found[i].dwFlags & MONITORINFOF_PRIMARY) {
+        const MONITORINFOEXA primary = found[i];
+        found.erase(found.begin() + static_cast<std::ptrdiff_t>(i));
+        found.insert(found.begin(), primary);
+        break;
+      }
+    }
+    return found;
+  }
+
+  static BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+    MONITORINFOEXA info;
+    std::memset(&info, 0, sizeof info);
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoA(monitor, &info)) {
+      reinterpret_cast<std::vector<MONITORINFOEXA>*>(list)->push_back(info);
+    }
+    return TRUE;
+  }
 
   ClassSlot classes[8];
   HANDLE wakeEvent = nullptr;
