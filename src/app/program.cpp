@@ -42,7 +42,9 @@ int quorvindalexMain(int argc, const char* const* argv) {
     case ProgramOptions::Action::ListDisplays: {
       const std::vector<DisplayInfo> displays = platform().displays();
       if (displays.empty()) {
-        tell(ConsoleStream::standardError, "quorvindalex: the system lists no displays\n");
+        const std::string reason = platform().lastError();
+        tell(ConsoleStream::standardError,
+             "quorvindalex: the system lists no displays" + (reason.empty() ? "" : ": " + reason) + "\n");
         return 1;
       }
       tell(ConsoleStream::standardOutput, displayListText(displays));

@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Without an X server there is no display to list, nor a window for
         // whatever display is chosen.
         CommandCase{"NoDisplaysToList", "--list-displays", 1, "",
-                    "quorvindalex: the system lists no displays\n"},
+                    "quorvindalex: the system lists no displays: SDL found no display (x11 not available)\n"},
         CommandCase{"NoDisplayToChoose", "--display 2 --fullscreen --scale 2", 1, "",
                     "ERROR: Failed To Register The Window Class. (no message box: "}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
