@@ -329,6 +329,16 @@ class WineTest : public testing::Test {
     EXPECT_TRUE(changing) << "the picture did not change:\n" << program.output();
   }
 
+  // The program's window appears and its frames change; left and top get
+  // where it lies in Wine's desktop.
+  void expectPlaying(Program& program, int* left, int* top) {
+    std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
+    ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(window["window"].c_str(), "%d,%d,%dx%d", left, top, &width, &height), 4);
+    expectChangingFrames(program, *left, *top);
+  }
+
   // pressEscape at the middle of the 512 × 256 window whose corner is at
   // left, top inside Wine's desktop.
   int pressEscape(Program& program, int left, int top) {
@@ -426,16 +436,6 @@ class WineZipTest : public WineTest {
     ASSERT_TRUE(exists(zip_)) << zip_ << " is missing";
     ASSERT_EQ(run("cd " + quoted(unpacked_.path()) + " && unzip -q " + quoted(std::as_const(zip_))).status, 0);
     program_ = unpacked_.path() + "/" + kZipName;
-  }
-
-  // The program's window appears and its frames change; left and top get
-  // where it lies in Wine's desktop.
-  void expectPlaying(Program& program, int* left, int* top) {
-    std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
-    ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
-    int width = 0, height = 0;
-    ASSERT_EQ(std::sscanf(window["window"].c_str(), "%d,%d,%dx%d", left, top, &width, &height), 4);
-    expectChangingFrames(program, *left, *top);
   }
 
   const std::string kZipName = std::string("quorvindalex-") + QV_VERSION + "-" + windowsArch();
@@ -627,11 +627,8 @@ TEST_F(WineTest, SmoothAndWithoutVsyncItPlaysAndEscapeEndsItWithZero) {
            {"--smooth"}, {"--no-vsync"}, {"--smooth", "--no-vsync"}}) {
     SCOPED_TRACE(options.size() == 2 ? "--smooth --no-vsync" : options[0]);
     Program program(demoCommand(options), folder_.path(), {});
-    std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
-    ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
-    int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_EQ(std::sscanf(window["window"].c_str(), "%d,%d,%dx%d", &left, &top, &width, &height), 4);
-    expectChangingFrames(program, left, top);
+    int left = 0, top = 0;
+    expectPlaying(program, &left, &top);
     if (HasFatalFailure()) return;
     EXPECT_EQ(pressEscape(program, left, top), 0) << program.output();
     EXPECT_EQ(program.errors(), "");
@@ -643,11 +640,8 @@ TEST_F(WineTest, SmoothAndWithoutVsyncItPlaysAndEscapeEndsItWithZero) {
 TEST_F(WineTest, MutedItPlaysWithoutMusic) {
   std::remove(musicFile().c_str());
   Program program(demoCommand({"--mute"}), folder_.path(), {});
-  std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
-  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
-  int left = 0, top = 0, width = 0, height = 0;
-  ASSERT_EQ(std::sscanf(window["window"].c_str(), "%d,%d,%dx%d", &left, &top, &width, &height), 4);
-  expectChangingFrames(program, left, top);
+  int left = 0, top = 0;
+  expectPlaying(program, &left, &top);
   if (HasFatalFailure()) return;
   pause(2000);
   EXPECT_TRUE(silent(readText(musicFile()))) << "music reached the sound device";
@@ -672,11 +666,8 @@ double cpuSeconds(pid_t pid) {
 // takes almost no processor time; restored, it plays on and Escape ends it.
 TEST_F(WineTest, MinimisedItUsesAlmostNoProcessorTime) {
   Program program(demoCommand({"--mute"}), folder_.path(), {});
-  std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
-  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
-  int left = 0, top = 0, width = 0, height = 0;
-  ASSERT_EQ(std::sscanf(window["window"].c_str(), "%d,%d,%dx%d", &left, &top, &width, &height), 4);
-  expectChangingFrames(program, left, top);
+  int left = 0, top = 0;
+  expectPlaying(program, &left, &top);
   if (HasFatalFailure()) return;
   // Made the active window first, as pressEscape does; minimised, it is
   // inactive either way.
