@@ -1,7 +1,8 @@
 #include "demo/demo_clock.h"
 
 #include <array>
-#include <chrono>
+
+#include "platform/tick_pacer.h"
 
 DemoClock demoClock;
 
@@ -35,15 +36,9 @@ const std::array<float, kScrollPeriod>& scrollTable() {
   return table;
 }
 
-std::int64_t steadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 std::int64_t timeNow() {
   auto source = clockTimeSource.load(std::memory_order_acquire);
-  return source ? source() : steadyNs();
+  return source ? source() : steadyClockNs();
 }
 
 // The count and its moment change together, inside an odd sequence number

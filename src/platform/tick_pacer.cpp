@@ -1,6 +1,9 @@
 #include "platform/tick_pacer.h"
 
 #include <algorithm>
+#include <chrono>
+
+#include "platform/music_output.h"
 
 namespace {
 
@@ -10,6 +13,21 @@ constexpr std::int64_t kNsPerSecond = 1000000000;
 constexpr std::int64_t kSkipAfterPeriods = 50;
 
 }  // namespace
+
+std::int64_t steadyClockNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+MusicReading readMusic(const MusicPosition* position) {
+  MusicReading reading;
+  if (position) {
+    reading.playing = position->playing.load(std::memory_order_acquire);
+    reading.frames = position->frames.load(std::memory_order_acquire);
+  }
+  return reading;
+}
 
 TickPacer::TickPacer(std::int64_t periodNs, std::uint64_t framesPerTick, std::uint32_t frameRate)
     : period(periodNs > 0 ? periodNs : 1),

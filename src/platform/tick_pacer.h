@@ -29,6 +29,15 @@ struct MusicReading {
   std::uint64_t frames = 0;
 };
 
+struct MusicPosition;
+
+// The steady clock in nanoseconds: the time source the system clocks pace
+// by and the demo's clock measures its ticks' moments on.
+std::int64_t steadyClockNs();
+
+// What `position` says now; not playing where there is none.
+MusicReading readMusic(const MusicPosition* position);
+
 class TickPacer {
  public:
   // How long a music position may stand still before the time source takes
@@ -38,6 +47,11 @@ class TickPacer {
   static constexpr std::int64_t kMusicPollNs = 4000000;
 
   TickPacer(std::int64_t periodNs, std::uint64_t framesPerTick, std::uint32_t frameRate);
+  // Ticks of `periodMs` milliseconds against music at 44100 Hz, the rate
+  // every music output opens with.
+  static TickPacer forPeriodMs(unsigned periodMs) {
+    return TickPacer(std::int64_t(periodMs) * 1000000, 44100ull * periodMs / 1000, 44100);
+  }
 
   // Tick 0 begins at `now`; no ticks are due yet.
   void start(std::int64_t now);

@@ -5,26 +5,10 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/music_output.h"
 #include "platform/periodic_timer.h"
 #include "platform/tick_pacer.h"
 
 namespace {
-
-std::int64_t steadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-MusicReading readMusic(const MusicPosition* music) {
-  MusicReading reading;
-  if (music) {
-    reading.playing = music->playing.load(std::memory_order_acquire);
-    reading.frames = music->frames.load(std::memory_order_acquire);
-  }
-  return reading;
-}
 
 class ThreadClock final : public ClockSource {
  public:
@@ -36,15 +20,14 @@ class ThreadClock final : public ClockSource {
     unsigned id = ++startedTimers;
     const MusicPosition* followed = music.load();
     std::thread([=] {
-      // The music's frames per tick at the rate every output opens with.
-      TickPacer pacer(std::int64_t(periodMs) * 1000000, 44100ull * periodMs / 1000, 44100);
-      pacer.start(steadyNs());
+      TickPacer pacer = TickPacer::forPeriodMs(periodMs);
+      pacer.start(steadyClockNs());
       std::uint64_t fired = 0;
       for (;;) {
         std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::nanoseconds(pacer.nextWake()))));
-        const std::uint64_t due = pacer.advance(steadyNs(), readMusic(followed));
+        const std::uint64_t due = pacer.advance(steadyClockNs(), readMusic(followed));
         for (; fired < due; ++fired) tick(id, 0, user, 0, 0);
       }
     }).detach();

@@ -8,10 +8,8 @@
 #include <mmsystem.h>
 
 #include <atomic>
-#include <chrono>
 #include <new>
 
-#include "platform/music_output.h"
 #include "platform/periodic_timer.h"
 #include "platform/tick_pacer.h"
 
@@ -20,19 +18,13 @@ namespace {
 // How often the timer looks at the time and the music.
 constexpr UINT kPollMs = 1;
 
-std::int64_t steadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // What one running timer calls; handed to the system as the user value. It
 // lives as long as the timer, that is until the process ends. Only the
 // timer's thread uses it once the timer runs.
 struct TimerTarget {
   TimerTarget(unsigned periodMs, TickFunction function, std::uintptr_t value,
               const MusicPosition* followed)
-      : pacer(std::int64_t(periodMs) * 1000000, 44100ull * periodMs / 1000, 44100),
+      : pacer(TickPacer::forPeriodMs(periodMs)),
         tick(function),
         user(value),
         music(followed) {}
@@ -47,12 +39,7 @@ struct TimerTarget {
 void CALLBACK onTimer(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR reserved1,
                       DWORD_PTR reserved2) {
   TimerTarget* target = reinterpret_cast<TimerTarget*>(user);
-  MusicReading reading;
-  if (target->music) {
-    reading.playing = target->music->playing.load(std::memory_order_acquire);
-    reading.frames = target->music->frames.load(std::memory_order_acquire);
-  }
-  const std::uint64_t due = target->pacer.advance(steadyNs(), reading);
+  const std::uint64_t due = target->pacer.advance(steadyClockNs(), readMusic(target->music));
   for (; target->fired < due; ++target->fired)
     target->tick(timerId, message, target->user, reserved1, reserved2);
 }
@@ -66,7 +53,7 @@ class MultimediaClock final : public ClockSource {
     if (!tick || periodMs == 0) return 0;
     TimerTarget* target = new (std::nothrow) TimerTarget(periodMs, tick, user, music.load());
     if (!target) return 0;
-    target->pacer.start(steadyNs());
+    target->pacer.start(steadyClockNs());
     const MMRESULT id = timeSetEvent(kPollMs, kPollMs, &onTimer, reinterpret_cast<DWORD_PTR>(target),
                                      TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
     if (id == 0) {
