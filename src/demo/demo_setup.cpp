@@ -8,6 +8,7 @@
 #include "demo/demo.h"
 #include "demo/demo_archive.h"
 #include "demo/demo_clock.h"
+#include "demo/demo_entries.h"
 #include "demo/demo_objects.h"
 #include "image/texture_loader.h"
 #include "platform/console.h"
@@ -55,23 +56,24 @@ void setupDemo(const DemoOptions& options) {
   glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
 
   if (archive && lightingProgram)
-    lightingProgram->buildFromArchive("lightingII.vert", "lightingII.frag", archive);
-  if (archive && glowProgram) glowProgram->buildFromArchive("glow.vert", "glow.frag", archive);
+    lightingProgram->buildFromArchive(kLightingVertexEntry, kLightingFragmentEntry, archive);
+  if (archive && glowProgram)
+    glowProgram->buildFromArchive(kGlowVertexEntry, kGlowFragmentEntry, archive);
   if (archive && scene) {
-    scene->load("tamrik.3ds", archive);
+    scene->load(kSceneEntry, archive);
     demoClock.frameLimit.store(scene->frameCount, std::memory_order_relaxed);
   }
 
-  loadLayerTexture("black.png", &sceneCopyTexture, GL_CLAMP_TO_EDGE);
-  loadLayerTexture("greet.png", &greetingsTexture, GL_REPEAT);
-  loadLayerTexture("ramka.png", &frameOverlayTexture, GL_REPEAT);
+  loadLayerTexture(kSceneCopyEntry, &sceneCopyTexture, GL_CLAMP_TO_EDGE);
+  loadLayerTexture(kGreetingsEntry, &greetingsTexture, GL_REPEAT);
+  loadLayerTexture(kFrameOverlayEntry, &frameOverlayTexture, GL_REPEAT);
 
   if (!music.init(44100))
     consoleErrorPrint("quorvindalex: no audio device could be opened; the demo plays without music\n");
   std::uint32_t musicSize = 0;
   if (archive) {
-    musicData = archive->extract("jingle.mo3");
-    if (musicData) musicSize = archive->entrySize("jingle.mo3");
+    musicData = archive->extract(kMusicEntry);
+    if (musicData) musicSize = archive->entrySize(kMusicEntry);
   }
   musicHandle = music.load(musicData, musicSize, true);
   music.start();

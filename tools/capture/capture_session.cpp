@@ -17,6 +17,7 @@
 #include "demo/demo.h"
 #include "demo/demo_archive.h"
 #include "demo/demo_clock.h"
+#include "demo/demo_entries.h"
 #include "demo/demo_objects.h"
 #include "frame_sink.h"
 #include "headless_display.h"
@@ -231,11 +232,11 @@ bool frameCount(const ManualClock& clock, const CaptureOptions& options, long* f
 // says so.
 void openMusic(OfflineMusic& music, long long start) {
   if (!musicData || !archive) {
-    std::fprintf(stderr, "quorvindalex-capture: no music: tamrik.qvo holds no \"jingle.mo3\"; "
-                         "the sound is silent, as in the demo\n");
-  } else if (!music.open(musicData, archive->entrySize("jingle.mo3"))) {
-    std::fprintf(stderr, "quorvindalex-capture: no music: \"jingle.mo3\" in tamrik.qvo does not load; "
-                         "the sound is silent, as in the demo\n");
+    std::fprintf(stderr, "quorvindalex-capture: no music: tamrik.qvo holds no \"%s\"; "
+                         "the sound is silent, as in the demo\n", kMusicEntry);
+  } else if (!music.open(musicData, archive->entrySize(kMusicEntry))) {
+    std::fprintf(stderr, "quorvindalex-capture: no music: \"%s\" in tamrik.qvo does not load; "
+                         "the sound is silent, as in the demo\n", kMusicEntry);
   } else {
     music.skip(std::uint64_t(start) * kCaptureSampleRate);
   }
