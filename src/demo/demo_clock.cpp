@@ -11,7 +11,6 @@ namespace {
 std::atomic<void (*)()> clockWake{nullptr};
 std::atomic<std::int64_t (*)()> clockTimeSource{nullptr};
 
-constexpr std::int64_t kTickNs = 20000000;
 // The strip's texture repeats every 280 units of scroll, 2800 ticks.
 constexpr std::uint64_t kScrollPeriod = 2800;
 constexpr float kScrollRepeat = 280.0f;

@@ -20,6 +20,11 @@
 #include <atomic>
 #include <cstdint>
 
+// The clock's period: a tick every 20 ms, 50 ticks a second.
+constexpr unsigned kTickMs = 20;
+constexpr std::int64_t kTickNs = std::int64_t{kTickMs} * 1000000;
+constexpr int kTicksPerSecond = 1000 / kTickMs;
+
 struct DemoClock {
   // The values of the latest tick, for frames drawn at whole ticks.
   std::atomic<float> currentFrame{0.0f};

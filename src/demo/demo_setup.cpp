@@ -68,7 +68,7 @@ void setupDemo(const DemoOptions& options) {
   loadLayerTexture(kGreetingsEntry, &greetingsTexture, GL_REPEAT);
   loadLayerTexture(kFrameOverlayEntry, &frameOverlayTexture, GL_REPEAT);
 
-  if (!music.init(44100))
+  if (!music.init(kMusicSampleRate))
     consoleErrorPrint("quorvindalex: no audio device could be opened; the demo plays without music\n");
   std::uint32_t musicSize = 0;
   if (archive) {
@@ -81,6 +81,6 @@ void setupDemo(const DemoOptions& options) {
   clock.followMusic(music.position());
   frameAtExactTime = options.smooth;
   markClockStart();
-  clockTimer = clock.startPeriodic(20, 10, onClockTick, 0);
+  clockTimer = clock.startPeriodic(kTickMs, 10, onClockTick, 0);
   music.play(musicHandle, true);
 }

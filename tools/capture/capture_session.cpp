@@ -58,8 +58,6 @@ class ManualClock final : public ClockSource {
 std::int64_t captureTime = 0;
 std::int64_t captureNow() { return captureTime; }
 
-constexpr std::int64_t kTickNs = 20000000;
-
 class UnattendedPlatform final : public Platform {
  public:
   explicit UnattendedPlatform(Platform& system) : base(system) {}

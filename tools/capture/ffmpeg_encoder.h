@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "offline_music.h"
+
 // The full path of an executable program found on PATH, empty when none is.
 std::string findProgram(const char* name);
 
@@ -21,8 +23,8 @@ struct EncoderSettings {
   int width = 512;   // frame size as sent
   int height = 256;
   int scale = 1;     // enlargement made by ffmpeg, nearest neighbour
-  int frameRate = 50;
-  int sampleRate = 44100;
+  int frameRate = kCaptureFrameRate;
+  int sampleRate = kCaptureSampleRate;
 };
 
 class FfmpegEncoder {
