@@ -156,7 +156,7 @@ int quorvindalexMain() {
       }
       repaintNeeded = false;
       drawFrame();
-      system.swapBuffers(windowDc);
+      presentFrame();
       pacer.drawn(system.microseconds());
       continue;
     }
@@ -168,7 +168,7 @@ int quorvindalexMain() {
       repaintNeeded = false;
       drawnTicks = ticks;
       drawFrame();
-      system.swapBuffers(windowDc);
+      presentFrame();
       continue;
     }
     system.waitMessage(kStepWaitMs);

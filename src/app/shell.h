@@ -98,6 +98,10 @@ bool openPlaybackWindow();
 // it runs and the window is larger than the frame. The caller presents it.
 void drawFrame();
 
+// Shows the back buffer: the window's buffers swapped. False when the system
+// refused.
+bool presentFrame();
+
 // Alt+Enter or F11 while playing: full screen from the window, starting the
 // scaled output if it does not run yet, or the window from full screen. When
 // full screen cannot be had, a line on the error stream, and play goes on in

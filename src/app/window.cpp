@@ -253,6 +253,8 @@ bool switchFullScreen(bool fullScreen) {
   return true;
 }
 
+bool presentFrame() { return platform().swapBuffers(windowDc); }
+
 void closeWindow() {
   Platform& system = platform();
   const std::uint32_t report = kMbOk | kMbIconInformation;

@@ -22,6 +22,8 @@ namespace {
 
 ClockSource* demoClockSource = nullptr;
 MusicOutput* demoMusicOutput = nullptr;
+// The size of musicData, as extracted.
+std::uint32_t musicSize = 0;
 
 // Exit code after the capability message: the program could not run.
 constexpr int kExitMissingCapability = 2;
@@ -37,6 +39,8 @@ void useDemoServices(ClockSource& clock, MusicOutput& music) {
   demoClockSource = &clock;
   demoMusicOutput = &music;
 }
+
+DemoMusic demoMusic() { return DemoMusic{musicData, musicData ? musicSize : 0}; }
 
 void setupDemo(const DemoOptions& options) {
   ClockSource& clock = demoClockSource ? *demoClockSource : systemClock();
@@ -70,7 +74,6 @@ void setupDemo(const DemoOptions& options) {
 
   if (!music.init(kMusicSampleRate))
     consoleErrorPrint("quorvindalex: no audio device could be opened; the demo plays without music\n");
-  std::uint32_t musicSize = 0;
   if (archive) {
     musicData = archive->extract(kMusicEntry);
     if (musicData) musicSize = archive->entrySize(kMusicEntry);

@@ -13,12 +13,10 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "archive/archive.h"
 #include "demo/demo.h"
 #include "demo/demo_archive.h"
 #include "demo/demo_clock.h"
 #include "demo/demo_entries.h"
-#include "demo/demo_objects.h"
 #include "frame_sink.h"
 #include "headless_display.h"
 #include "offline_music.h"
@@ -180,6 +178,10 @@ class Progress {
   double shownAt = -1.0;
 };
 
+// At the clock's own rate every frame is a tick's picture; at any other the
+// frames show the clock's exact time between ticks (the demo set up smooth).
+bool atExactTime(const CaptureOptions& options) { return options.fps != kCaptureFrameRate; }
+
 // The demo's window on the display the capture renders on, and its set-up
 // with a clock ticked here. False with a reason when the window does not
 // open; the platform is then the system's again.
@@ -198,9 +200,7 @@ bool openDemo(ManualClock& clock, const CaptureOptions& options, CaptureStats* s
   setClockTimeSource(captureNow);
   captureTime = 0;
   DemoOptions demoOptions;
-  // At the clock's own rate every frame is a tick's picture; at any other
-  // the frames show the clock's exact time between ticks.
-  demoOptions.smooth = options.fps != kCaptureFrameRate;
+  demoOptions.smooth = atExactTime(options);
   setupDemo(demoOptions);
   return true;
 }
@@ -229,10 +229,11 @@ bool frameCount(const ManualClock& clock, const CaptureOptions& options, long* f
 // silence, and so the capture's sound is silence of the same length; a line
 // says so.
 void openMusic(OfflineMusic& music, long long start) {
-  if (!musicData || !archive) {
+  const DemoMusic module = demoMusic();
+  if (!module.data) {
     std::fprintf(stderr, "quorvindalex-capture: no music: tamrik.qvo holds no \"%s\"; "
                          "the sound is silent, as in the demo\n", kMusicEntry);
-  } else if (!music.open(musicData, archive->entrySize(kMusicEntry))) {
+  } else if (!music.open(module.data, module.size)) {
     std::fprintf(stderr, "quorvindalex-capture: no music: \"%s\" in tamrik.qvo does not load; "
                          "the sound is silent, as in the demo\n", kMusicEntry);
   } else {
@@ -265,13 +266,14 @@ FrameTime frameTime(long long start, int fps, long n) {
 // The clock brought to the capture's start without waiting: all the ticks
 // up to it at once, as the demo's clock would stand after running that long.
 // A frame drawn at a tick shows the scene's pose of the draw before it, so
-// a start past 0 draws once at the start first, as the demo did then.
-void startAt(long long start) {
-  const std::uint64_t tick = std::uint64_t(start) * kCaptureFrameRate;
+// a start past 0 draws once at the start first, as the demo did then (a
+// frame at the exact time evaluates its own pose).
+void startAt(const CaptureOptions& options) {
+  const std::uint64_t tick = std::uint64_t(options.start) * kCaptureFrameRate;
   if (tick == 0) return;
   captureTime = std::int64_t(tick) * kTickNs;
   advanceClock(tick);
-  if (!frameAtExactTime) renderFrame();
+  if (!atExactTime(options)) renderFrame();
 }
 
 // Frames 1 to `frames`: per frame the clock brought to the frame's time (at
@@ -283,7 +285,7 @@ bool captureFrames(ManualClock& clock, const CaptureOptions& options, FrameSink&
   std::vector<std::uint8_t> picture(bottomUp.size());
   Fnv1a videoHash;
   Progress shown(progress, frames, options.fps);
-  startAt(options.start);
+  startAt(options);
   const CaptureClock::time_point start = CaptureClock::now();
   bool written = true;
   for (long n = 1; written && n <= frames; ++n) {
@@ -304,7 +306,7 @@ bool captureFrames(ManualClock& clock, const CaptureOptions& options, FrameSink&
     t = CaptureClock::now();
     readBackFrame(bottomUp, picture);
     stats->readBackSeconds += secondsSince(t);
-    platform().swapBuffers(windowDc);
+    presentFrame();
     videoHash.add(picture.data(), picture.size());
 
     written = sink.write(n, picture.data(), error);
