@@ -20,6 +20,7 @@
 #include "frame_sink.h"
 #include "headless_display.h"
 #include "offline_music.h"
+#include "platform/forwarding_platform.h"
 #include "platform/music_output.h"
 #include "platform/periodic_timer.h"
 #include "platform/platform.h"
@@ -48,68 +49,23 @@ class ManualClock final : public ClockSource {
   std::uintptr_t user = 0;
 };
 
-// The system's platform with its message boxes turned into lines on stderr:
-// a capture runs unattended, often on a display nobody sees, where a box
-// would wait for ever.
 // The time the demo's clock reads while it is ticked by hand: the moment the
 // capture has come to, in nanoseconds since the clock started.
 std::int64_t captureTime = 0;
 std::int64_t captureNow() { return captureTime; }
 
-class UnattendedPlatform final : public Platform {
+// The system's platform with its message boxes turned into lines on stderr:
+// a capture runs unattended, often on a display nobody sees, where a box
+// would wait for ever.
+class UnattendedPlatform final : public ForwardingPlatform {
  public:
-  explicit UnattendedPlatform(Platform& system) : base(system) {}
+  using ForwardingPlatform::ForwardingPlatform;
 
-  ModuleHandle moduleHandle() override { return base.moduleHandle(); }
-  std::string programFolder() override { return base.programFolder(); }
-  bool registerWindowClass(const WindowClass& c) override { return base.registerWindowClass(c); }
-  bool unregisterWindowClass(const char* name, ModuleHandle instance) override {
-    return base.unregisterWindowClass(name, instance);
-  }
-  bool changeDisplayMode(const DisplayMode& mode) override { return base.changeDisplayMode(mode); }
-  void restoreDisplayMode() override { base.restoreDisplayMode(); }
-  void showCursor(bool show) override { base.showCursor(show); }
-  int screenWidth() override { return base.screenWidth(); }
-  int screenHeight() override { return base.screenHeight(); }
-  void adjustWindowRect(WindowRect& rect, std::uint32_t style, std::uint32_t exStyle) override {
-    base.adjustWindowRect(rect, style, exStyle);
-  }
-  WindowHandle createWindow(const WindowCreation& creation) override { return base.createWindow(creation); }
-  bool destroyWindow(WindowHandle window) override { return base.destroyWindow(window); }
-  void showWindow(WindowHandle window) override { base.showWindow(window); }
-  void setForegroundWindow(WindowHandle window) override { base.setForegroundWindow(window); }
-  void setFocus(WindowHandle window) override { base.setFocus(window); }
-  DcHandle getDc(WindowHandle window) override { return base.getDc(window); }
-  bool releaseDc(WindowHandle window, DcHandle dc) override { return base.releaseDc(window, dc); }
-  int choosePixelFormat(DcHandle dc, const PixelFormatDescriptor& request) override {
-    return base.choosePixelFormat(dc, request);
-  }
-  bool setPixelFormat(DcHandle dc, int format, const PixelFormatDescriptor& request) override {
-    return base.setPixelFormat(dc, format, request);
-  }
-  GlContextHandle createContext(DcHandle dc) override { return base.createContext(dc); }
-  bool makeCurrent(DcHandle dc, GlContextHandle context) override { return base.makeCurrent(dc, context); }
-  bool deleteContext(GlContextHandle context) override { return base.deleteContext(context); }
-  GlContextHandle currentContext() override { return base.currentContext(); }
-  bool swapBuffers(DcHandle dc) override { return base.swapBuffers(dc); }
-  bool peekMessage(WindowMessage& message) override { return base.peekMessage(message); }
-  void translateMessage(const WindowMessage& message) override { base.translateMessage(message); }
-  std::intptr_t dispatchMessage(const WindowMessage& message) override {
-    return base.dispatchMessage(message);
-  }
-  void postQuitMessage(int exitCode) override { base.postQuitMessage(exitCode); }
-  std::intptr_t defWindowProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                              std::intptr_t lParam) override {
-    return base.defWindowProc(window, message, wParam, lParam);
-  }
   int messageBox(const char* text, const char* caption, std::uint32_t type) override {
     std::fprintf(stderr, "quorvindalex-capture: [%s] %s\n", caption ? caption : "", text ? text : "");
     // A yes/no question is answered no: go on only where nothing is asked.
     return (type & 0xF) == kMbYesNo ? kIdNo : kIdOk;
   }
-
- private:
-  Platform& base;
 };
 
 // The lower-left 512 × 256 pixels of the back buffer, the picture the demo
