@@ -53,22 +53,17 @@ int quorvindalexMain(int argc, const char* const* argv) {
     case ProgramOptions::Action::Play:
       break;
   }
-  if (options.display > 0) {
+  const int display = options.play.display;
+  if (display > 0) {
     // A system that lists no displays cannot open the window either; that
     // failure is the one reported.
     const std::size_t count = platform().displays().size();
-    if (count > 0 && static_cast<std::size_t>(options.display) > count) {
+    if (count > 0 && static_cast<std::size_t>(display) > count) {
       tell(ConsoleStream::standardError,
-           "quorvindalex: " + missingDisplayError(options.display, count) + "\n\n" + usageText());
+           "quorvindalex: " + missingDisplayError(display, count) + "\n\n" + usageText());
       return kExitUsage;
     }
   }
-  fullScreenMode = options.fullScreen;
-  windowScale = options.scale;
-  scaleGiven = options.scaleGiven;
-  displayNumber = options.display;
-  demoOptions.mute = options.mute;
-  demoOptions.smooth = options.smooth;
-  vsyncWanted = options.vsync;
+  playOptions = options.play;
   return quorvindalexMain();
 }

@@ -1,33 +1,34 @@
 #include "app/shell.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
 
-bool fullScreenMode = false;
-int windowScale = 1;
-bool scaleGiven = false;
-int displayNumber = 0;
-int windowClientWidth = 0;
-int windowClientHeight = 0;
-bool windowActive = true;
-bool keyState[256] = {};
-bool escapePressed = false;
-bool screenSwitchRequested = false;
-bool repaintNeeded = true;
-bool quitRequested = false;
-DemoOptions demoOptions;
-bool vsyncWanted = true;
+// The shell's state; resetShellState gives each its start value, before
+// main runs (shellStateAtStart below) and for every test that asks.
+PlayOptions playOptions;
+bool fullScreenMode;
+int windowScale;
+int windowClientWidth;
+int windowClientHeight;
+bool windowActive;
+bool keyState[256];
+bool escapePressed;
+bool screenSwitchRequested;
+bool repaintNeeded;
+bool quitRequested;
 
-ModuleHandle appInstance = nullptr;
-WindowHandle mainWindow = nullptr;
-DcHandle windowDc = nullptr;
-GlContextHandle glContext = nullptr;
+ModuleHandle appInstance;
+WindowHandle mainWindow;
+DcHandle windowDc;
+GlContextHandle glContext;
 
-PixelFormatDescriptor requestedPixelFormat = {};
+PixelFormatDescriptor requestedPixelFormat;
 
 const char* const kWindowTitle = ".: Quorvindalex [kelvantorium] :.";
 const char* const kWindowClassName = "OpenGL";
@@ -57,10 +58,11 @@ struct ScreenArea {
 // from the origin.
 ScreenArea chosenArea() {
   Platform& system = platform();
-  if (displayNumber > 0) {
+  const int chosen = playOptions.display;
+  if (chosen > 0) {
     const std::vector<DisplayInfo> displays = system.displays();
-    if (static_cast<std::size_t>(displayNumber) <= displays.size()) {
-      const DisplayInfo& display = displays[static_cast<std::size_t>(displayNumber - 1)];
+    if (static_cast<std::size_t>(chosen) <= displays.size()) {
+      const DisplayInfo& display = displays[static_cast<std::size_t>(chosen - 1)];
       return ScreenArea{display.x, display.y, display.width, display.height};
     }
   }
@@ -72,7 +74,7 @@ DisplayMode fullScreenRequest(int width, int height, int colorBits) {
   mode.width = width;
   mode.height = height;
   mode.bitsPerPixel = colorBits;
-  mode.display = displayNumber > 0 ? displayNumber - 1 : 0;
+  mode.display = playOptions.display > 0 ? playOptions.display - 1 : 0;
   return mode;
 }
 
@@ -102,6 +104,35 @@ int fittingScale(int requested, int width, int height, int screenWidth, int scre
   while (scale > 1 && (width * scale > screenWidth || height * scale > screenHeight)) --scale;
   return scale;
 }
+
+}  // namespace
+
+void resetShellState() {
+  playOptions = PlayOptions();
+  fullScreenMode = false;
+  windowScale = 1;
+  windowClientWidth = 0;
+  windowClientHeight = 0;
+  windowActive = true;
+  std::fill(std::begin(keyState), std::end(keyState), false);
+  escapePressed = false;
+  screenSwitchRequested = false;
+  repaintNeeded = true;
+  quitRequested = false;
+  appInstance = nullptr;
+  mainWindow = nullptr;
+  windowDc = nullptr;
+  glContext = nullptr;
+  requestedPixelFormat = PixelFormatDescriptor{};
+  frameWidth = 0;
+  frameHeight = 0;
+  frameColorBits = 0;
+  windowedPlace = WindowCreation();
+}
+
+namespace {
+
+[[maybe_unused]] const bool shellStateAtStart = (resetShellState(), true);
 
 }  // namespace
 
@@ -151,7 +182,7 @@ bool openWindow(const char* title, int width, int height, int colorBits, bool fu
                         "screen; using --scale %d (%d x %d)\n",
                         windowScale, width * windowScale, height * windowScale, area.width,
                         area.height, fitting, width * fitting, height * fitting);
-    } else if (fitting != windowScale && scaleGiven) {
+    } else if (fitting != windowScale && playOptions.scaleGiven) {
       consoleErrorPrint("quorvindalex: --scale %d makes a %d x %d picture, larger than the %d x %d "
                         "screen; full screen at --scale %d (%d x %d)\n",
                         windowScale, width * windowScale, height * windowScale, area.width,
