@@ -105,6 +105,130 @@ int fittingScale(int requested, int width, int height, int screenWidth, int scre
   return scale;
 }
 
+// Step 2 of openWindow: the window class. Mostly a machine without a
+// display fails here: after the message box, a line says what the system
+// said, and what can record the demo there.
+bool registerShellClass(Platform& system) {
+  WindowClass windowClass;
+  windowClass.style = kCsHRedraw | kCsVRedraw | kCsOwnDc;
+  windowClass.procedure = windowProcedure;
+  windowClass.instance = appInstance;
+  windowClass.className = kWindowClassName;
+  if (system.registerWindowClass(windowClass)) return true;
+  const std::string reason = system.lastError();
+  system.messageBox("Failed To Register The Window Class.", "ERROR", kMbOk | kMbIconWarning);
+  consoleErrorPrint("quorvindalex: no window can be opened: %s. Without a display, "
+                    "quorvindalex-capture records the demo into a video.\n",
+                    reason.empty() ? "the window system gave no reason" : reason.c_str());
+  return false;
+}
+
+// Steps 3 and 4: full screen when it is asked for, or the window when the
+// user accepts it instead; the extended style the window gets. False when
+// the user declined both.
+bool enterFullScreenOrAsk(Platform& system, int width, int height, int colorBits,
+                          std::uint32_t* exStyle) {
+  *exStyle = kWindowExStyle;
+  if (!fullScreenMode) return true;
+  if (system.changeDisplayMode(fullScreenRequest(width, height, colorBits))) {
+    system.showCursor(false);
+    *exStyle = kFullScreenExStyle;
+    return true;
+  }
+  if (system.messageBox("Nie ma fulskrina. W oknie?", "", kMbYesNo | kMbIconWarning) == kIdYes) {
+    fullScreenMode = false;
+    return true;
+  }
+  system.messageBox("To ja znikam.", "", kMbOk | kMbIconError);
+  return false;
+}
+
+// windowScale brought down to the largest that fits the area, said on the
+// error stream when it is less than asked: in a window, or full screen with
+// a scale given.
+void fitWindowScale(const ScreenArea& area, int width, int height) {
+  if (windowScale <= 1) return;
+  const int fitting = fittingScale(windowScale, width, height, area.width, area.height);
+  if (fitting != windowScale && !fullScreenMode) {
+    consoleErrorPrint("quorvindalex: --scale %d needs a %d x %d window, larger than the %d x %d "
+                      "screen; using --scale %d (%d x %d)\n",
+                      windowScale, width * windowScale, height * windowScale, area.width,
+                      area.height, fitting, width * fitting, height * fitting);
+  } else if (fitting != windowScale && playOptions.scaleGiven) {
+    consoleErrorPrint("quorvindalex: --scale %d makes a %d x %d picture, larger than the %d x %d "
+                      "screen; full screen at --scale %d (%d x %d)\n",
+                      windowScale, width * windowScale, height * windowScale, area.width,
+                      area.height, fitting, width * fitting, height * fitting);
+  }
+  windowScale = fitting;
+}
+
+// Steps 5 and 6: the window, centred on the area at windowScale times the
+// frame's size. It is made at its own place and size, kept for a switch
+// back from full screen; full screen covers the display whatever it is made
+// with.
+bool createMainWindow(Platform& system, const char* title, const ScreenArea& area, int width,
+                      int height, int colorBits, std::uint32_t exStyle) {
+  const int scale = windowScale < 1 ? 1 : windowScale;
+  windowClientWidth = fullScreenMode ? area.width : width * scale;
+  windowClientHeight = fullScreenMode ? area.height : height * scale;
+  WindowRect rect;
+  rect.right = width * scale;
+  rect.bottom = height * scale;
+  system.adjustWindowRect(rect, kWsPopup, kWindowExStyle);
+
+  WindowCreation creation;
+  creation.exStyle = exStyle;
+  creation.className = kWindowClassName;
+  creation.title = title;
+  creation.style = kWindowStyle;
+  // Fixed offsets: they centre the 512 × 256 window (times the scale)
+  // whatever size was asked.
+  creation.x = area.x + area.width / 2 - 256 * scale;
+  creation.y = area.y + area.height / 2 - 128 * scale;
+  creation.width = rect.right - rect.left;
+  creation.height = rect.bottom - rect.top;
+  creation.instance = appInstance;
+  windowedPlace = creation;
+  windowedPlace.exStyle = kWindowExStyle;
+  frameWidth = width;
+  frameHeight = height;
+  frameColorBits = colorBits;
+  mainWindow = system.createWindow(creation);
+  if (mainWindow) return true;
+  closeWindow();
+  system.messageBox("Blad utworzenia okna.", "Buond", kMbOk | kMbIconWarning);
+  return false;
+}
+
+// Steps 7 and 8: the pixel format (the record filled once per run) and the
+// rendering context, made current; each failed step is named in its box.
+bool makeContext(Platform& system, int colorBits) {
+  if (requestedPixelFormat.nSize == 0) fillPixelFormat(colorBits);
+  windowDc = system.getDc(mainWindow);
+  if (!windowDc) return failContextStep("#1");
+  const int format = system.choosePixelFormat(windowDc, requestedPixelFormat);
+  if (format == 0) return failContextStep("#2");
+  if (!system.setPixelFormat(windowDc, format, requestedPixelFormat)) return failContextStep("#3");
+  glContext = system.createContext(windowDc);
+  if (!glContext) return failContextStep("#4");
+  if (!system.makeCurrent(windowDc, glContext)) return failContextStep("#5");
+  return true;
+}
+
+// Steps 9 to 11: the window shown and given the keyboard, the viewport and
+// the render state.
+bool showWithRenderState(Platform& system, int width, int height) {
+  system.showWindow(mainWindow);
+  system.setForegroundWindow(mainWindow);
+  system.setFocus(mainWindow);
+  resizeViewport(width, height);
+  if (initRenderState()) return true;
+  closeWindow();
+  system.messageBox("Blad inicjalizacji.", "Buond", kMbOk | kMbIconWarning);
+  return false;
+}
+
 }  // namespace
 
 void resetShellState() {
@@ -142,110 +266,13 @@ bool openWindow(const char* title, int width, int height, int colorBits, bool fu
   Platform& system = platform();
   fullScreenMode = fullScreen;
   appInstance = system.moduleHandle();
-
-  WindowClass windowClass;
-  windowClass.style = kCsHRedraw | kCsVRedraw | kCsOwnDc;
-  windowClass.procedure = windowProcedure;
-  windowClass.instance = appInstance;
-  windowClass.className = kWindowClassName;
-  if (!system.registerWindowClass(windowClass)) {
-    const std::string reason = system.lastError();
-    system.messageBox("Failed To Register The Window Class.", "ERROR", kMbOk | kMbIconWarning);
-    // Mostly a machine without a display: say what the system said, and
-    // what can record the demo there.
-    consoleErrorPrint("quorvindalex: no window can be opened: %s. Without a display, "
-                      "quorvindalex-capture records the demo into a video.\n",
-                      reason.empty() ? "the window system gave no reason" : reason.c_str());
-    return false;
-  }
-
-  std::uint32_t exStyle = kWindowExStyle;
-  if (fullScreenMode) {
-    if (!system.changeDisplayMode(fullScreenRequest(width, height, colorBits))) {
-      if (system.messageBox("Nie ma fulskrina. W oknie?", "", kMbYesNo | kMbIconWarning) == kIdYes) {
-        fullScreenMode = false;
-      } else {
-        system.messageBox("To ja znikam.", "", kMbOk | kMbIconError);
-        return false;
-      }
-    } else {
-      system.showCursor(false);
-      exStyle = kFullScreenExStyle;
-    }
-  }
-
+  if (!registerShellClass(system)) return false;
+  std::uint32_t exStyle = 0;
+  if (!enterFullScreenOrAsk(system, width, height, colorBits, &exStyle)) return false;
   const ScreenArea area = chosenArea();
-  if (windowScale > 1) {
-    const int fitting = fittingScale(windowScale, width, height, area.width, area.height);
-    if (fitting != windowScale && !fullScreenMode) {
-      consoleErrorPrint("quorvindalex: --scale %d needs a %d x %d window, larger than the %d x %d "
-                        "screen; using --scale %d (%d x %d)\n",
-                        windowScale, width * windowScale, height * windowScale, area.width,
-                        area.height, fitting, width * fitting, height * fitting);
-    } else if (fitting != windowScale && playOptions.scaleGiven) {
-      consoleErrorPrint("quorvindalex: --scale %d makes a %d x %d picture, larger than the %d x %d "
-                        "screen; full screen at --scale %d (%d x %d)\n",
-                        windowScale, width * windowScale, height * windowScale, area.width,
-                        area.height, fitting, width * fitting, height * fitting);
-    }
-    windowScale = fitting;
-  }
-  // The window is made at its own place and size, kept for a switch back
-  // from full screen; full screen covers the display whatever it is made
-  // with.
-  const int scale = windowScale < 1 ? 1 : windowScale;
-  windowClientWidth = fullScreenMode ? area.width : width * scale;
-  windowClientHeight = fullScreenMode ? area.height : height * scale;
-  WindowRect rect;
-  rect.right = width * scale;
-  rect.bottom = height * scale;
-  system.adjustWindowRect(rect, kWsPopup, kWindowExStyle);
-
-  WindowCreation creation;
-  creation.exStyle = exStyle;
-  creation.className = kWindowClassName;
-  creation.title = title;
-  creation.style = kWindowStyle;
-  // Fixed offsets: they centre the 512 × 256 window (times the scale)
-  // whatever size was asked.
-  creation.x = area.x + area.width / 2 - 256 * scale;
-  creation.y = area.y + area.height / 2 - 128 * scale;
-  creation.width = rect.right - rect.left;
-  creation.height = rect.bottom - rect.top;
-  creation.instance = appInstance;
-  windowedPlace = creation;
-  windowedPlace.exStyle = kWindowExStyle;
-  frameWidth = width;
-  frameHeight = height;
-  frameColorBits = colorBits;
-  mainWindow = system.createWindow(creation);
-  if (!mainWindow) {
-    closeWindow();
-    system.messageBox("Blad utworzenia okna.", "Buond", kMbOk | kMbIconWarning);
-    return false;
-  }
-
-  if (requestedPixelFormat.nSize == 0) fillPixelFormat(colorBits);
-
-  windowDc = system.getDc(mainWindow);
-  if (!windowDc) return failContextStep("#1");
-  const int format = system.choosePixelFormat(windowDc, requestedPixelFormat);
-  if (format == 0) return failContextStep("#2");
-  if (!system.setPixelFormat(windowDc, format, requestedPixelFormat)) return failContextStep("#3");
-  glContext = system.createContext(windowDc);
-  if (!glContext) return failContextStep("#4");
-  if (!system.makeCurrent(windowDc, glContext)) return failContextStep("#5");
-
-  system.showWindow(mainWindow);
-  system.setForegroundWindow(mainWindow);
-  system.setFocus(mainWindow);
-  resizeViewport(width, height);
-  if (!initRenderState()) {
-    closeWindow();
-    system.messageBox("Blad inicjalizacji.", "Buond", kMbOk | kMbIconWarning);
-    return false;
-  }
-  return true;
+  fitWindowScale(area, width, height);
+  return createMainWindow(system, title, area, width, height, colorBits, exStyle) &&
+         makeContext(system, colorBits) && showWithRenderState(system, width, height);
 }
 
 bool switchFullScreen(bool fullScreen) {

@@ -51,7 +51,7 @@ class FfmpegEncoder {
   // first). False with its exit status and
   // its last messages when it failed.
   bool finish(std::string* error);
-  // True from start until finish or abort.
+  // True from start until finish or cancel.
   bool running() const { return pid >= 0; }
   // Waits up to `milliseconds` for ffmpeg to end by itself (after a failed
   // write: it is on its way out); true once it has. finish then reports how
@@ -60,12 +60,12 @@ class FfmpegEncoder {
   // Kills ffmpeg without waiting, so that writes blocked on its pipes fail
   // at once; any thread may call it.
   void kill();
-  // True once kill or abort has stopped ffmpeg: how it ended then says
+  // True once kill or cancel has stopped ffmpeg: how it ended then says
   // nothing about the encode (until the next start).
   bool killed() const { return killedHere.load(); }
-  // Stops ffmpeg at once (it is killed) and waits for it. Call once no other
-  // thread writes.
-  void abort();
+  // Stops ffmpeg at once (it is killed), waits for it and drops its log: the
+  // encode is abandoned. Call once no other thread writes.
+  void cancel();
 
  private:
   void closeInputs();
