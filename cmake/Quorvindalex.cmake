@@ -6,6 +6,21 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/version.h.in ${CMAKE_BINARY_DIR}/genera
 add_library(qv_version INTERFACE)
 target_include_directories(qv_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
+# The libraries without a CMake package of their own, found once here for
+# every folder that links them.
+# libopenmpt (pkg-config): PkgConfig::OPENMPT. The Windows build links its
+# static library instead, with what OPENMPT_STATIC_LIBRARIES and
+# OPENMPT_STATIC_LIBRARY_DIRS list (src/platform/win32).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(OPENMPT REQUIRED IMPORTED_TARGET GLOBAL libopenmpt)
+# lib3ds 1.3, which ships no CMake or pkg-config file: lib3ds::lib3ds.
+find_path(LIB3DS_INCLUDE_DIR lib3ds/file.h REQUIRED)
+find_library(LIB3DS_LIBRARY NAMES 3ds REQUIRED)
+add_library(lib3ds::lib3ds UNKNOWN IMPORTED GLOBAL)
+set_target_properties(lib3ds::lib3ds PROPERTIES
+  IMPORTED_LOCATION ${LIB3DS_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${LIB3DS_INCLUDE_DIR})
+
 # The install layout (packaging/CMakeLists.txt installs by it): programs in
 # bin/, the archive in share/quorvindalex/. QV_ARCHIVE_FROM_PROGRAM is the
 # archive's folder relative to the program's, which the program uses to find

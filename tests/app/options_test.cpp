@@ -253,7 +253,9 @@ TEST_P(Documents, DescribeEveryOptionOfTheTable) {
   ASSERT_FALSE(text.empty()) << c.name << " is missing";
   for (const OptionRow& row : optionTable()) {
     EXPECT_TRUE(namesOption(text, row.name)) << c.name << " does not name " << row.name;
-    if (row.alias) EXPECT_TRUE(namesOption(text, row.alias)) << c.name << " does not name " << row.alias;
+    if (row.alias) {
+      EXPECT_TRUE(namesOption(text, row.alias)) << c.name << " does not name " << row.alias;
+    }
     if (row.valueName) {
       const std::string withValue = std::string(row.name) + " " + row.valueName;
       EXPECT_NE(text.find(withValue), std::string::npos) << c.name << " does not name " << withValue;
