@@ -92,7 +92,8 @@ void setMute(PlayOptions& options, int) { options.demo.mute = true; }
 
 constexpr OptionRow kOptions[] = {
     {"--fullscreen", nullptr, nullptr, Action::Play, setFullScreen, 0, nullptr},
-    {"--scale", nullptr, "K", Action::Play, setScale, kMaxWindowScale, "a whole number from 1 to 8"},
+    {"--scale", nullptr, "K", Action::Play, setScale, kMaxWindowScale,
+     "a whole number from 1 to 8"},
     {"--display", nullptr, "N", Action::Play, setDisplay, kMaxDisplayNumber,
      "a display's number (1 is the primary)"},
     {"--list-displays", nullptr, nullptr, Action::ListDisplays, nullptr, 0, nullptr},
@@ -181,8 +182,8 @@ std::string displayListText(const std::vector<DisplayInfo>& displays) {
   std::string text;
   for (std::size_t i = 0; i < displays.size(); ++i) {
     const DisplayInfo& display = displays[i];
-    text += std::to_string(i + 1) + ": " + display.name + " " + std::to_string(display.width) + "x" +
-            std::to_string(display.height) + " at " + std::to_string(display.x) + "," +
+    text += std::to_string(i + 1) + ": " + display.name + " " + std::to_string(display.width) +
+            "x" + std::to_string(display.height) + " at " + std::to_string(display.x) + "," +
             std::to_string(display.y) + "\n";
   }
   return text;

@@ -22,7 +22,8 @@ void tell(ConsoleStream stream, const std::string& text) {
     }
     return;
   }
-  platform().messageBox(text.c_str(), "quorvindalex", kMbOk | (error ? kMbIconWarning : kMbIconInformation));
+  platform().messageBox(text.c_str(), "quorvindalex",
+                        kMbOk | (error ? kMbIconWarning : kMbIconInformation));
 }
 
 }  // namespace
@@ -43,8 +44,8 @@ int quorvindalexMain(int argc, const char* const* argv) {
       const std::vector<DisplayInfo> displays = platform().displays();
       if (displays.empty()) {
         const std::string reason = platform().lastError();
-        tell(ConsoleStream::standardError,
-             "quorvindalex: the system lists no displays" + (reason.empty() ? "" : ": " + reason) + "\n");
+        tell(ConsoleStream::standardError, "quorvindalex: the system lists no displays" +
+                                               (reason.empty() ? "" : ": " + reason) + "\n");
         return 1;
       }
       tell(ConsoleStream::standardOutput, displayListText(displays));

@@ -93,7 +93,9 @@ void advanceClock(std::uint64_t count) {
 
 void markClockStart() { publishTick(demoClock.ticks.load(std::memory_order_relaxed), timeNow()); }
 
-void onClockTick(unsigned, unsigned, std::uintptr_t, std::uintptr_t, std::uintptr_t) { advanceClock(1); }
+void onClockTick(unsigned, unsigned, std::uintptr_t, std::uintptr_t, std::uintptr_t) {
+  advanceClock(1);
+}
 
 ClockTime clockTime() {
   ClockTime time;

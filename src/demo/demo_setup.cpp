@@ -30,7 +30,8 @@ constexpr int kExitMissingCapability = 2;
 
 void loadLayerTexture(const char* name, unsigned int* texture, int wrapMode) {
   glGenTextures(1, texture);
-  if (textureLoader && archive) textureLoader->load(name, archive, *texture, wrapMode, false, 0, 0, 0);
+  if (textureLoader && archive)
+    textureLoader->load(name, archive, *texture, wrapMode, false, 0, 0, 0);
 }
 
 }  // namespace
@@ -73,7 +74,8 @@ void setupDemo(const DemoOptions& options) {
   loadLayerTexture(kFrameOverlayEntry, &frameOverlayTexture, GL_REPEAT);
 
   if (!music.init(kMusicSampleRate))
-    consoleErrorPrint("quorvindalex: no audio device could be opened; the demo plays without music\n");
+    consoleErrorPrint(
+        "quorvindalex: no audio device could be opened; the demo plays without music\n");
   if (archive) {
     musicData = archive->extract(kMusicEntry);
     if (musicData) musicSize = archive->entrySize(kMusicEntry);
