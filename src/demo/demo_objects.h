@@ -32,4 +32,3 @@ extern unsigned clockTimer;
 // Frames show the clock's exact time instead of its latest tick
 // (DemoOptions::smooth; set by setupDemo).
 extern bool frameAtExactTime;
-
