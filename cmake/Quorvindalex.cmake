@@ -44,6 +44,12 @@ if(QV_BUILD_TESTS)
   add_custom_target(qv_decoder_tests)
 endif()
 
+# The labels (tests/README.md): "gl" needs a display (Xvfb), "wine" and
+# "windows" the Windows build, "hashes" may make the PNG benchmark's pictures
+# first (minutes), "decoders" is what the plain C++ build runs. Every test
+# with none of the first four is also "unit": ctest -L unit is the fast loop.
+set(QV_NOT_UNIT_LABELS gl wine windows hashes)
+
 # qv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS gl ...])
 # A GoogleTest program; every test in it becomes a CTest test. Programs
 # labelled "decoders" join qv_decoder_tests.
@@ -53,15 +59,26 @@ function(qv_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  set(properties TIMEOUT 600)
-  if(T_LABELS)
-    list(APPEND properties LABELS "${T_LABELS}")
+  set(labels ${T_LABELS})
+  set(unit TRUE)
+  foreach(label ${QV_NOT_UNIT_LABELS})
+    if(label IN_LIST labels)
+      set(unit FALSE)
+    endif()
+  endforeach()
+  if(unit)
+    list(APPEND labels unit)
   endif()
   if("decoders" IN_LIST T_LABELS)
     add_dependencies(qv_decoder_tests ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES ${properties})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES TIMEOUT 600)
+  # The labels are set once the tests are discovered: discovery passes each
+  # property value on as one word, so it cannot carry a list of labels.
+  set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${label_file}
+       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
 endfunction()
 
 # qv_add_fuzzer(NAME SOURCE file.cpp LIBS lib ... [LABELS label ...])
@@ -81,9 +98,7 @@ function(qv_add_fuzzer name)
       foreach(kind corpus crashers)
         add_test(NAME fuzz_${name}_replay_${kind}
                  COMMAND fuzz_${name} ${CMAKE_SOURCE_DIR}/fuzz/${kind}/${name})
-        if(F_LABELS)
-          set_tests_properties(fuzz_${name}_replay_${kind} PROPERTIES LABELS "${F_LABELS}")
-        endif()
+        set_tests_properties(fuzz_${name}_replay_${kind} PROPERTIES LABELS "${F_LABELS};unit")
       endforeach()
       if("decoders" IN_LIST F_LABELS)
         add_dependencies(qv_decoder_tests fuzz_${name})
