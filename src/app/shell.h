@@ -20,8 +20,9 @@ extern PlayOptions playOptions;
 
 // Shell state, all of it living for the whole run.
 extern bool fullScreenMode;  // false at start: the program runs in a window
-// The window's scale: playOptions.scale as the window opens, the largest
-// that fits once openWindow has fitted it, 1 for the frame's own size.
+// The window's scale, 1 for the frame's own size: openPlaybackWindow starts
+// it at playOptions.scale, openWindow brings it down to the largest that
+// fits the display.
 extern int windowScale;
 extern bool windowActive;    // false while the window is minimised
 extern bool keyState[256];   // by virtual-key code, true while the key is down
