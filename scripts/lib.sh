@@ -18,7 +18,9 @@ stage() {
 }
 
 # build_tree [--clang] [--target TARGET] DIR CMAKE-ARGS...
-# Without --target, everything is built.
+# Without --target, everything is built. QV_WERROR in the environment (./test
+# sets it ON) is handed on: ON makes warnings errors; unset, the tree keeps
+# what it was configured with.
 build_tree() {
   local compilers=() targets=()
   if [ "$1" = "--clang" ]; then
@@ -32,7 +34,8 @@ build_tree() {
   local dir=$1
   shift
   mkdir -p "$root/$dir"
-  cmake -S "$root" -B "$root/$dir" -G Ninja "${compilers[@]}" "$@" > "$root/$dir/configure.log" 2>&1 ||
+  cmake -S "$root" -B "$root/$dir" -G Ninja "${compilers[@]}" ${QV_WERROR:+"-DQV_WERROR=$QV_WERROR"} \
+    "$@" > "$root/$dir/configure.log" 2>&1 ||
     { cat "$root/$dir/configure.log"; return 1; }
   cmake --build "$root/$dir" -j "$jobs" "${targets[@]}"
 }

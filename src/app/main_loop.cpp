@@ -8,7 +8,9 @@
 #include "platform/console.h"
 
 bool openPlaybackWindow() {
-  if (!openWindow(kWindowTitle, kWindowWidth, kWindowHeight, kWindowColorBits, fullScreenMode)) {
+  windowScale = playOptions.scale;
+  if (!openWindow(kWindowTitle, kWindowWidth, kWindowHeight, kWindowColorBits,
+                  playOptions.fullScreen)) {
     return false;
   }
   if (!windowLargerThanFrame() || startScaledOutput(kWindowWidth, kWindowHeight)) return true;
@@ -35,7 +37,7 @@ void drawFrame() {
   beginScaledFrame();
   renderFrame();
   endScaledFrame(windowClientWidth, windowClientHeight,
-                 fullScreenMode && scaleGiven ? windowScale : 0);
+                 fullScreenMode && playOptions.scaleGiven ? windowScale : 0);
 }
 
 void switchPlaybackScreen() {
@@ -107,12 +109,12 @@ int quorvindalexMain() {
   }
   Platform& system = platform();
   // A driver that refuses the interval plays on without it.
+  const bool vsyncWanted = playOptions.vsync;
   const bool vsync = system.setSwapInterval(vsyncWanted ? 1 : 0) && vsyncWanted;
   const int refreshHz = system.refreshRate(mainWindow);
   FramePacer pacer(refreshHz > 0 ? refreshHz : kDefaultRefreshHz, vsync);
-  const bool smooth = demoOptions.smooth;
   setClockWake(wakeForTick);
-  setupDemo(demoOptions);
+  setupDemo(playOptions.demo);
 
   repaintNeeded = true;
   escapePressed = false;
@@ -148,7 +150,7 @@ int quorvindalexMain() {
       switchPlaybackScreen();
       continue;
     }
-    if (smooth) {
+    if (playOptions.demo.smooth) {
       const int waitMs = pacer.msUntilDue(system.microseconds());
       if (waitMs > 0) {
         system.waitMessage(waitMs);
@@ -156,7 +158,7 @@ int quorvindalexMain() {
       }
       repaintNeeded = false;
       drawFrame();
-      system.swapBuffers(windowDc);
+      presentFrame();
       pacer.drawn(system.microseconds());
       continue;
     }
@@ -168,7 +170,7 @@ int quorvindalexMain() {
       repaintNeeded = false;
       drawnTicks = ticks;
       drawFrame();
-      system.swapBuffers(windowDc);
+      presentFrame();
       continue;
     }
     system.waitMessage(kStepWaitMs);

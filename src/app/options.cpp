@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "version.h"
 
@@ -76,6 +77,34 @@ const char kUsage[] =
 
 const char kVersion[] = "quorvindalex " QV_VERSION "\n";
 
+using Action = ProgramOptions::Action;
+
+// What each option that plays sets.
+void setFullScreen(PlayOptions& options, int) { options.fullScreen = true; }
+void setScale(PlayOptions& options, int scale) {
+  options.scale = scale;
+  options.scaleGiven = true;
+}
+void setDisplay(PlayOptions& options, int display) { options.display = display; }
+void setSmooth(PlayOptions& options, int) { options.demo.smooth = true; }
+void setNoVsync(PlayOptions& options, int) { options.vsync = false; }
+void setMute(PlayOptions& options, int) { options.demo.mute = true; }
+
+constexpr OptionRow kOptions[] = {
+    {"--fullscreen", nullptr, nullptr, Action::Play, setFullScreen, 0, nullptr},
+    {"--scale", nullptr, "K", Action::Play, setScale, kMaxWindowScale,
+     "a whole number from 1 to 8"},
+    {"--display", nullptr, "N", Action::Play, setDisplay, kMaxDisplayNumber,
+     "a display's number (1 is the primary)"},
+    {"--list-displays", nullptr, nullptr, Action::ListDisplays, nullptr, 0, nullptr},
+    {"--smooth", nullptr, nullptr, Action::Play, setSmooth, 0, nullptr},
+    {"--no-vsync", nullptr, nullptr, Action::Play, setNoVsync, 0, nullptr},
+    {"--mute", nullptr, nullptr, Action::Play, setMute, 0, nullptr},
+    {"--help", "-h", nullptr, Action::Help, nullptr, 0, nullptr},
+    {"--version", nullptr, nullptr, Action::Version, nullptr, 0, nullptr},
+};
+static_assert(kMaxWindowScale == 8, "the --scale row's text names the range");
+
 // A whole number 1 … largest, digits only; 0 when it is not one.
 int wholeNumber(const char* text, int largest) {
   int value = 0;
@@ -88,81 +117,59 @@ int wholeNumber(const char* text, int largest) {
   return value;
 }
 
-// An option with a value, "--name V" or "--name=V".
-struct Valued {
-  bool matched = false;         // the argument is this option
-  const char* value = nullptr;  // null when no value follows it
-};
-
-Valued valueOf(const char* name, int argc, const char* const* argv, int& i) {
-  Valued found;
-  const char* argument = argv[i];
-  const std::size_t length = std::strlen(name);
-  if (std::strncmp(argument, name, length) != 0) return found;
-  if (argument[length] == '=') {
-    found.matched = true;
-    found.value = argument + length + 1;
-  } else if (argument[length] == '\0') {
-    found.matched = true;
-    if (i + 1 < argc) found.value = argv[++i];
+// The row an argument names, with a value given as "--name=V" in *inlineValue
+// (null when none); null when no row matches. An option without a value
+// matches only its own spelling.
+const OptionRow* findOption(const char* argument, const char** inlineValue) {
+  *inlineValue = nullptr;
+  for (const OptionRow& row : kOptions) {
+    if (std::strcmp(argument, row.name) == 0) return &row;
+    if (row.alias && std::strcmp(argument, row.alias) == 0) return &row;
+    const std::size_t length = std::strlen(row.name);
+    if (row.valueName && std::strncmp(argument, row.name, length) == 0 && argument[length] == '=') {
+      *inlineValue = argument + length + 1;
+      return &row;
+    }
   }
-  return found;
+  return nullptr;
 }
 
 ProgramOptions usageError(const std::string& error) {
   ProgramOptions options;
-  options.action = ProgramOptions::Action::UsageError;
+  options.action = Action::UsageError;
   options.error = error;
   return options;
 }
 
 }  // namespace
 
+OptionTable optionTable() { return {std::begin(kOptions), std::end(kOptions)}; }
+
 ProgramOptions parseOptions(int argc, const char* const* argv) {
   ProgramOptions options;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
-      options.action = ProgramOptions::Action::Help;
+    const char* value = nullptr;
+    const OptionRow* row = findOption(argument, &value);
+    if (!row) {
+      return usageError((argument[0] == '-' ? "unknown option '" : "unexpected argument '") +
+                        std::string(argument) + "'");
+    }
+    if (row->action != Action::Play) {
+      options.action = row->action;
       return options;
     }
-    if (std::strcmp(argument, "--version") == 0) {
-      options.action = ProgramOptions::Action::Version;
-      return options;
+    int number = 0;
+    if (row->valueName) {
+      if (!value && i + 1 < argc) value = argv[++i];
+      if (!value) return usageError(std::string(row->name) + " needs a value, " + row->valueWanted);
+      number = wholeNumber(value, row->largest);
+      if (number == 0) {
+        return usageError(std::string(row->name) + " takes " + row->valueWanted + ", not '" +
+                          value + "'");
+      }
     }
-    if (std::strcmp(argument, "--fullscreen") == 0) {
-      options.fullScreen = true;
-    } else if (std::strcmp(argument, "--smooth") == 0) {
-      options.smooth = true;
-    } else if (std::strcmp(argument, "--no-vsync") == 0) {
-      options.vsync = false;
-    } else if (std::strcmp(argument, "--mute") == 0) {
-      options.mute = true;
-    } else if (std::strcmp(argument, "--list-displays") == 0) {
-      options.action = ProgramOptions::Action::ListDisplays;
-      return options;
-    } else if (const Valued scale = valueOf("--scale", argc, argv, i); scale.matched) {
-      if (!scale.value) return usageError("--scale needs a value, a whole number from 1 to 8");
-      options.scale = wholeNumber(scale.value, kMaxWindowScale);
-      if (options.scale == 0) {
-        return usageError("--scale takes a whole number from 1 to 8, not '" +
-                          std::string(scale.value) + "'");
-      }
-      options.scaleGiven = true;
-    } else if (const Valued display = valueOf("--display", argc, argv, i); display.matched) {
-      if (!display.value) {
-        return usageError("--display needs a value, a display's number (1 is the primary)");
-      }
-      options.display = wholeNumber(display.value, kMaxDisplayNumber);
-      if (options.display == 0) {
-        return usageError("--display takes a display's number (1 is the primary), not '" +
-                          std::string(display.value) + "'");
-      }
-    } else if (argument[0] == '-') {
-      return usageError("unknown option '" + std::string(argument) + "'");
-    } else {
-      return usageError("unexpected argument '" + std::string(argument) + "'");
-    }
+    row->apply(options.play, number);
   }
   return options;
 }
@@ -175,8 +182,8 @@ std::string displayListText(const std::vector<DisplayInfo>& displays) {
   std::string text;
   for (std::size_t i = 0; i < displays.size(); ++i) {
     const DisplayInfo& display = displays[i];
-    text += std::to_string(i + 1) + ": " + display.name + " " + std::to_string(display.width) + "x" +
-            std::to_string(display.height) + " at " + std::to_string(display.x) + "," +
+    text += std::to_string(i + 1) + ": " + display.name + " " + std::to_string(display.width) +
+            "x" + std::to_string(display.height) + " at " + std::to_string(display.x) + "," +
             std::to_string(display.y) + "\n";
   }
   return text;

@@ -1,17 +1,9 @@
-// The demo's command line, the one thing it reads besides its archive:
+// The demo's command line, the one thing it reads besides its archive.
 //
-//   --fullscreen   cover the whole screen, at the mode it is in
-//   --scale K      a window K times the frame's size (K a whole number 1 … 8);
-//                  with --fullscreen, the frame exactly K times its size
-//   --display N    the window (centred) or full screen on display N, 1 the
-//                  primary, numbered in the order the system lists them
-//   --list-displays  print the displays, one a line, end with 0
-//   --smooth       a frame at every refresh of the display, drawn at the
-//                  clock's exact time (default: a frame per 20 ms tick)
-//   --no-vsync     present frames at once, not at the display's refresh
-//   --mute         play without opening an audio device
-//   -h, --help     print the usage, end with 0
-//   --version      print "quorvindalex VERSION", end with 0
+// Its options are the rows of optionTable(), in the order --help lists them:
+// parseOptions reads the command line by them, and the tests check --help,
+// the manual page, README.md, the Windows README.txt and DESIGN.md against
+// them. An option that plays sets a field of PlayOptions.
 //
 // A value may also be given as --scale=K. Arguments are read from left to
 // right: --help, --version and --list-displays act as soon as they are read,
@@ -25,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/demo.h"
 #include "platform/platform.h"
 
 // Exit code for a command line the program does not understand (EX_USAGE of
@@ -35,18 +28,48 @@ constexpr int kExitUsage = 64;
 constexpr int kMaxWindowScale = 8;
 constexpr int kMaxDisplayNumber = 64;
 
+// How the program plays, as its command line asks.
+struct PlayOptions {
+  bool fullScreen = false;  // --fullscreen: cover the display, at its mode
+  int scale = 1;            // --scale K: a window K times the frame's size
+  bool scaleGiven = false;  // --scale was given: full screen at exactly K times
+  int display = 0;          // --display N, 1 the primary; 0 when not given
+  bool vsync = true;        // false with --no-vsync: present at once
+  DemoOptions demo;         // --mute, --smooth
+};
+
 struct ProgramOptions {
   enum class Action { Play, Help, Version, ListDisplays, UsageError };
   Action action = Action::Play;
-  bool fullScreen = false;
-  int scale = 1;
-  bool scaleGiven = false;  // --scale was on the command line
-  int display = 0;          // --display N; 0 when not given
-  bool smooth = false;
-  bool vsync = true;
-  bool mute = false;
+  PlayOptions play;
   std::string error;  // for UsageError: what was wrong, one line, no newline
 };
+
+// One option of the command line.
+struct OptionRow {
+  const char* name;       // "--scale"
+  const char* alias;      // another spelling ("-h"), or null
+  const char* valueName;  // its value's name in the usage ("K"); null for none
+  // What it does: Play for an option that plays, which `apply` then sets
+  // from its value (0 for an option without one).
+  ProgramOptions::Action action;
+  void (*apply)(PlayOptions& options, int value);
+  // A value is a whole number from 1 to `largest`, described in the usage
+  // errors as `valueWanted` ("a whole number from 1 to 8").
+  int largest;
+  const char* valueWanted;
+};
+
+// The rows of the option table.
+struct OptionTable {
+  const OptionRow* first;
+  const OptionRow* last;
+  const OptionRow* begin() const { return first; }
+  const OptionRow* end() const { return last; }
+};
+
+// Every option, in the order --help lists them.
+OptionTable optionTable();
 
 // argv[0] is the program's name and is not read.
 ProgramOptions parseOptions(int argc, const char* const* argv);

@@ -22,7 +22,8 @@ void tell(ConsoleStream stream, const std::string& text) {
     }
     return;
   }
-  platform().messageBox(text.c_str(), "quorvindalex", kMbOk | (error ? kMbIconWarning : kMbIconInformation));
+  platform().messageBox(text.c_str(), "quorvindalex",
+                        kMbOk | (error ? kMbIconWarning : kMbIconInformation));
 }
 
 }  // namespace
@@ -43,8 +44,8 @@ int quorvindalexMain(int argc, const char* const* argv) {
       const std::vector<DisplayInfo> displays = platform().displays();
       if (displays.empty()) {
         const std::string reason = platform().lastError();
-        tell(ConsoleStream::standardError,
-             "quorvindalex: the system lists no displays" + (reason.empty() ? "" : ": " + reason) + "\n");
+        tell(ConsoleStream::standardError, "quorvindalex: the system lists no displays" +
+                                               (reason.empty() ? "" : ": " + reason) + "\n");
         return 1;
       }
       tell(ConsoleStream::standardOutput, displayListText(displays));
@@ -53,22 +54,17 @@ int quorvindalexMain(int argc, const char* const* argv) {
     case ProgramOptions::Action::Play:
       break;
   }
-  if (options.display > 0) {
+  const int display = options.play.display;
+  if (display > 0) {
     // A system that lists no displays cannot open the window either; that
     // failure is the one reported.
     const std::size_t count = platform().displays().size();
-    if (count > 0 && static_cast<std::size_t>(options.display) > count) {
+    if (count > 0 && static_cast<std::size_t>(display) > count) {
       tell(ConsoleStream::standardError,
-           "quorvindalex: " + missingDisplayError(options.display, count) + "\n\n" + usageText());
+           "quorvindalex: " + missingDisplayError(display, count) + "\n\n" + usageText());
       return kExitUsage;
     }
   }
-  fullScreenMode = options.fullScreen;
-  windowScale = options.scale;
-  scaleGiven = options.scaleGiven;
-  displayNumber = options.display;
-  demoOptions.mute = options.mute;
-  demoOptions.smooth = options.smooth;
-  vsyncWanted = options.vsync;
+  playOptions = options.play;
   return quorvindalexMain();
 }

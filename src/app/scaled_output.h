@@ -6,7 +6,8 @@
 // window of the frame's size. Then it is blitted into the window's back
 // buffer, as large as fits with its aspect ratio kept, centred, with black
 // bars around it: nearest-neighbour when the scale is a whole number, linear
-// otherwise; or at a whole scale asked for (full screen with --scale K). A window of the frame's size does not use any of this.
+// otherwise; or at a whole scale asked for (full screen with --scale K). A
+// window of the frame's size does not use any of this.
 //
 // Main thread only, with the window's context current.
 #pragma once

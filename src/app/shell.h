@@ -7,19 +7,23 @@
 
 #include <cstdint>
 
+#include "app/options.h"
 #include "demo/demo.h"
 #include "platform/platform.h"
 
+// How the program plays, from its command line (options.h): set once before
+// the program runs, then read where each choice is made: the window's size
+// and display, vsync, and what the demo is set up with. With no display
+// chosen (display 0) the window is centred on the screen as screenWidth and
+// screenHeight give it, from the origin, and full screen covers the primary.
+extern PlayOptions playOptions;
+
 // Shell state, all of it living for the whole run.
 extern bool fullScreenMode;  // false at start: the program runs in a window
-extern int windowScale;      // 1 at start: the window is the frame's size
-// --scale was given: full screen then shows the frame at exactly windowScale
-// times its size, not as large as fits.
-extern bool scaleGiven;
-// The display the window or full screen goes on (--display N, 1 the
-// primary); 0 when none was chosen: the screen as screenWidth and
-// screenHeight give it, from the origin, and full screen on the primary.
-extern int displayNumber;
+// The window's scale, 1 for the frame's own size: openPlaybackWindow starts
+// it at playOptions.scale, openWindow brings it down to the largest that
+// fits the display.
+extern int windowScale;
 extern bool windowActive;    // false while the window is minimised
 extern bool keyState[256];   // by virtual-key code, true while the key is down
 // Set by a key-down of Escape while the window is active and kept until the
@@ -35,12 +39,6 @@ extern bool screenSwitchRequested;
 extern bool repaintNeeded;
 extern bool quitRequested;
 
-// How the program plays, from its command line: what the demo is set up with
-// (music muted, frames at the clock's exact time) and whether frames are
-// presented at the display's refresh (true at start).
-extern DemoOptions demoOptions;
-extern bool vsyncWanted;
-
 // The window's client size: as openWindow asks for it, then as size messages
 // report it.
 extern int windowClientWidth;
@@ -55,6 +53,11 @@ extern GlContextHandle glContext;
 // The pixel format asked for; filled by the first openWindow (nSize is 0
 // until then) and reused by any later call.
 extern PixelFormatDescriptor requestedPixelFormat;
+
+// Puts playOptions and every piece of shell state in this header back as it
+// is when the program starts, for tests that run the shell again in one
+// process. The definitions take their start values from here too.
+void resetShellState();
 
 // The window title, class name and size the program opens with.
 extern const char* const kWindowTitle;
@@ -73,8 +76,8 @@ constexpr int kWindowColorBits = 32;
 // (not full screen) the window is windowScale times that each way, centred
 // on the display chosen; when that would not fit the display, openWindow
 // says so on the error stream and uses the largest scale that fits (stored
-// back in windowScale). Full screen with scaleGiven fits the scale the same
-// way. The window's place is kept for switchFullScreen.
+// back in windowScale). Full screen with a scale given fits the scale the
+// same way. The window's place is kept for switchFullScreen.
 bool openWindow(const char* title, int width, int height, int colorBits, bool fullScreen);
 
 // Switches the open window to full screen over the chosen display (cursor
@@ -89,7 +92,7 @@ bool switchFullScreen(bool fullScreen);
 bool windowLargerThanFrame();
 
 // openWindow with the program's title, frame size and depth, full screen or
-// scaled as fullScreenMode and windowScale ask; in a larger window it starts
+// scaled as playOptions ask; in a larger window it starts
 // the scaled output. A driver that cannot scale gets a line on the error
 // stream and the frame-sized window instead. False when no window opened.
 bool openPlaybackWindow();
@@ -97,6 +100,10 @@ bool openPlaybackWindow();
 // One frame into the back buffer: renderFrame, through the scaled output when
 // it runs and the window is larger than the frame. The caller presents it.
 void drawFrame();
+
+// Shows the back buffer: the window's buffers swapped. False when the system
+// refused.
+bool presentFrame();
 
 // Alt+Enter or F11 while playing: full screen from the window, starting the
 // scaled output if it does not run yet, or the window from full screen. When
@@ -122,8 +129,8 @@ bool initRenderState();
 std::intptr_t windowProcedure(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                               std::intptr_t lParam);
 
-// The whole program: open the window, ask for vsync as vsyncWanted says, set
-// up the demo with demoOptions, run the message loop, close. The loop handles
+// The whole program with playOptions: open the window, ask for vsync, set up
+// the demo, run the message loop, close. The loop handles
 // every waiting message first; then, with the window not minimised, it ends
 // on a latched Escape or draws and presents a frame when there is something
 // new to show: stepped (the default), when the clock has ticked since the

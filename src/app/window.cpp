@@ -1,33 +1,34 @@
 #include "app/shell.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
 
-bool fullScreenMode = false;
-int windowScale = 1;
-bool scaleGiven = false;
-int displayNumber = 0;
-int windowClientWidth = 0;
-int windowClientHeight = 0;
-bool windowActive = true;
-bool keyState[256] = {};
-bool escapePressed = false;
-bool screenSwitchRequested = false;
-bool repaintNeeded = true;
-bool quitRequested = false;
-DemoOptions demoOptions;
-bool vsyncWanted = true;
+// The shell's state; resetShellState gives each its start value, before
+// main runs (shellStateAtStart below) and for every test that asks.
+PlayOptions playOptions;
+bool fullScreenMode;
+int windowScale;
+int windowClientWidth;
+int windowClientHeight;
+bool windowActive;
+bool keyState[256];
+bool escapePressed;
+bool screenSwitchRequested;
+bool repaintNeeded;
+bool quitRequested;
 
-ModuleHandle appInstance = nullptr;
-WindowHandle mainWindow = nullptr;
-DcHandle windowDc = nullptr;
-GlContextHandle glContext = nullptr;
+ModuleHandle appInstance;
+WindowHandle mainWindow;
+DcHandle windowDc;
+GlContextHandle glContext;
 
-PixelFormatDescriptor requestedPixelFormat = {};
+PixelFormatDescriptor requestedPixelFormat;
 
 const char* const kWindowTitle = ".: Quorvindalex [kelvantorium] :.";
 const char* const kWindowClassName = "OpenGL";
@@ -57,10 +58,11 @@ struct ScreenArea {
 // from the origin.
 ScreenArea chosenArea() {
   Platform& system = platform();
-  if (displayNumber > 0) {
+  const int chosen = playOptions.display;
+  if (chosen > 0) {
     const std::vector<DisplayInfo> displays = system.displays();
-    if (static_cast<std::size_t>(displayNumber) <= displays.size()) {
-      const DisplayInfo& display = displays[static_cast<std::size_t>(displayNumber - 1)];
+    if (static_cast<std::size_t>(chosen) <= displays.size()) {
+      const DisplayInfo& display = displays[static_cast<std::size_t>(chosen - 1)];
       return ScreenArea{display.x, display.y, display.width, display.height};
     }
   }
@@ -72,7 +74,7 @@ DisplayMode fullScreenRequest(int width, int height, int colorBits) {
   mode.width = width;
   mode.height = height;
   mode.bitsPerPixel = colorBits;
-  mode.display = displayNumber > 0 ? displayNumber - 1 : 0;
+  mode.display = playOptions.display > 0 ? playOptions.display - 1 : 0;
   return mode;
 }
 
@@ -103,65 +105,70 @@ int fittingScale(int requested, int width, int height, int screenWidth, int scre
   return scale;
 }
 
-}  // namespace
-
-bool windowLargerThanFrame() { return fullScreenMode || windowScale > 1; }
-
-bool openWindow(const char* title, int width, int height, int colorBits, bool fullScreen) {
-  Platform& system = platform();
-  fullScreenMode = fullScreen;
-  appInstance = system.moduleHandle();
-
+// Step 2 of openWindow: the window class. Mostly a machine without a
+// display fails here: after the message box, a line says what the system
+// said, and what can record the demo there.
+bool registerShellClass(Platform& system) {
   WindowClass windowClass;
   windowClass.style = kCsHRedraw | kCsVRedraw | kCsOwnDc;
   windowClass.procedure = windowProcedure;
   windowClass.instance = appInstance;
   windowClass.className = kWindowClassName;
-  if (!system.registerWindowClass(windowClass)) {
-    const std::string reason = system.lastError();
-    system.messageBox("Failed To Register The Window Class.", "ERROR", kMbOk | kMbIconWarning);
-    // Mostly a machine without a display: say what the system said, and
-    // what can record the demo there.
-    consoleErrorPrint("quorvindalex: no window can be opened: %s. Without a display, "
-                      "quorvindalex-capture records the demo into a video.\n",
-                      reason.empty() ? "the window system gave no reason" : reason.c_str());
-    return false;
-  }
+  if (system.registerWindowClass(windowClass)) return true;
+  const std::string reason = system.lastError();
+  system.messageBox("Failed To Register The Window Class.", "ERROR", kMbOk | kMbIconWarning);
+  consoleErrorPrint("quorvindalex: no window can be opened: %s. Without a display, "
+                    "quorvindalex-capture records the demo into a video.\n",
+                    reason.empty() ? "the window system gave no reason" : reason.c_str());
+  return false;
+}
 
-  std::uint32_t exStyle = kWindowExStyle;
-  if (fullScreenMode) {
-    if (!system.changeDisplayMode(fullScreenRequest(width, height, colorBits))) {
-      if (system.messageBox("Nie ma fulskrina. W oknie?", "", kMbYesNo | kMbIconWarning) == kIdYes) {
-        fullScreenMode = false;
-      } else {
-        system.messageBox("To ja znikam.", "", kMbOk | kMbIconError);
-        return false;
-      }
-    } else {
-      system.showCursor(false);
-      exStyle = kFullScreenExStyle;
-    }
+// Steps 3 and 4: full screen when it is asked for, or the window when the
+// user accepts it instead; the extended style the window gets. False when
+// the user declined both.
+bool enterFullScreenOrAsk(Platform& system, int width, int height, int colorBits,
+                          std::uint32_t* exStyle) {
+  *exStyle = kWindowExStyle;
+  if (!fullScreenMode) return true;
+  if (system.changeDisplayMode(fullScreenRequest(width, height, colorBits))) {
+    system.showCursor(false);
+    *exStyle = kFullScreenExStyle;
+    return true;
   }
+  if (system.messageBox("Nie ma fulskrina. W oknie?", "", kMbYesNo | kMbIconWarning) == kIdYes) {
+    fullScreenMode = false;
+    return true;
+  }
+  system.messageBox("To ja znikam.", "", kMbOk | kMbIconError);
+  return false;
+}
 
-  const ScreenArea area = chosenArea();
-  if (windowScale > 1) {
-    const int fitting = fittingScale(windowScale, width, height, area.width, area.height);
-    if (fitting != windowScale && !fullScreenMode) {
-      consoleErrorPrint("quorvindalex: --scale %d needs a %d x %d window, larger than the %d x %d "
-                        "screen; using --scale %d (%d x %d)\n",
-                        windowScale, width * windowScale, height * windowScale, area.width,
-                        area.height, fitting, width * fitting, height * fitting);
-    } else if (fitting != windowScale && scaleGiven) {
-      consoleErrorPrint("quorvindalex: --scale %d makes a %d x %d picture, larger than the %d x %d "
-                        "screen; full screen at --scale %d (%d x %d)\n",
-                        windowScale, width * windowScale, height * windowScale, area.width,
-                        area.height, fitting, width * fitting, height * fitting);
-    }
-    windowScale = fitting;
+// windowScale brought down to the largest that fits the area, said on the
+// error stream when it is less than asked: in a window, or full screen with
+// a scale given.
+void fitWindowScale(const ScreenArea& area, int width, int height) {
+  if (windowScale <= 1) return;
+  const int fitting = fittingScale(windowScale, width, height, area.width, area.height);
+  if (fitting != windowScale && !fullScreenMode) {
+    consoleErrorPrint("quorvindalex: --scale %d needs a %d x %d window, larger than the %d x %d "
+                      "screen; using --scale %d (%d x %d)\n",
+                      windowScale, width * windowScale, height * windowScale, area.width,
+                      area.height, fitting, width * fitting, height * fitting);
+  } else if (fitting != windowScale && playOptions.scaleGiven) {
+    consoleErrorPrint("quorvindalex: --scale %d makes a %d x %d picture, larger than the %d x %d "
+                      "screen; full screen at --scale %d (%d x %d)\n",
+                      windowScale, width * windowScale, height * windowScale, area.width,
+                      area.height, fitting, width * fitting, height * fitting);
   }
-  // The window is made at its own place and size, kept for a switch back
-  // from full screen; full screen covers the display whatever it is made
-  // with.
+  windowScale = fitting;
+}
+
+// Steps 5 and 6: the window, centred on the area at windowScale times the
+// frame's size. It is made at its own place and size, kept for a switch
+// back from full screen; full screen covers the display whatever it is made
+// with.
+bool createMainWindow(Platform& system, const char* title, const ScreenArea& area, int width,
+                      int height, int colorBits, std::uint32_t exStyle) {
   const int scale = windowScale < 1 ? 1 : windowScale;
   windowClientWidth = fullScreenMode ? area.width : width * scale;
   windowClientHeight = fullScreenMode ? area.height : height * scale;
@@ -188,14 +195,16 @@ bool openWindow(const char* title, int width, int height, int colorBits, bool fu
   frameHeight = height;
   frameColorBits = colorBits;
   mainWindow = system.createWindow(creation);
-  if (!mainWindow) {
-    closeWindow();
-    system.messageBox("Blad utworzenia okna.", "Buond", kMbOk | kMbIconWarning);
-    return false;
-  }
+  if (mainWindow) return true;
+  closeWindow();
+  system.messageBox("Blad utworzenia okna.", "Buond", kMbOk | kMbIconWarning);
+  return false;
+}
 
+// Steps 7 and 8: the pixel format (the record filled once per run) and the
+// rendering context, made current; each failed step is named in its box.
+bool makeContext(Platform& system, int colorBits) {
   if (requestedPixelFormat.nSize == 0) fillPixelFormat(colorBits);
-
   windowDc = system.getDc(mainWindow);
   if (!windowDc) return failContextStep("#1");
   const int format = system.choosePixelFormat(windowDc, requestedPixelFormat);
@@ -204,17 +213,66 @@ bool openWindow(const char* title, int width, int height, int colorBits, bool fu
   glContext = system.createContext(windowDc);
   if (!glContext) return failContextStep("#4");
   if (!system.makeCurrent(windowDc, glContext)) return failContextStep("#5");
+  return true;
+}
 
+// Steps 9 to 11: the window shown and given the keyboard, the viewport and
+// the render state.
+bool showWithRenderState(Platform& system, int width, int height) {
   system.showWindow(mainWindow);
   system.setForegroundWindow(mainWindow);
   system.setFocus(mainWindow);
   resizeViewport(width, height);
-  if (!initRenderState()) {
-    closeWindow();
-    system.messageBox("Blad inicjalizacji.", "Buond", kMbOk | kMbIconWarning);
-    return false;
-  }
-  return true;
+  if (initRenderState()) return true;
+  closeWindow();
+  system.messageBox("Blad inicjalizacji.", "Buond", kMbOk | kMbIconWarning);
+  return false;
+}
+
+}  // namespace
+
+void resetShellState() {
+  playOptions = PlayOptions();
+  fullScreenMode = false;
+  windowScale = 1;
+  windowClientWidth = 0;
+  windowClientHeight = 0;
+  windowActive = true;
+  std::fill(std::begin(keyState), std::end(keyState), false);
+  escapePressed = false;
+  screenSwitchRequested = false;
+  repaintNeeded = true;
+  quitRequested = false;
+  appInstance = nullptr;
+  mainWindow = nullptr;
+  windowDc = nullptr;
+  glContext = nullptr;
+  requestedPixelFormat = PixelFormatDescriptor{};
+  frameWidth = 0;
+  frameHeight = 0;
+  frameColorBits = 0;
+  windowedPlace = WindowCreation();
+}
+
+namespace {
+
+[[maybe_unused]] const bool shellStateAtStart = (resetShellState(), true);
+
+}  // namespace
+
+bool windowLargerThanFrame() { return fullScreenMode || windowScale > 1; }
+
+bool openWindow(const char* title, int width, int height, int colorBits, bool fullScreen) {
+  Platform& system = platform();
+  fullScreenMode = fullScreen;
+  appInstance = system.moduleHandle();
+  if (!registerShellClass(system)) return false;
+  std::uint32_t exStyle = 0;
+  if (!enterFullScreenOrAsk(system, width, height, colorBits, &exStyle)) return false;
+  const ScreenArea area = chosenArea();
+  fitWindowScale(area, width, height);
+  return createMainWindow(system, title, area, width, height, colorBits, exStyle) &&
+         makeContext(system, colorBits) && showWithRenderState(system, width, height);
 }
 
 bool switchFullScreen(bool fullScreen) {
@@ -252,6 +310,8 @@ bool switchFullScreen(bool fullScreen) {
   repaintNeeded = true;
   return true;
 }
+
+bool presentFrame() { return platform().swapBuffers(windowDc); }
 
 void closeWindow() {
   Platform& system = platform();

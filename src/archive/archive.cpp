@@ -60,14 +60,16 @@ bool Archive::open(const char* path, OpenReport report) {
   fileSize = 0;
   const bool sayFailure = report == OpenReport::always;
   if (!file) {
-    if (sayFailure) consolePrint("Uwaga, plik %s nie istnieje lub nie moze zostac otworzony!\n", path);
+    if (sayFailure)
+      consolePrint("Uwaga, plik %s nie istnieje lub nie moze zostac otworzony!\n", path);
     return false;
   }
   long end = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
   std::uint8_t count[4];
   if (end < 0) {
-    if (sayFailure) consolePrint("Uwaga, plik %s nie istnieje lub nie moze zostac otworzony!\n", path);
+    if (sayFailure)
+      consolePrint("Uwaga, plik %s nie istnieje lub nie moze zostac otworzony!\n", path);
   } else if (std::uint64_t(end) > kMaxArchiveSize) {
     if (sayFailure) consolePrint("Uwaga, plik %s jest za duzy!\n", path);
   } else {

@@ -4,9 +4,16 @@
 // the graphics capabilities (and ends the process with exit code 2 after a
 // message box when they are missing), loads all content from the archive
 // "tamrik.qvo" (in the working directory, else the one installed with the
-// program: demo_archive.h), starts the music and the 20 ms animation clock. renderFrame draws one complete picture into the back
-// buffer; the caller presents it.
+// program: demo_archive.h), starts the music and the 20 ms animation clock.
+// renderFrame draws one complete picture into the back buffer; the caller
+// presents it.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class ClockSource;
+class MusicOutput;
 
 struct DemoOptions {
   bool mute = false;    // open no audio device: the demo plays silently
@@ -15,6 +22,21 @@ struct DemoOptions {
 
 void setupDemo(const DemoOptions& options = DemoOptions());
 void renderFrame();
+
+// The clock and music output the set-up starts. By default the system clock
+// (a 20 ms timer thread) and the system music output; a program that renders
+// offline passes a clock it ticks itself and a silent output. Call before
+// setupDemo.
+void useDemoServices(ClockSource& clock, MusicOutput& music);
+
+// The module the set-up extracted from the archive, as it handed it to the
+// music output; null and 0 before the set-up and when the archive holds no
+// music. The bytes live until the process ends.
+struct DemoMusic {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+};
+DemoMusic demoMusic();
 
 // The layers of a frame, drawn by renderFrame after its clear.
 void composeFrame();

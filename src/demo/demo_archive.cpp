@@ -49,7 +49,8 @@ bool openDemoArchive(Archive& archive) {
     // An installed archive that opens is the only one named: that the
     // working directory has none is no news then.
     installed = installedArchivePath(platform().programFolder());
-    if (!installed.empty() && archive.open(installed.c_str(), Archive::OpenReport::successOnly)) return true;
+    if (!installed.empty() && archive.open(installed.c_str(), Archive::OpenReport::successOnly))
+      return true;
   }
   if (archive.open(kDemoArchiveName)) return true;
   // There, but not readable as an archive: it still stands for the archive.

@@ -11,7 +11,6 @@ namespace {
 std::atomic<void (*)()> clockWake{nullptr};
 std::atomic<std::int64_t (*)()> clockTimeSource{nullptr};
 
-constexpr std::int64_t kTickNs = 20000000;
 // The strip's texture repeats every 280 units of scroll, 2800 ticks.
 constexpr std::uint64_t kScrollPeriod = 2800;
 constexpr float kScrollRepeat = 280.0f;
@@ -94,7 +93,9 @@ void advanceClock(std::uint64_t count) {
 
 void markClockStart() { publishTick(demoClock.ticks.load(std::memory_order_relaxed), timeNow()); }
 
-void onClockTick(unsigned, unsigned, std::uintptr_t, std::uintptr_t, std::uintptr_t) { advanceClock(1); }
+void onClockTick(unsigned, unsigned, std::uintptr_t, std::uintptr_t, std::uintptr_t) {
+  advanceClock(1);
+}
 
 ClockTime clockTime() {
   ClockTime time;

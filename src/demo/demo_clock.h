@@ -20,9 +20,17 @@
 #include <atomic>
 #include <cstdint>
 
+// The clock's period: a tick every 20 ms, 50 ticks a second.
+constexpr unsigned kTickMs = 20;
+constexpr std::int64_t kTickNs = std::int64_t{kTickMs} * 1000000;
+constexpr int kTicksPerSecond = 1000 / kTickMs;
+
 struct DemoClock {
   // The values of the latest tick, for frames drawn at whole ticks.
   std::atomic<float> currentFrame{0.0f};
+  // How far the scene's frame moves per tick. The frame is computed from
+  // the tick count (sceneFrameAt), which moves it by exactly this, so
+  // nothing reads the field: it states the step, it does not set it.
   const float frameStep = 1.0f;
   std::atomic<std::int32_t> frameLimit{0};
   std::atomic<float> scrollTime{0.0f};

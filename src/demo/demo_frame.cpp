@@ -35,7 +35,8 @@ FrameValues frameValues() {
   // moment and makes a frame at a whole tick the tick's own picture.
   const ClockTime time = clockTime();
   const std::int32_t limit = demoClock.frameLimit.load(std::memory_order_relaxed);
-  const float pose = time.ticks == 0 ? 0.0f : sceneFrameBetween(time.ticks - 1, time.fraction, limit);
+  const float pose =
+      time.ticks == 0 ? 0.0f : sceneFrameBetween(time.ticks - 1, time.fraction, limit);
   return {pose, scrollBetween(time.ticks, time.fraction), true};
 }
 

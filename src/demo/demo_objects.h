@@ -12,8 +12,6 @@ class Archive;
 class Scene;
 class ShaderProgram;
 class TextureLoader;
-class ClockSource;
-class MusicOutput;
 
 extern Archive* archive;
 extern Scene* scene;
@@ -34,9 +32,3 @@ extern unsigned clockTimer;
 // Frames show the clock's exact time instead of its latest tick
 // (DemoOptions::smooth; set by setupDemo).
 extern bool frameAtExactTime;
-
-// The clock and music output the set-up starts. By default the system clock
-// (a 20 ms timer thread) and the system music output; a program that renders
-// offline passes a clock it ticks itself and a silent output. Call before
-// setupDemo.
-void useDemoServices(ClockSource& clock, MusicOutput& music);

@@ -8,6 +8,7 @@
 #include "demo/demo.h"
 #include "demo/demo_archive.h"
 #include "demo/demo_clock.h"
+#include "demo/demo_entries.h"
 #include "demo/demo_objects.h"
 #include "image/texture_loader.h"
 #include "platform/console.h"
@@ -21,13 +22,16 @@ namespace {
 
 ClockSource* demoClockSource = nullptr;
 MusicOutput* demoMusicOutput = nullptr;
+// The size of musicData, as extracted.
+std::uint32_t musicSize = 0;
 
 // Exit code after the capability message: the program could not run.
 constexpr int kExitMissingCapability = 2;
 
 void loadLayerTexture(const char* name, unsigned int* texture, int wrapMode) {
   glGenTextures(1, texture);
-  if (textureLoader && archive) textureLoader->load(name, archive, *texture, wrapMode, false, 0, 0, 0);
+  if (textureLoader && archive)
+    textureLoader->load(name, archive, *texture, wrapMode, false, 0, 0, 0);
 }
 
 }  // namespace
@@ -36,6 +40,8 @@ void useDemoServices(ClockSource& clock, MusicOutput& music) {
   demoClockSource = &clock;
   demoMusicOutput = &music;
 }
+
+DemoMusic demoMusic() { return DemoMusic{musicData, musicData ? musicSize : 0}; }
 
 void setupDemo(const DemoOptions& options) {
   ClockSource& clock = demoClockSource ? *demoClockSource : systemClock();
@@ -55,23 +61,24 @@ void setupDemo(const DemoOptions& options) {
   glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
 
   if (archive && lightingProgram)
-    lightingProgram->buildFromArchive("lightingII.vert", "lightingII.frag", archive);
-  if (archive && glowProgram) glowProgram->buildFromArchive("glow.vert", "glow.frag", archive);
+    lightingProgram->buildFromArchive(kLightingVertexEntry, kLightingFragmentEntry, archive);
+  if (archive && glowProgram)
+    glowProgram->buildFromArchive(kGlowVertexEntry, kGlowFragmentEntry, archive);
   if (archive && scene) {
-    scene->load("tamrik.3ds", archive);
+    scene->load(kSceneEntry, archive);
     demoClock.frameLimit.store(scene->frameCount, std::memory_order_relaxed);
   }
 
-  loadLayerTexture("black.png", &sceneCopyTexture, GL_CLAMP_TO_EDGE);
-  loadLayerTexture("greet.png", &greetingsTexture, GL_REPEAT);
-  loadLayerTexture("ramka.png", &frameOverlayTexture, GL_REPEAT);
+  loadLayerTexture(kSceneCopyEntry, &sceneCopyTexture, GL_CLAMP_TO_EDGE);
+  loadLayerTexture(kGreetingsEntry, &greetingsTexture, GL_REPEAT);
+  loadLayerTexture(kFrameOverlayEntry, &frameOverlayTexture, GL_REPEAT);
 
-  if (!music.init(44100))
-    consoleErrorPrint("quorvindalex: no audio device could be opened; the demo plays without music\n");
-  std::uint32_t musicSize = 0;
+  if (!music.init(kMusicSampleRate))
+    consoleErrorPrint(
+        "quorvindalex: no audio device could be opened; the demo plays without music\n");
   if (archive) {
-    musicData = archive->extract("jingle.mo3");
-    if (musicData) musicSize = archive->entrySize("jingle.mo3");
+    musicData = archive->extract(kMusicEntry);
+    if (musicData) musicSize = archive->entrySize(kMusicEntry);
   }
   musicHandle = music.load(musicData, musicSize, true);
   music.start();
@@ -79,6 +86,6 @@ void setupDemo(const DemoOptions& options) {
   clock.followMusic(music.position());
   frameAtExactTime = options.smooth;
   markClockStart();
-  clockTimer = clock.startPeriodic(20, 10, onClockTick, 0);
+  clockTimer = clock.startPeriodic(kTickMs, 10, onClockTick, 0);
   music.play(musicHandle, true);
 }

@@ -63,7 +63,8 @@ void StagedFile::abandon() {
   pending = false;
 }
 
-bool writeStagedFile(const std::string& path, const void* bytes, std::size_t size, std::string* error) {
+bool writeStagedFile(const std::string& path, const void* bytes, std::size_t size,
+                     std::string* error) {
   StagedFile staged;
   return staged.create(path, error) && staged.write(bytes, size, error) && staged.commit(error);
 }

@@ -50,4 +50,5 @@ class StagedFile {
 
 // Writes size bytes as the file at path, which appears only when whole.
 // False with the reason in *error, and no file left behind.
-bool writeStagedFile(const std::string& path, const void* bytes, std::size_t size, std::string* error);
+bool writeStagedFile(const std::string& path, const void* bytes, std::size_t size,
+                     std::string* error);

@@ -19,7 +19,8 @@ const ImageFormat* imageFormatFor(const char* name) {
   std::size_t length = std::strlen(name);
   for (const ImageFormat& format : kFormats) {
     std::size_t extensionLength = std::strlen(format.extension);
-    if (length >= extensionLength && sameEntryName(name + length - extensionLength, format.extension))
+    if (length >= extensionLength &&
+        sameEntryName(name + length - extensionLength, format.extension))
       return &format;
   }
   return nullptr;

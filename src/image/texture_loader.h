@@ -1,12 +1,12 @@
 // TextureLoader: fills an OpenGL texture from a ".png" or ".jpg" archive entry.
 //
-// The entry is extracted, decoded by the decoder its extension names (the
-// last four characters, case ignored: image_formats.h), optionally
-// colour-keyed, and uploaded with linear filtering, the caller's wrap mode and
-// a full mipmap chain. Every block the load obtained is released before it
-// returns. A name with another
-// extension, a missing entry or an image the decoder refuses uploads nothing.
-// Needs the GL context current.
+// The entry is extracted, decoded by the decoder of the extension its name
+// ends with (case ignored, each extension compared at its own length:
+// image_formats.h), optionally colour-keyed, and uploaded with linear
+// filtering, the caller's wrap mode and a full mipmap chain. Every block the
+// load obtained is released before it returns. A name with another
+// extension, a missing entry or an image the decoder refuses uploads
+// nothing. Needs the GL context current.
 #pragma once
 
 #include <cstdint>

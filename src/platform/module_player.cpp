@@ -41,7 +41,8 @@ void ModulePlayer::stopForExit() {
 namespace {
 
 // libopenmpt's renderers for each sample type.
-std::size_t readInterleaved(openmpt_module* module, int sampleRate, std::size_t frames, float* out) {
+std::size_t readInterleaved(openmpt_module* module, int sampleRate, std::size_t frames,
+                            float* out) {
   return openmpt_module_read_interleaved_float_stereo(module, sampleRate, frames, out);
 }
 std::size_t readInterleaved(openmpt_module* module, int sampleRate, std::size_t frames,

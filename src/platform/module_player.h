@@ -1,9 +1,10 @@
 // ModulePlayer: the tracker module a music output plays, shared by the audio
 // backends. It loads a module from memory with libopenmpt (repeating forever
 // when asked), starts it over, and renders it into interleaved stereo blocks
-// on the audio thread, counting the module's frames it rendered. One mutex guards the module between the main thread
-// and the audio thread; after stopForExit nothing is rendered any more, so
-// the audio thread never uses libopenmpt while the process tears it down.
+// on the audio thread, counting the module's frames it rendered. One mutex
+// guards the module between the main thread and the audio thread; after
+// stopForExit nothing is rendered any more, so the audio thread never uses
+// libopenmpt while the process tears it down.
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The rate the demo opens its music output at (and the capture renders the
+// music at): 44100 stereo frames a second.
+constexpr unsigned kMusicSampleRate = 44100;
+
 // Where the music is: written by the audio thread, read by the clock.
 // `frames` counts the module's frames the device has taken since the first
 // play, never decreasing; `playing` says whether the latest block the device

@@ -9,6 +9,13 @@
 //
 // Results follow the Win32 calls they stand for: false, null or zero is a
 // failure. Everything here runs on the main thread, except wakeWaiting.
+//
+// Every method is pure: each backend decides every answer, and one that
+// leaves a method out does not compile. (A default that did nothing would
+// let it build and play: its loop would spin without waiting, or never
+// draw.) template/ is a backend to copy, each method saying what it must
+// do; a wrapper that changes a few answers of another backend derives from
+// ForwardingPlatform (forwarding_platform.h).
 #pragma once
 
 #include <cstdint>
@@ -204,11 +211,11 @@ class Platform {
   virtual bool unregisterWindowClass(const char* className, ModuleHandle instance) = 0;
   // Why the last call that failed did, in the system's words: one line,
   // empty when the system gave none. Asked at once after the failure.
-  virtual std::string lastError() { return std::string(); }
+  virtual std::string lastError() = 0;
 
   // The displays: the primary first, then the others in the order the
   // system lists them; empty when the system cannot tell.
-  virtual std::vector<DisplayInfo> displays() { return {}; }
+  virtual std::vector<DisplayInfo> displays() = 0;
   // Full screen: windows made or placed while it holds cover the whole of
   // the display the mode names, which stays in the mode it is in (no display
   // offers the frame's small mode any more, so the mode asked for is a
@@ -232,11 +239,8 @@ class Platform {
   // Gives a shown window new styles and a new place (the window rectangle,
   // as createWindow takes it), keeping its context: while full screen holds
   // it covers that display instead. False when nothing was changed.
-  virtual bool placeWindow(WindowHandle /*window*/, std::uint32_t /*style*/,
-                           std::uint32_t /*exStyle*/, int /*x*/, int /*y*/, int /*width*/,
-                           int /*height*/) {
-    return false;
-  }
+  virtual bool placeWindow(WindowHandle window, std::uint32_t style, std::uint32_t exStyle, int x,
+                           int y, int width, int height) = 0;
 
   // Device context and rendering context, with the WGL meanings: a format is
   // chosen (1-based index, 0 when none fits) and set once per window before a
@@ -252,17 +256,15 @@ class Platform {
   virtual GlContextHandle currentContext() = 0;
   virtual bool swapBuffers(DcHandle dc) = 0;
 
-  // Presenting and pacing. A platform that offers none of the three (one
-  // that only wraps another for a tool) keeps these answers: no interval
-  // taken, no rate known, a clock that stays at 0.
+  // Presenting and pacing.
   // The swap interval of the current context (0 presents at once, 1 at the
   // display's next refresh); false when the driver refuses it.
-  virtual bool setSwapInterval(int /*interval*/) { return false; }
+  virtual bool setSwapInterval(int interval) = 0;
   // The refresh rate of the display showing the window, in Hz; 0 when the
   // system cannot tell.
-  virtual int refreshRate(WindowHandle /*window*/) { return 0; }
+  virtual int refreshRate(WindowHandle window) = 0;
   // A steady clock in microseconds, for pacing frames; its zero is arbitrary.
-  virtual std::uint64_t microseconds() { return 0; }
+  virtual std::uint64_t microseconds() = 0;
 
   // Messages: peekMessage removes the next waiting message, if any, without
   // waiting. The quit message comes once no other message is waiting.
@@ -270,11 +272,10 @@ class Platform {
   // Waits until a message is waiting, wakeWaiting is called or timeoutMs
   // milliseconds have passed (kWaitForever: no limit); false when the time
   // ran out. A wake that came while nobody waited ends the next wait at once.
-  // Every backend the program runs on waits; the fallback returns at once.
-  virtual bool waitMessage(int /*timeoutMs*/) { return false; }
+  virtual bool waitMessage(int timeoutMs) = 0;
   // Ends the main thread's waitMessage. The one call here that any thread
   // may make.
-  virtual void wakeWaiting() {}
+  virtual void wakeWaiting() = 0;
   virtual void translateMessage(const WindowMessage& message) = 0;
   // Calls the procedure of the message's window class and returns its result.
   virtual std::intptr_t dispatchMessage(const WindowMessage& message) = 0;

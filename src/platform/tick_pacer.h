@@ -22,14 +22,14 @@
 
 #include <cstdint>
 
+#include "platform/music_output.h"
+
 // What the music output reports: whether a module is playing, and the frames
 // of it the device has taken since it started.
 struct MusicReading {
   bool playing = false;
   std::uint64_t frames = 0;
 };
-
-struct MusicPosition;
 
 // The steady clock in nanoseconds: the time source the system clocks pace
 // by and the demo's clock measures its ticks' moments on.
@@ -47,10 +47,11 @@ class TickPacer {
   static constexpr std::int64_t kMusicPollNs = 4000000;
 
   TickPacer(std::int64_t periodNs, std::uint64_t framesPerTick, std::uint32_t frameRate);
-  // Ticks of `periodMs` milliseconds against music at 44100 Hz, the rate
-  // every music output opens with.
+  // Ticks of `periodMs` milliseconds against music at kMusicSampleRate, the
+  // rate every music output opens with.
   static TickPacer forPeriodMs(unsigned periodMs) {
-    return TickPacer(std::int64_t(periodMs) * 1000000, 44100ull * periodMs / 1000, 44100);
+    return TickPacer(std::int64_t(periodMs) * 1000000,
+                     std::uint64_t{kMusicSampleRate} * periodMs / 1000, kMusicSampleRate);
   }
 
   // Tick 0 begins at `now`; no ticks are due yet.

@@ -145,10 +145,12 @@ void Scene::setLights() {
 // drawn untextured, filled and white.
 void Scene::recordFaceState(const Lib3dsFace* face) {
   Lib3dsMaterial* material =
-      face->material[0] ? lib3ds_file_material_by_name(file, const_cast<char*>(face->material)) : nullptr;
+      face->material[0] ? lib3ds_file_material_by_name(file, const_cast<char*>(face->material))
+                        : nullptr;
   if (material) {
     for (const MaterialTextureSlot& slot : materialSlots) {
-      if (slot.texture != 0 && sameNameIgnoringCase(slot.textureName, material->texture1_map.name)) {
+      if (slot.texture != 0 &&
+          sameNameIgnoringCase(slot.textureName, material->texture1_map.name)) {
         glBindTexture(GL_TEXTURE_2D, slot.texture);
       }
     }

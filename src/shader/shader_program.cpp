@@ -45,7 +45,8 @@ bool compileAndLink(GLhandleARB program, GLhandleARB vertex, GLhandleARB fragmen
   glLinkProgramARB(program);
 
   bool ok = reportStatus(vertex, GL_OBJECT_COMPILE_STATUS_ARB, "Blad kompilacji vertex shadera:");
-  ok = reportStatus(fragment, GL_OBJECT_COMPILE_STATUS_ARB, "Blad kompilacji fragment shadera:") && ok;
+  ok = reportStatus(fragment, GL_OBJECT_COMPILE_STATUS_ARB,
+                    "Blad kompilacji fragment shadera:") && ok;
   ok = reportStatus(program, GL_OBJECT_LINK_STATUS_ARB, "Blad linkowania programu:") && ok;
   return ok;
 }
@@ -124,7 +125,11 @@ void ShaderProgram::setUniformValues(const char* name, float count, const double
                                      std::size_t valueCount) {
   if (!shaderObjectsAvailable()) return;
   lastUniformLocation = glGetUniformLocationARB(programHandle, name);
-  int components = count == 1.0f ? 1 : count == 2.0f ? 2 : count == 3.0f ? 3 : count == 4.0f ? 4 : 0;
+  int components = count == 1.0f   ? 1
+                   : count == 2.0f ? 2
+                   : count == 3.0f ? 3
+                   : count == 4.0f ? 4
+                                   : 0;
   if (components == 0 || valueCount < std::size_t(components)) return;
   float v[4] = {0, 0, 0, 0};
   for (int i = 0; i < components; ++i) v[i] = float(values[i]);

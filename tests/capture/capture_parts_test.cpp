@@ -13,6 +13,7 @@
 #include "archive/archive.h"
 #include "capture_options.h"
 #include "capture_session.h"
+#include "demo/demo_entries.h"
 #include "frame_files.h"
 #include "frame_sink.h"
 #include "offline_music.h"
@@ -174,9 +175,9 @@ std::vector<std::uint8_t> builtMusic() {
   Archive archive;
   std::vector<std::uint8_t> bytes;
   if (!archive.open(QV_BINARY_DIR "/tamrik.qvo")) return bytes;
-  std::uint8_t* data = archive.extract("jingle.mo3");
+  std::uint8_t* data = archive.extract(kMusicEntry);
   if (!data) return bytes;
-  bytes.assign(data, data + archive.entrySize("jingle.mo3"));
+  bytes.assign(data, data + archive.entrySize(kMusicEntry));
   std::free(data);
   return bytes;
 }

@@ -26,6 +26,7 @@
 #include "archive/archive_writer.h"
 #include "demo/demo.h"
 #include "demo/demo_clock.h"
+#include "demo/demo_entries.h"
 #include "demo/demo_objects.h"
 #include "platform/music_output.h"
 #include "platform/periodic_timer.h"
@@ -103,9 +104,9 @@ std::string framePng(const std::string& folder, int n) {
 std::vector<std::uint8_t> directPcmBytes(std::size_t frames) {
   Archive archive;
   if (!archive.open(QV_BINARY_DIR "/tamrik.qvo")) return {};
-  std::uint8_t* data = archive.extract("jingle.mo3");
+  std::uint8_t* data = archive.extract(kMusicEntry);
   if (!data) return {};
-  openmpt_module* m = openmpt_module_create_from_memory2(data, archive.entrySize("jingle.mo3"), nullptr,
+  openmpt_module* m = openmpt_module_create_from_memory2(data, archive.entrySize(kMusicEntry), nullptr,
                                                          nullptr, nullptr, nullptr, nullptr, nullptr,
                                                          nullptr);
   std::free(data);
@@ -499,14 +500,14 @@ std::string archiveWithMusic(const TempDir& dir, const std::vector<std::uint8_t>
   ArchiveWriter writer;
   std::string error;
   for (const Archive::EntryInfo& entry : built.listEntries()) {
-    if (entry.name == "jingle.mo3") continue;
+    if (entry.name == kMusicEntry) continue;
     std::uint8_t* data = built.extract(entry.name.c_str());
     if (!data) return "";
     const std::vector<std::uint8_t> content(data, data + entry.uncompressedSize);
     std::free(data);
     if (!writer.add(entry.name, content, &error)) return "";
   }
-  if (music && !writer.add("jingle.mo3", *music, &error)) return "";
+  if (music && !writer.add(kMusicEntry, *music, &error)) return "";
   const std::string path = dir.file("tamrik.qvo");
   return writer.write(path, &error) ? path : "";
 }

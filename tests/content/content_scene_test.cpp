@@ -16,6 +16,7 @@
 #include <lib3ds/node.h>
 
 #include "content_entries.h"
+#include "demo/demo_entries.h"
 #include "scene/scene_io.h"
 
 namespace {
@@ -111,9 +112,7 @@ TEST_F(ContentScene, MaterialsFitTheSlotTableAndIncludeGlassAndWire) {
 }
 
 TEST(ContentArchive, HoldsEveryEntryTheDemoReads) {
-  for (const char* name : {"lightingII.vert", "lightingII.frag", "glow.vert", "glow.frag",
-                           "tamrik.3ds", "black.png", "greet.png", "ramka.png", "jingle.mo3"})
-    EXPECT_FALSE(archiveEntry(name).empty()) << name;
+  for (const char* name : kDemoEntries) EXPECT_FALSE(archiveEntry(name).empty()) << name;
 }
 
 TEST_F(ContentScene, EveryTextureTheSceneNamesIsInTheArchive) {

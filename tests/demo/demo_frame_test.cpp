@@ -19,6 +19,7 @@
 #include "bytes.h"
 #include "encode_image.h"
 #include "demo/demo_clock.h"
+#include "demo/demo_entries.h"
 #include "demo/demo_objects.h"
 #include "gl_fixture.h"
 #include "platform/music_output.h"
@@ -112,8 +113,8 @@ Shaders builtShaders() {
     std::free(bytes);
     return source;
   };
-  return {entry("lightingII.vert"), entry("lightingII.frag"), entry("glow.vert"),
-          entry("glow.frag")};
+  return {entry(kLightingVertexEntry), entry(kLightingFragmentEntry), entry(kGlowVertexEntry),
+          entry(kGlowFragmentEntry)};
 }
 
 class DemoFrameTest : public GlTest {
@@ -122,14 +123,15 @@ class DemoFrameTest : public GlTest {
   void setUpDemo(const Layers& layers, const Shaders& shaders = testShaders()) {
     ArchiveWriter writer;
     std::string error;
-    writer.add("lightingII.vert", text(shaders.lightingVertex), &error);
-    writer.add("lightingII.frag", text(shaders.lightingFragment), &error);
-    writer.add("glow.vert", text(shaders.glowVertex), &error);
-    writer.add("glow.frag", text(shaders.glowFragment), &error);
-    writer.add("black.png", png(4, 4, [](int, int) { return std::array<std::uint8_t, 3>{0, 0, 0}; }), &error);
-    writer.add("greet.png", layers.greetings, &error);
-    writer.add("ramka.png", layers.overlay, &error);
-    writer.add("jingle.mo3", text("not really music"), &error);
+    writer.add(kLightingVertexEntry, text(shaders.lightingVertex), &error);
+    writer.add(kLightingFragmentEntry, text(shaders.lightingFragment), &error);
+    writer.add(kGlowVertexEntry, text(shaders.glowVertex), &error);
+    writer.add(kGlowFragmentEntry, text(shaders.glowFragment), &error);
+    writer.add(kSceneCopyEntry, png(4, 4, [](int, int) { return std::array<std::uint8_t, 3>{0, 0, 0}; }),
+               &error);
+    writer.add(kGreetingsEntry, layers.greetings, &error);
+    writer.add(kFrameOverlayEntry, layers.overlay, &error);
+    writer.add(kMusicEntry, text("not really music"), &error);
     ASSERT_TRUE(writer.write(dir.file("tamrik.qvo"), &error)) << error;
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);

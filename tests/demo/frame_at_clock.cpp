@@ -56,10 +56,7 @@ int main(int argc, char** argv) {
   const ProgramOptions options =
       parseOptions(static_cast<int>(programArguments.size()), programArguments.data());
   if (options.action != ProgramOptions::Action::Play) return kExitUsage;
-  fullScreenMode = options.fullScreen;
-  windowScale = options.scale;
-  scaleGiven = options.scaleGiven;
-  displayNumber = options.display;
+  playOptions = options.play;
 
   if (frames < 1 || !openPlaybackWindow()) return 1;
   HeldClock clock;

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/options.h"
 #include "temp_dir.h"
 #include "version.h"
 #include "x_screen.h"
@@ -457,10 +458,13 @@ TEST_F(WineZipTest, HoldsTheProgramItsArchiveAndAReadmeInOneFolder) {
             std::string::npos)
       << readme;
   EXPECT_EQ(readme.find("\n"), readme.find("\r\n") + 1) << "not Windows line ends";
-  for (const char* named : {"quorvindalex.exe", "Escape", "Alt+Enter, F11", "--fullscreen", "--scale K",
-                            "--display N", "--list-displays", "--smooth", "--no-vsync", "--mute",
-                            "--help", "--version"}) {
-    EXPECT_NE(readme.find(named), std::string::npos) << named << " is not in README.txt";
+  std::vector<std::string> named = {"quorvindalex.exe", "Escape", "Alt+Enter, F11"};
+  for (const OptionRow& row : optionTable()) {
+    named.push_back(row.valueName ? std::string(row.name) + " " + row.valueName : row.name);
+    if (row.alias) named.push_back(row.alias);
+  }
+  for (const std::string& name : named) {
+    EXPECT_NE(readme.find(name), std::string::npos) << name << " is not in README.txt";
   }
 }
 

@@ -44,91 +44,143 @@ bool parseNumber(const char* text, long low, long high, long* value) {
   return true;
 }
 
+// What an option sets in *options, from its spelling on the command line and
+// its value (null for an option without one). False with the reason.
+using ApplyOption = bool (*)(const std::string& arg, const char* value, CaptureOptions* options,
+                             std::string* error);
+
+struct CaptureOptionRow {
+  const char* shortName;  // "-o", or null
+  const char* name;       // "--output"
+  bool takesValue;
+  ApplyOption apply;
+};
+
+bool setHelp(const std::string&, const char*, CaptureOptions* options, std::string*) {
+  options->help = true;
+  return true;
+}
+
+bool setVersion(const std::string&, const char*, CaptureOptions* options, std::string*) {
+  options->version = true;
+  return true;
+}
+
+bool setPng(const std::string&, const char*, CaptureOptions* options, std::string*) {
+  options->png = true;
+  return true;
+}
+
+bool setOwnDisplay(const std::string&, const char*, CaptureOptions* options, std::string*) {
+  options->ownDisplay = true;
+  return true;
+}
+
+bool setOutput(const std::string& arg, const char* value, CaptureOptions* options,
+               std::string* error) {
+  if (*value == '\0') {
+    *error = arg + " needs a non-empty path";
+    return false;
+  }
+  options->output = value;
+  return true;
+}
+
+bool setFrames(const std::string& arg, const char* value, CaptureOptions* options,
+               std::string* error) {
+  if (parseNumber(value, 1, kMaxCaptureFrames, &options->frames)) return true;
+  *error = arg + " takes a frame count from 1 to " + std::to_string(kMaxCaptureFrames) + ", not \"" +
+           value + "\"";
+  return false;
+}
+
+bool setScale(const std::string& arg, const char* value, CaptureOptions* options,
+              std::string* error) {
+  long scale = 0;
+  if (parseNumber(value, 1, kMaxCaptureScale, &scale)) {
+    options->scale = int(scale);
+    return true;
+  }
+  *error = arg + " takes a whole factor from 1 to " + std::to_string(kMaxCaptureScale) + ", not \"" +
+           value + "\"";
+  return false;
+}
+
+bool setStart(const std::string&, const char* value, CaptureOptions* options, std::string* error) {
+  if (parseNumber(value, 0LL, kMaxCaptureStart, &options->start)) return true;
+  *error = "--start takes whole seconds from 0 to " + std::to_string(kMaxCaptureStart) + ", not \"" +
+           value + "\"";
+  return false;
+}
+
+bool setFps(const std::string&, const char* value, CaptureOptions* options, std::string* error) {
+  long fps = 0;
+  if (parseNumber(value, 1L, long(kMaxCaptureFps), &fps)) {
+    options->fps = int(fps);
+    return true;
+  }
+  *error = "--fps takes a rate from 1 to " + std::to_string(kMaxCaptureFps) + ", not \"" + value + "\"";
+  return false;
+}
+
+bool addStill(const std::string&, const char* value, CaptureOptions* options, std::string* error) {
+  long frame = 0;
+  if (parseNumber(value, 1, kMaxCaptureFrames, &frame)) {
+    options->stills.push_back(frame);
+    return true;
+  }
+  *error = "--still takes a frame number from 1, not \"" + std::string(value) + "\"";
+  return false;
+}
+
+constexpr CaptureOptionRow kCaptureOptions[] = {
+    {"-h", "--help", false, setHelp},
+    {nullptr, "--version", false, setVersion},
+    {nullptr, "--png", false, setPng},
+    {nullptr, "--xvfb", false, setOwnDisplay},
+    {"-o", "--output", true, setOutput},
+    {"-n", "--frames", true, setFrames},
+    {"-s", "--scale", true, setScale},
+    {nullptr, "--start", true, setStart},
+    {nullptr, "--fps", true, setFps},
+    {nullptr, "--still", true, addStill},
+};
+
+const CaptureOptionRow* findCaptureOption(const std::string& arg) {
+  for (const CaptureOptionRow& row : kCaptureOptions) {
+    if (arg == row.name || (row.shortName && arg == row.shortName)) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
                          std::string* error) {
   CaptureOptions parsed;
-  bool outputGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    auto needValue = [&]() {
-      if (value) return true;
-      *error = arg + " needs a value";
-      return false;
-    };
-    if (arg == "-h" || arg == "--help") {
-      parsed.help = true;
-    } else if (arg == "--version") {
-      parsed.version = true;
-    } else if (arg == "--png") {
-      parsed.png = true;
-    } else if (arg == "--xvfb") {
-      parsed.ownDisplay = true;
-    } else if (arg == "-o" || arg == "--output") {
-      if (!needValue()) return false;
-      if (*value == '\0') {
-        *error = arg + " needs a non-empty path";
-        return false;
-      }
-      parsed.output = value;
-      outputGiven = true;
-      ++i;
-    } else if (arg == "-n" || arg == "--frames") {
-      if (!needValue()) return false;
-      if (!parseNumber(value, 1, kMaxCaptureFrames, &parsed.frames)) {
-        *error = arg + " takes a frame count from 1 to " + std::to_string(kMaxCaptureFrames) +
-                 ", not \"" + value + "\"";
-        return false;
-      }
-      ++i;
-    } else if (arg == "-s" || arg == "--scale") {
-      if (!needValue()) return false;
-      long scale = 0;
-      if (!parseNumber(value, 1, kMaxCaptureScale, &scale)) {
-        *error = arg + " takes a whole factor from 1 to " + std::to_string(kMaxCaptureScale) +
-                 ", not \"" + value + "\"";
-        return false;
-      }
-      parsed.scale = int(scale);
-      ++i;
-    } else if (arg == "--start") {
-      if (!needValue()) return false;
-      if (!parseNumber(value, 0LL, kMaxCaptureStart, &parsed.start)) {
-        *error = "--start takes whole seconds from 0 to " + std::to_string(kMaxCaptureStart) + ", not \"" +
-                 value + "\"";
-        return false;
-      }
-      ++i;
-    } else if (arg == "--fps") {
-      if (!needValue()) return false;
-      long fps = 0;
-      if (!parseNumber(value, 1L, long(kMaxCaptureFps), &fps)) {
-        *error = "--fps takes a rate from 1 to " + std::to_string(kMaxCaptureFps) + ", not \"" + value + "\"";
-        return false;
-      }
-      parsed.fps = int(fps);
-      ++i;
-    } else if (arg == "--still") {
-      if (!needValue()) return false;
-      long frame = 0;
-      if (!parseNumber(value, 1, kMaxCaptureFrames, &frame)) {
-        *error = "--still takes a frame number from 1, not \"" + std::string(value) + "\"";
-        return false;
-      }
-      parsed.stills.push_back(frame);
-      ++i;
-    } else {
+    const CaptureOptionRow* row = findCaptureOption(arg);
+    if (!row) {
       *error = "unknown argument \"" + arg + "\"";
       return false;
     }
+    const char* value = nullptr;
+    if (row->takesValue) {
+      if (i + 1 >= argc) {
+        *error = arg + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (!row->apply(arg, value, &parsed, error)) return false;
   }
   if (parsed.png && !parsed.stills.empty()) {
     *error = "--still goes with an mp4; --png already writes every frame";
     return false;
   }
-  if (!outputGiven) parsed.output = defaultCaptureOutput(parsed.png);
+  // -o takes no empty path, so an empty one was not given.
+  if (parsed.output.empty()) parsed.output = defaultCaptureOutput(parsed.png);
   *options = parsed;
   return true;
 }

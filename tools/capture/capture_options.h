@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "offline_music.h"
+
 struct CaptureOptions {
   // mp4 file, or with `png` the folder that receives the frames and the WAV.
   std::string output;
@@ -19,7 +21,7 @@ struct CaptureOptions {
   long long start = 0;
   // Frames per second: 50, the clock's own rate, gives one frame per tick;
   // other rates show the clock's exact time between ticks.
-  int fps = 50;
+  int fps = kCaptureFrameRate;
   // Integer enlargement, nearest neighbour: the output is 512·scale × 256·scale.
   int scale = 1;
   // Numbered PNG frames and a WAV instead of an mp4.

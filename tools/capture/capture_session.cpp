@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "archive/archive.h"
 #include "demo/demo.h"
 #include "demo/demo_archive.h"
 #include "demo/demo_clock.h"
-#include "demo/demo_objects.h"
+#include "demo/demo_entries.h"
 #include "frame_sink.h"
 #include "headless_display.h"
 #include "offline_music.h"
+#include "platform/forwarding_platform.h"
 #include "platform/music_output.h"
 #include "platform/periodic_timer.h"
 #include "platform/platform.h"
@@ -49,70 +49,23 @@ class ManualClock final : public ClockSource {
   std::uintptr_t user = 0;
 };
 
-// The system's platform with its message boxes turned into lines on stderr:
-// a capture runs unattended, often on a display nobody sees, where a box
-// would wait for ever.
 // The time the demo's clock reads while it is ticked by hand: the moment the
 // capture has come to, in nanoseconds since the clock started.
 std::int64_t captureTime = 0;
 std::int64_t captureNow() { return captureTime; }
 
-constexpr std::int64_t kTickNs = 20000000;
-
-class UnattendedPlatform final : public Platform {
+// The system's platform with its message boxes turned into lines on stderr:
+// a capture runs unattended, often on a display nobody sees, where a box
+// would wait for ever.
+class UnattendedPlatform final : public ForwardingPlatform {
  public:
-  explicit UnattendedPlatform(Platform& system) : base(system) {}
+  using ForwardingPlatform::ForwardingPlatform;
 
-  ModuleHandle moduleHandle() override { return base.moduleHandle(); }
-  std::string programFolder() override { return base.programFolder(); }
-  bool registerWindowClass(const WindowClass& c) override { return base.registerWindowClass(c); }
-  bool unregisterWindowClass(const char* name, ModuleHandle instance) override {
-    return base.unregisterWindowClass(name, instance);
-  }
-  bool changeDisplayMode(const DisplayMode& mode) override { return base.changeDisplayMode(mode); }
-  void restoreDisplayMode() override { base.restoreDisplayMode(); }
-  void showCursor(bool show) override { base.showCursor(show); }
-  int screenWidth() override { return base.screenWidth(); }
-  int screenHeight() override { return base.screenHeight(); }
-  void adjustWindowRect(WindowRect& rect, std::uint32_t style, std::uint32_t exStyle) override {
-    base.adjustWindowRect(rect, style, exStyle);
-  }
-  WindowHandle createWindow(const WindowCreation& creation) override { return base.createWindow(creation); }
-  bool destroyWindow(WindowHandle window) override { return base.destroyWindow(window); }
-  void showWindow(WindowHandle window) override { base.showWindow(window); }
-  void setForegroundWindow(WindowHandle window) override { base.setForegroundWindow(window); }
-  void setFocus(WindowHandle window) override { base.setFocus(window); }
-  DcHandle getDc(WindowHandle window) override { return base.getDc(window); }
-  bool releaseDc(WindowHandle window, DcHandle dc) override { return base.releaseDc(window, dc); }
-  int choosePixelFormat(DcHandle dc, const PixelFormatDescriptor& request) override {
-    return base.choosePixelFormat(dc, request);
-  }
-  bool setPixelFormat(DcHandle dc, int format, const PixelFormatDescriptor& request) override {
-    return base.setPixelFormat(dc, format, request);
-  }
-  GlContextHandle createContext(DcHandle dc) override { return base.createContext(dc); }
-  bool makeCurrent(DcHandle dc, GlContextHandle context) override { return base.makeCurrent(dc, context); }
-  bool deleteContext(GlContextHandle context) override { return base.deleteContext(context); }
-  GlContextHandle currentContext() override { return base.currentContext(); }
-  bool swapBuffers(DcHandle dc) override { return base.swapBuffers(dc); }
-  bool peekMessage(WindowMessage& message) override { return base.peekMessage(message); }
-  void translateMessage(const WindowMessage& message) override { base.translateMessage(message); }
-  std::intptr_t dispatchMessage(const WindowMessage& message) override {
-    return base.dispatchMessage(message);
-  }
-  void postQuitMessage(int exitCode) override { base.postQuitMessage(exitCode); }
-  std::intptr_t defWindowProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                              std::intptr_t lParam) override {
-    return base.defWindowProc(window, message, wParam, lParam);
-  }
   int messageBox(const char* text, const char* caption, std::uint32_t type) override {
     std::fprintf(stderr, "quorvindalex-capture: [%s] %s\n", caption ? caption : "", text ? text : "");
     // A yes/no question is answered no: go on only where nothing is asked.
     return (type & 0xF) == kMbYesNo ? kIdNo : kIdOk;
   }
-
- private:
-  Platform& base;
 };
 
 // The lower-left 512 × 256 pixels of the back buffer, the picture the demo
@@ -181,6 +134,10 @@ class Progress {
   double shownAt = -1.0;
 };
 
+// At the clock's own rate every frame is a tick's picture; at any other the
+// frames show the clock's exact time between ticks (the demo set up smooth).
+bool atExactTime(const CaptureOptions& options) { return options.fps != kCaptureFrameRate; }
+
 // The demo's window on the display the capture renders on, and its set-up
 // with a clock ticked here. False with a reason when the window does not
 // open; the platform is then the system's again.
@@ -199,9 +156,7 @@ bool openDemo(ManualClock& clock, const CaptureOptions& options, CaptureStats* s
   setClockTimeSource(captureNow);
   captureTime = 0;
   DemoOptions demoOptions;
-  // At the clock's own rate every frame is a tick's picture; at any other
-  // the frames show the clock's exact time between ticks.
-  demoOptions.smooth = options.fps != kCaptureFrameRate;
+  demoOptions.smooth = atExactTime(options);
   setupDemo(demoOptions);
   return true;
 }
@@ -230,12 +185,13 @@ bool frameCount(const ManualClock& clock, const CaptureOptions& options, long* f
 // silence, and so the capture's sound is silence of the same length; a line
 // says so.
 void openMusic(OfflineMusic& music, long long start) {
-  if (!musicData || !archive) {
-    std::fprintf(stderr, "quorvindalex-capture: no music: tamrik.qvo holds no \"jingle.mo3\"; "
-                         "the sound is silent, as in the demo\n");
-  } else if (!music.open(musicData, archive->entrySize("jingle.mo3"))) {
-    std::fprintf(stderr, "quorvindalex-capture: no music: \"jingle.mo3\" in tamrik.qvo does not load; "
-                         "the sound is silent, as in the demo\n");
+  const DemoMusic module = demoMusic();
+  if (!module.data) {
+    std::fprintf(stderr, "quorvindalex-capture: no music: tamrik.qvo holds no \"%s\"; "
+                         "the sound is silent, as in the demo\n", kMusicEntry);
+  } else if (!music.open(module.data, module.size)) {
+    std::fprintf(stderr, "quorvindalex-capture: no music: \"%s\" in tamrik.qvo does not load; "
+                         "the sound is silent, as in the demo\n", kMusicEntry);
   } else {
     music.skip(std::uint64_t(start) * kCaptureSampleRate);
   }
@@ -266,13 +222,14 @@ FrameTime frameTime(long long start, int fps, long n) {
 // The clock brought to the capture's start without waiting: all the ticks
 // up to it at once, as the demo's clock would stand after running that long.
 // A frame drawn at a tick shows the scene's pose of the draw before it, so
-// a start past 0 draws once at the start first, as the demo did then.
-void startAt(long long start) {
-  const std::uint64_t tick = std::uint64_t(start) * kCaptureFrameRate;
+// a start past 0 draws once at the start first, as the demo did then (a
+// frame at the exact time evaluates its own pose).
+void startAt(const CaptureOptions& options) {
+  const std::uint64_t tick = std::uint64_t(options.start) * kCaptureFrameRate;
   if (tick == 0) return;
   captureTime = std::int64_t(tick) * kTickNs;
   advanceClock(tick);
-  if (!frameAtExactTime) renderFrame();
+  if (!atExactTime(options)) renderFrame();
 }
 
 // Frames 1 to `frames`: per frame the clock brought to the frame's time (at
@@ -284,7 +241,7 @@ bool captureFrames(ManualClock& clock, const CaptureOptions& options, FrameSink&
   std::vector<std::uint8_t> picture(bottomUp.size());
   Fnv1a videoHash;
   Progress shown(progress, frames, options.fps);
-  startAt(options.start);
+  startAt(options);
   const CaptureClock::time_point start = CaptureClock::now();
   bool written = true;
   for (long n = 1; written && n <= frames; ++n) {
@@ -305,7 +262,7 @@ bool captureFrames(ManualClock& clock, const CaptureOptions& options, FrameSink&
     t = CaptureClock::now();
     readBackFrame(bottomUp, picture);
     stats->readBackSeconds += secondsSince(t);
-    platform().swapBuffers(windowDc);
+    presentFrame();
     videoHash.add(picture.data(), picture.size());
 
     written = sink.write(n, picture.data(), error);

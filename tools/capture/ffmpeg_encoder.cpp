@@ -78,11 +78,75 @@ std::string findProgram(const char* name) {
   return {};
 }
 
-FfmpegEncoder::~FfmpegEncoder() { abort(); }
+FfmpegEncoder::~FfmpegEncoder() { cancel(); }
+
+namespace {
+
+// The command line: raw RGB frames from descriptor 3 and 16-bit stereo PCM
+// from 4, encoded as H.264 and AAC into an mp4 at `path`.
+std::vector<std::string> ffmpegArguments(const std::string& ffmpeg, const std::string& path,
+                                         const EncoderSettings& settings) {
+  const std::string size = std::to_string(settings.width) + "x" + std::to_string(settings.height);
+  std::string filters;
+  if (settings.scale > 1) {
+    filters = "scale=" + std::to_string(settings.width * settings.scale) + ":" +
+              std::to_string(settings.height * settings.scale) + ":flags=neighbor,";
+  }
+  // BT.709 colours, limited range, stated in the stream so players agree.
+  filters += "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
+  return {
+      ffmpeg, "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
+      // the picture
+      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate",
+      std::to_string(settings.frameRate), "-thread_queue_size", "64", "-i",
+      "pipe:" + std::to_string(kVideoChildFd),
+      // the sound
+      "-f", "s16le", "-ar", std::to_string(settings.sampleRate), "-ac", "2",
+      "-thread_queue_size", "64", "-i", "pipe:" + std::to_string(kAudioChildFd),
+      "-map", "0:v", "-map", "1:a", "-vf", filters,
+      // The renderer needs the machine's cores more than the encoder: a fast
+      // preset at a low CRF spends a third of the CPU of "medium" at 16 for
+      // about the same loss (mostly the halved colour resolution of yuv420p).
+      "-c:v", "libx264", "-preset", "veryfast", "-crf", "12",
+      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+      "-color_range", "tv",
+      "-c:a", "aac", "-b:a", "192k",
+      "-movflags", "+faststart", "-f", "mp4", path};
+}
+
+// Runs `args` in a process group of its own with nothing on its standard
+// input and output, `logFd` as its error stream and the pipes' read ends as
+// descriptors 3 and 4; 0 with its process id in *child, or the error number.
+int spawnFfmpeg(const std::vector<std::string>& args, int logFd, int videoRead, int audioRead,
+                pid_t* child) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, logFd, 2);
+  posix_spawn_file_actions_adddup2(&actions, videoRead, kVideoChildFd);
+  posix_spawn_file_actions_adddup2(&actions, audioRead, kAudioChildFd);
+  // Nothing else of ours (archive files, window-system sockets) goes along.
+  posix_spawn_file_actions_addclosefrom_np(&actions, kAudioChildFd + 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  const int spawned = posix_spawn(child, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return spawned;
+}
+
+}  // namespace
 
 bool FfmpegEncoder::start(const std::string& ffmpeg, const std::string& path,
                           const EncoderSettings& settings, std::string* error) {
-  abort();
+  cancel();
   // A reader that goes away must turn into a failed write, not a signal.
   signal(SIGPIPE, SIG_IGN);
 
@@ -108,53 +172,9 @@ bool FfmpegEncoder::start(const std::string& ffmpeg, const std::string& path,
     return false;
   }
 
-  const std::string size = std::to_string(settings.width) + "x" + std::to_string(settings.height);
-  std::string filters;
-  if (settings.scale > 1) {
-    filters = "scale=" + std::to_string(settings.width * settings.scale) + ":" +
-              std::to_string(settings.height * settings.scale) + ":flags=neighbor,";
-  }
-  // BT.709 colours, limited range, stated in the stream so players agree.
-  filters += "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
-  const std::vector<std::string> args = {
-      ffmpeg, "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
-      // the picture
-      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate",
-      std::to_string(settings.frameRate), "-thread_queue_size", "64", "-i",
-      "pipe:" + std::to_string(kVideoChildFd),
-      // the sound
-      "-f", "s16le", "-ar", std::to_string(settings.sampleRate), "-ac", "2",
-      "-thread_queue_size", "64", "-i", "pipe:" + std::to_string(kAudioChildFd),
-      "-map", "0:v", "-map", "1:a", "-vf", filters,
-      // The renderer needs the machine's cores more than the encoder: a fast
-      // preset at a low CRF spends a third of the CPU of "medium" at 16 for
-      // about the same loss (mostly the halved colour resolution of yuv420p).
-      "-c:v", "libx264", "-preset", "veryfast", "-crf", "12",
-      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-      "-color_range", "tv",
-      "-c:a", "aac", "-b:a", "192k",
-      "-movflags", "+faststart", "-f", "mp4", path};
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, logFd, 2);
-  posix_spawn_file_actions_adddup2(&actions, video[0], kVideoChildFd);
-  posix_spawn_file_actions_adddup2(&actions, audio[0], kAudioChildFd);
-  // Nothing else of ours (archive files, window-system sockets) goes along.
-  posix_spawn_file_actions_addclosefrom_np(&actions, kAudioChildFd + 1);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t child = -1;
-  const int spawned = posix_spawn(&child, ffmpeg.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  const int spawned =
+      spawnFfmpeg(ffmpegArguments(ffmpeg, path, settings), logFd, video[0], audio[0], &child);
   close(video[0]);
   close(audio[0]);
   close(logFd);
@@ -284,7 +304,7 @@ void FfmpegEncoder::kill() {
   }
 }
 
-void FfmpegEncoder::abort() {
+void FfmpegEncoder::cancel() {
   closeInputs();
   if (pid > 0) {
     if (!ended) {

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "offline_music.h"
+
 // The full path of an executable program found on PATH, empty when none is.
 std::string findProgram(const char* name);
 
@@ -21,8 +23,8 @@ struct EncoderSettings {
   int width = 512;   // frame size as sent
   int height = 256;
   int scale = 1;     // enlargement made by ffmpeg, nearest neighbour
-  int frameRate = 50;
-  int sampleRate = 44100;
+  int frameRate = kCaptureFrameRate;
+  int sampleRate = kCaptureSampleRate;
 };
 
 class FfmpegEncoder {
@@ -49,7 +51,7 @@ class FfmpegEncoder {
   // first). False with its exit status and
   // its last messages when it failed.
   bool finish(std::string* error);
-  // True from start until finish or abort.
+  // True from start until finish or cancel.
   bool running() const { return pid >= 0; }
   // Waits up to `milliseconds` for ffmpeg to end by itself (after a failed
   // write: it is on its way out); true once it has. finish then reports how
@@ -58,12 +60,12 @@ class FfmpegEncoder {
   // Kills ffmpeg without waiting, so that writes blocked on its pipes fail
   // at once; any thread may call it.
   void kill();
-  // True once kill or abort has stopped ffmpeg: how it ended then says
+  // True once kill or cancel has stopped ffmpeg: how it ended then says
   // nothing about the encode (until the next start).
   bool killed() const { return killedHere.load(); }
-  // Stops ffmpeg at once (it is killed) and waits for it. Call once no other
-  // thread writes.
-  void abort();
+  // Stops ffmpeg at once (it is killed), waits for it and drops its log: the
+  // encode is abandoned. Call once no other thread writes.
+  void cancel();
 
  private:
   void closeInputs();

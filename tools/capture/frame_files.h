@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/staged_file.h"
+#include "offline_music.h"
 
 // An 8-bit RGB PNG of width × height pixels, top row first.
 bool writeRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height,
@@ -33,7 +34,7 @@ class WavWriter {
  private:
   StagedFile file;
   std::uint64_t dataBytes = 0;
-  int sampleRateValue = 44100;
+  int sampleRateValue = kCaptureSampleRate;
 };
 
 // Enlarges an RGB picture `scale` times by repeating pixels.

@@ -208,7 +208,7 @@ class Mp4File final : public FrameSink {
       std::string reason;
       if (!encoder.finish(&reason) && !encoder.killed()) *error = reason;
     }
-    encoder.abort();
+    encoder.cancel();
     mp4.abandon();
   }
 

@@ -10,11 +10,15 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int kCaptureSampleRate = 44100;
+#include "demo/demo_clock.h"
+#include "platform/music_output.h"
+
+// The rate the demo's music output opens at.
+constexpr int kCaptureSampleRate = int{kMusicSampleRate};
 // The demo's own rate: one frame per clock tick.
-constexpr int kCaptureFrameRate = 50;
-// Stereo sample frames per video frame at that rate: 44100 / 50.
-constexpr std::size_t kSamplesPerVideoFrame = 882;
+constexpr int kCaptureFrameRate = kTicksPerSecond;
+// Stereo sample frames per video frame at that rate: 882.
+constexpr std::size_t kSamplesPerVideoFrame = std::size_t{kMusicSampleRate} / kTicksPerSecond;
 
 struct OfflineMusicState;
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/demo_entries.h"
 #include "jingle.h"
 #include "mo3_writer.h"
 #include "render.h"
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
   loop.frames.assign(twice.frames.begin() + std::ptrdiff_t(2 * loopFrames),
                      twice.frames.begin() + std::ptrdiff_t(4 * loopFrames));
 
-  if (!writeFile(folder + "/jingle.mo3", mo3) || !writeFile(folder + "/jingle.xm", xm) ||
+  if (!writeFile(folder + "/" + kMusicEntry, mo3) || !writeFile(folder + "/jingle.xm", xm) ||
       !writeFile(folder + "/jingle.wav", music::wavFile(loop))) {
     std::fprintf(stderr, "compose_music: cannot write into %s\n", folder.c_str());
     return 1;

@@ -1,6 +1,7 @@
 // qvo decode IMAGE OUT: writes the decoded image record as it lies in memory
-// (width and height as 32-bit little-endian integers, then the RGBA pixels,
-// bottom row first). The decoder is chosen by the name's extension, as the
+// (width and height as 32-bit integers in the machine's byte order, which is
+// little-endian on the x86 machines the program is built for, then the RGBA
+// pixels, bottom row first). The decoder is chosen by the name's extension, as the
 // texture loader chooses it (image_formats.h).
 #include <cstdio>
 #include <string>

@@ -190,8 +190,9 @@ void inverseDct(float* coefficients, float* samples) {
 using InverseDct = void (*)(float*, float*);
 // By the reach of the rows, then of the columns.
 template <int kRows>
-constexpr InverseDct kInverseDctsOf[4] = {inverseDct<kRows, kOneLine>, inverseDct<kRows, kTwoLines>,
-                                          inverseDct<kRows, kFourLines>, inverseDct<kRows, kAllLines>};
+constexpr InverseDct kInverseDctsOf[4] = {
+    inverseDct<kRows, kOneLine>, inverseDct<kRows, kTwoLines>, inverseDct<kRows, kFourLines>,
+    inverseDct<kRows, kAllLines>};
 const InverseDct* const kInverseDcts[4] = {kInverseDctsOf<kOneLine>, kInverseDctsOf<kTwoLines>,
                                            kInverseDctsOf<kFourLines>, kInverseDctsOf<kAllLines>};
 #endif
@@ -201,7 +202,8 @@ const InverseDct* const kInverseDcts[4] = {kInverseDctsOf<kOneLine>, kInverseDct
 // The rows of the coefficients (vertical frequency v) first, then the
 // columns, as two passes of the 1-D transform; each pass leaves out the
 // lines of frequencies that hold no term. Adding 128 ends the column pass.
-void reconstructBlock(JpegComponent& component, int h, int v, float* coefficients, unsigned extent) {
+void reconstructBlock(JpegComponent& component, int h, int v, float* coefficients,
+                      unsigned extent) {
   float* samples = component.samples + 8 * v * 16 + 8 * h;
   if (extent == 0) {
     // Both passes take their shortcut: every sample is (dc × c4/2) × c4/2.
@@ -285,7 +287,8 @@ QV_JPEG_INLINE void convertGreyRow(const float* luma, std::uint8_t* out) {
     const __m128i pairs = _mm_unpacklo_epi8(g, g);
     const __m128i greyZero = _mm_unpacklo_epi8(g, zero);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * c), _mm_unpacklo_epi16(pairs, greyZero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * c + 16), _mm_unpackhi_epi16(pairs, greyZero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * c + 16),
+                     _mm_unpackhi_epi16(pairs, greyZero));
   }
 }
 
@@ -315,8 +318,8 @@ QV_JPEG_INLINE void chromaTerms(const float* samples, int c, float k0, float k1,
 // kRows (1 or 2) luma rows that share their chroma rows, into out[0] and
 // out[1].
 template <int kWidth, int kCbStep, int kCrStep, int kRows, bool kBounded>
-QV_JPEG_INLINE void convertColourRows(const float* luma, const float* cb, const float* cr, std::uint8_t* out0,
-                       std::uint8_t* out1) {
+QV_JPEG_INLINE void convertColourRows(const float* luma, const float* cb, const float* cr,
+                                      std::uint8_t* out0, std::uint8_t* out1) {
 #pragma GCC unroll 2
   for (int c = 0; c < kWidth; c += 8) {
     __m128 cbGreen[2], cbBlue[2], crRed[2], crGreen[2];
@@ -325,10 +328,13 @@ QV_JPEG_INLINE void convertColourRows(const float* luma, const float* cb, const 
 #pragma GCC unroll 2
     for (int i = 0; i < kRows; ++i) {
       const __m128 y0 = _mm_load_ps(luma + 16 * i + c), y1 = _mm_load_ps(luma + 16 * i + c + 4);
-      const __m128i r = truncateToInt16<kBounded>(_mm_add_ps(y0, crRed[0]), _mm_add_ps(y1, crRed[1]));
-      const __m128i g = truncateToInt16<kBounded>(_mm_sub_ps(_mm_sub_ps(y0, cbGreen[0]), crGreen[0]),
-                                        _mm_sub_ps(_mm_sub_ps(y1, cbGreen[1]), crGreen[1]));
-      const __m128i b = truncateToInt16<kBounded>(_mm_add_ps(y0, cbBlue[0]), _mm_add_ps(y1, cbBlue[1]));
+      const __m128i r =
+          truncateToInt16<kBounded>(_mm_add_ps(y0, crRed[0]), _mm_add_ps(y1, crRed[1]));
+      const __m128i g =
+          truncateToInt16<kBounded>(_mm_sub_ps(_mm_sub_ps(y0, cbGreen[0]), crGreen[0]),
+                                    _mm_sub_ps(_mm_sub_ps(y1, cbGreen[1]), crGreen[1]));
+      const __m128i b =
+          truncateToInt16<kBounded>(_mm_add_ps(y0, cbBlue[0]), _mm_add_ps(y1, cbBlue[1]));
       storePixels(r, g, b, (i == 0 ? out0 : out1) + 4 * c);
     }
   }
@@ -352,8 +358,8 @@ QV_JPEG_INLINE void convertGreyRow(const float* luma, std::uint8_t* out) {
 }
 
 template <int kWidth, int kCbStep, int kCrStep, int kRows, bool kBounded>
-QV_JPEG_INLINE void convertColourRows(const float* luma, const float* cb, const float* cr, std::uint8_t* out0,
-                       std::uint8_t* out1) {
+QV_JPEG_INLINE void convertColourRows(const float* luma, const float* cb, const float* cr,
+                                      std::uint8_t* out0, std::uint8_t* out1) {
   for (int i = 0; i < kRows; ++i) {
     std::uint8_t* out = i == 0 ? out0 : out1;
     for (int c = 0; c < kWidth; ++c) {
@@ -380,7 +386,8 @@ void writeColourRows(DecodedImage* image, int x0, int x1, int y0, int y1) {
   const JpegDecoderState& d = decoder;
   const std::ptrdiff_t stride = std::ptrdiff_t(d.width) * 4;
   // Rows are stored from the bottom of the picture up.
-  std::uint8_t* row = imagePixels(image) + std::size_t(d.height - 1 - y0) * stride + std::size_t(x0) * 4;
+  std::uint8_t* row =
+      imagePixels(image) + std::size_t(d.height - 1 - y0) * stride + std::size_t(x0) * 4;
   const float* luma = d.components[0].samples;
   const float* cb = d.components[1].samples;
   const float* cr = d.components[2].samples;
@@ -389,8 +396,8 @@ void writeColourRows(DecodedImage* image, int x0, int x1, int y0, int y1) {
     int r = 0;
     if (kPairs) {
       for (; r + 1 < rowCount; r += 2) {
-        convertColourRows<kWidth, kCbStep, kCrStep, 2, kBounded>(luma + 16 * r, cb + 8 * r, cr + 8 * r, row,
-                                                         row - stride);
+        convertColourRows<kWidth, kCbStep, kCrStep, 2, kBounded>(luma + 16 * r, cb + 8 * r,
+                                                                 cr + 8 * r, row, row - stride);
         row -= 2 * stride;
       }
     }
@@ -417,7 +424,8 @@ template <bool kBounded>
 void writeGreyRows(DecodedImage* image, int x0, int x1, int y0, int y1) {
   const JpegDecoderState& d = decoder;
   const std::ptrdiff_t stride = std::ptrdiff_t(d.width) * 4;
-  std::uint8_t* row = imagePixels(image) + std::size_t(d.height - 1 - y0) * stride + std::size_t(x0) * 4;
+  std::uint8_t* row =
+      imagePixels(image) + std::size_t(d.height - 1 - y0) * stride + std::size_t(x0) * 4;
   const float* luma = d.components[0].samples;
   const bool whole = x1 - x0 == 8;
   alignas(16) std::uint8_t buffer[8 * 4];

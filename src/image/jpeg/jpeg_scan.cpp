@@ -331,7 +331,8 @@ bool decodeScan(DecodedImage* image) {
   // bounded DC terms.
   bool smallQuant = true;
   for (int i = 0; i < d.componentCount; ++i)
-    for (int k = 0; k < 64; ++k) smallQuant = smallQuant && d.components[i].quantTable[k] <= kSmallQuant;
+    for (int k = 0; k < 64; ++k)
+      smallQuant = smallQuant && d.components[i].quantTable[k] <= kSmallQuant;
 
   bool ok = true;
   int counter = 0;

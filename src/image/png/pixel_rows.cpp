@@ -187,7 +187,8 @@ void truecolourNone(const std::uint8_t* x, std::uint32_t width, std::uint8_t* ou
 }
 
 template <int N>
-void truecolourUp(const std::uint8_t* x, std::uint32_t width, std::uint8_t* out, const std::uint8_t* above) {
+void truecolourUp(const std::uint8_t* x, std::uint32_t width, std::uint8_t* out,
+                  const std::uint8_t* above) {
   std::uint32_t i = 0, grouped = groupedPixels<N>(width);
   for (; i < grouped; i += 4) {
     __m128i b;
@@ -196,7 +197,8 @@ void truecolourUp(const std::uint8_t* x, std::uint32_t width, std::uint8_t* out,
     std::memcpy(out + 4 * i, &v, 16);
   }
   for (; i < width; ++i)
-    storePixel(out + 4 * i, _mm_add_epi8(pixelVector(pixelSamples<N>(x + N * i)), pixelVector(load32(above + 4 * i))));
+    storePixel(out + 4 * i, _mm_add_epi8(pixelVector(pixelSamples<N>(x + N * i)),
+                                         pixelVector(load32(above + 4 * i))));
 }
 
 template <int N>
@@ -241,7 +243,8 @@ inline void eachPixel(std::uint32_t width, std::uint8_t* out, PixelStep pixel) {
 }
 
 template <int N, bool kHaveAbove>
-void truecolourAverage(const std::uint8_t* x, std::uint32_t width, std::uint8_t* out, const std::uint8_t* above) {
+void truecolourAverage(const std::uint8_t* x, std::uint32_t width, std::uint8_t* out,
+                       const std::uint8_t* above) {
   // (a + b) >> 1 in bytes: the rounded-up average less the bit it rounded.
   const __m128i one = _mm_set1_epi8(1);
   __m128i a = _mm_setzero_si128();
@@ -253,7 +256,9 @@ void truecolourAverage(const std::uint8_t* x, std::uint32_t width, std::uint8_t*
   });
 }
 
-inline __m128i absolute16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+inline __m128i absolute16(__m128i v) {
+  return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
 
 inline __m128i select16(__m128i mask, __m128i ifSet, __m128i otherwise) {
   return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, otherwise));
@@ -263,7 +268,8 @@ inline __m128i select16(__m128i mask, __m128i ifSet, __m128i otherwise) {
 // independent: one pixel's channels go through 16-bit lanes together (the
 // approach of libpng's own SSE2 filters).
 template <int N>
-void truecolourPaeth(const std::uint8_t* x, std::uint32_t width, std::uint8_t* out, const std::uint8_t* above) {
+void truecolourPaeth(const std::uint8_t* x, std::uint32_t width, std::uint8_t* out,
+                     const std::uint8_t* above) {
   const __m128i zero = _mm_setzero_si128();
   __m128i a = zero, c = zero;
   eachPixel(width, out, [&](std::uint32_t i) {
@@ -277,7 +283,8 @@ void truecolourPaeth(const std::uint8_t* x, std::uint32_t width, std::uint8_t* o
     // Ties go to a, then b, then c.
     __m128i predictor = select16(_mm_cmpeq_epi16(smallest, pa), a,
                                  select16(_mm_cmpeq_epi16(smallest, pb), b, c));
-    __m128i sum = _mm_add_epi8(pixelVector(pixelSamples<N>(x + N * i)), _mm_packus_epi16(predictor, zero));
+    __m128i sum =
+        _mm_add_epi8(pixelVector(pixelSamples<N>(x + N * i)), _mm_packus_epi16(predictor, zero));
     a = _mm_unpacklo_epi8(sum, zero);
     c = b;
     return sum;
@@ -393,16 +400,17 @@ void convertGrey(const std::uint8_t* samples, std::uint32_t width, std::uint8_t*
   for (; x < width; ++x, out += 4) putPixel(out, samples[x], samples[x], samples[x], 0);
 }
 
-void convertPalette(const std::uint8_t (*palette)[4], const std::uint8_t* samples, std::uint32_t width,
-                    std::uint8_t* out) {
+void convertPalette(const std::uint8_t (*palette)[4], const std::uint8_t* samples,
+                    std::uint32_t width, std::uint8_t* out) {
   std::uint32_t x = 0;
 #if QV_PNG_SSE2
   // Four entries to one 16-byte store: the output is often not in cache yet.
   // Per round (while x + 4 <= width): reads samples [x, x + 4) and four
   // 4-byte palette entries, writes output [4 x, 4 x + 16).
   for (; x + 4 <= width; x += 4, out += 16) {
-    __m128i v = _mm_setr_epi32(int(load32(palette[samples[x]])), int(load32(palette[samples[x + 1]])),
-                               int(load32(palette[samples[x + 2]])), int(load32(palette[samples[x + 3]])));
+    __m128i v =
+        _mm_setr_epi32(int(load32(palette[samples[x]])), int(load32(palette[samples[x + 1]])),
+                       int(load32(palette[samples[x + 2]])), int(load32(palette[samples[x + 3]])));
     std::memcpy(out, &v, 16);
   }
 #endif
@@ -469,9 +477,9 @@ bool unfiltersIntoOutput(const RowFormat& format) {
   return format.colourType == 2 || format.colourType == 6;
 }
 
-void decodeRow(const RowFormat& format, int type, const std::uint8_t* samples, std::uint8_t* unfiltered,
-               const std::uint8_t* previous, std::size_t count, std::uint32_t width, std::uint8_t* out,
-               const std::uint8_t* outAbove) {
+void decodeRow(const RowFormat& format, int type, const std::uint8_t* samples,
+               std::uint8_t* unfiltered, const std::uint8_t* previous, std::size_t count,
+               std::uint32_t width, std::uint8_t* out, const std::uint8_t* outAbove) {
   if (format.colourType == 6) {
     truecolourRow<4>(type, samples, width, out, outAbove);
     return;

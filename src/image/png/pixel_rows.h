@@ -30,7 +30,8 @@ void convertRow(const RowFormat& format, const std::uint8_t* samples, std::uint3
 
 // Whether decodeRow unfilters rows of this format straight into the output:
 // truecolour with or without alpha, whose RGBA pixels hold every sample.
-// Their rows are read filtered, and the row above is read from the output. Other formats are unfiltered in place, then converted.
+// Their rows are read filtered, and the row above is read from the output.
+// Other formats are unfiltered in place, then converted.
 bool unfiltersIntoOutput(const RowFormat& format);
 
 // Undoes filter `type` on one row of `count` filtered sample bytes
@@ -39,8 +40,8 @@ bool unfiltersIntoOutput(const RowFormat& format);
 // the first row. Formats not unfiltered into the output put the row's
 // unfiltered samples in `unfiltered` (count bytes), and read those of the
 // row above from `previous` (null for the first row).
-void decodeRow(const RowFormat& format, int type, const std::uint8_t* samples, std::uint8_t* unfiltered,
-               const std::uint8_t* previous, std::size_t count, std::uint32_t width, std::uint8_t* out,
-               const std::uint8_t* outAbove);
+void decodeRow(const RowFormat& format, int type, const std::uint8_t* samples,
+               std::uint8_t* unfiltered, const std::uint8_t* previous, std::size_t count,
+               std::uint32_t width, std::uint8_t* out, const std::uint8_t* outAbove);
 
 }  // namespace png_detail

@@ -75,7 +75,8 @@ int channelsOf(int colourType) {
 }
 
 bool depthAllowed(int colourType, int depth) {
-  if (colourType == 0 || colourType == 3) return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+  if (colourType == 0 || colourType == 3)
+    return depth == 1 || depth == 2 || depth == 4 || depth == 8;
   return channelsOf(colourType) != 0 && depth == 8;
 }
 
@@ -148,7 +149,8 @@ DecodedImage* readImageData(std::uint32_t length) {
   }
   // Header values are within kMaxImageSide and kMaxImagePixels here, so no
   // product below overflows 64 bits.
-  std::size_t rowBytes = std::size_t((std::uint64_t(state.width) * state.channels * state.bitDepth + 7) / 8);
+  std::size_t rowBytes =
+      std::size_t((std::uint64_t(state.width) * state.channels * state.bitDepth + 7) / 8);
   std::size_t stride = rowBytes + 1;
   std::uint64_t dataSize = std::uint64_t(stride) * state.height;
   RowFormat format{state.colourType, state.bitDepth, state.palette};
@@ -194,10 +196,11 @@ DecodedImage* readImageData(std::uint32_t length) {
       image->height = std::int32_t(state.height);
       outRow = imagePixels(image) + outStride * (state.height - 1);  // bottom row first
     }
-    for (; y < state.height && filled - rowStart >= stride; ++y, rowStart += stride, outRow -= outStride) {
+    for (; y < state.height && filled - rowStart >= stride;
+         ++y, rowStart += stride, outRow -= outStride) {
       const std::uint8_t* row = window + rowStart;
-      decodeRow(format, row[0], row + 1, unfiltered[y & 1], y ? unfiltered[(y - 1) & 1] : nullptr, rowBytes,
-                state.width, outRow, outAbove);
+      decodeRow(format, row[0], row + 1, unfiltered[y & 1], y ? unfiltered[(y - 1) & 1] : nullptr,
+                rowBytes, state.width, outRow, outAbove);
       outAbove = outRow;
     }
     if (!failures.empty()) break;

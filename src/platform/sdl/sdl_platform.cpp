@@ -93,8 +93,10 @@ std::uintptr_t virtualKey(const SDL_Keysym& key) {
   const SDL_Keycode code = key.sym;
   if (code >= SDLK_a && code <= SDLK_z) return 'A' + static_cast<std::uintptr_t>(code - SDLK_a);
   if (code >= SDLK_0 && code <= SDLK_9) return '0' + static_cast<std::uintptr_t>(code - SDLK_0);
-  if (code >= SDLK_F1 && code <= SDLK_F12) return 0x70 + static_cast<std::uintptr_t>(code - SDLK_F1);
-  if (code >= SDLK_KP_1 && code <= SDLK_KP_9) return 0x61 + static_cast<std::uintptr_t>(code - SDLK_KP_1);
+  if (code >= SDLK_F1 && code <= SDLK_F12)
+    return 0x70 + static_cast<std::uintptr_t>(code - SDLK_F1);
+  if (code >= SDLK_KP_1 && code <= SDLK_KP_9)
+    return 0x61 + static_cast<std::uintptr_t>(code - SDLK_KP_1);
   switch (code) {
     case SDLK_ESCAPE: return kVkEscape;
     case SDLK_BACKSPACE: return 0x08;
@@ -440,7 +442,8 @@ class SdlPlatform final : public Platform {
       buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kIdNo, "No"};
       buttonCount = 2;
     } else {
-      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
+                        SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
                     kIdOk, "OK"};
       buttonCount = 1;
     }
@@ -508,7 +511,9 @@ class SdlPlatform final : public Platform {
     return nullptr;
   }
 
-  SdlWindow* windowOfDc(DcHandle dc) const { return findWindow(reinterpret_cast<WindowHandle>(dc)); }
+  SdlWindow* windowOfDc(DcHandle dc) const {
+    return findWindow(reinterpret_cast<WindowHandle>(dc));
+  }
 
   SdlWindow* windowOfSdl(std::uint32_t windowId) const {
     for (const auto& window : windows_) {
@@ -570,7 +575,8 @@ class SdlPlatform final : public Platform {
     return (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_MINIMIZED) ? std::uintptr_t{1} << 16 : 0;
   }
 
-  void post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+  void post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+            std::intptr_t lParam) {
     pending_.push_back(WindowMessage{window, message, wParam, lParam});
   }
 
@@ -640,7 +646,8 @@ class SdlPlatform final : public Platform {
         if (event.button.button != SDL_BUTTON_LEFT) return;
         SdlWindow* window = windowOfSdl(event.button.windowID);
         post(reinterpret_cast<WindowHandle>(window), kWmLButtonDown, 0x0001,
-             makeLParam(static_cast<unsigned>(event.button.x), static_cast<unsigned>(event.button.y)));
+             makeLParam(static_cast<unsigned>(event.button.x),
+                        static_cast<unsigned>(event.button.y)));
         return;
       }
       default:

@@ -54,8 +54,9 @@ class MultimediaClock final : public ClockSource {
     TimerTarget* target = new (std::nothrow) TimerTarget(periodMs, tick, user, music.load());
     if (!target) return 0;
     target->pacer.start(steadyClockNs());
-    const MMRESULT id = timeSetEvent(kPollMs, kPollMs, &onTimer, reinterpret_cast<DWORD_PTR>(target),
-                                     TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
+    const MMRESULT id =
+        timeSetEvent(kPollMs, kPollMs, &onTimer, reinterpret_cast<DWORD_PTR>(target),
+                     TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
     if (id == 0) {
       delete target;
       return 0;

@@ -122,7 +122,7 @@ class WaveOutMusicOutput final : public MusicOutput {
 
   HWAVEOUT device = nullptr;
   HANDLE blockDone = nullptr;
-  std::int32_t sampleRate = 44100;
+  std::int32_t sampleRate = kMusicSampleRate;
   Block blocks[kBlocks];
   std::atomic<bool> started{false};
   ModulePlayer player;

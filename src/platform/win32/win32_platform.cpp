@@ -50,8 +50,8 @@ std::string narrowPath(const std::wstring& wide) {
   const bool utf8 = codePage == CP_UTF8;
   const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
   BOOL lost = FALSE;
-  const int size =
-      WideCharToMultiByte(codePage, flags, wide.c_str(), -1, nullptr, 0, nullptr, utf8 ? nullptr : &lost);
+  const int size = WideCharToMultiByte(codePage, flags, wide.c_str(), -1, nullptr, 0, nullptr,
+                                       utf8 ? nullptr : &lost);
   if (size <= 1 || lost) return std::string();
   std::string narrow(static_cast<std::size_t>(size), '\0');
   if (WideCharToMultiByte(codePage, flags, wide.c_str(), -1, &narrow[0], size, nullptr,
@@ -66,10 +66,11 @@ std::string narrowPath(const std::wstring& wide) {
 // the code itself where the system has no text.
 std::string systemErrorText(DWORD code) {
   char text[512] = {};
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                                0, text, sizeof text, nullptr);
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                code, 0, text, sizeof text, nullptr);
   std::string line(text, length);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '.'))
+  while (!line.empty() &&
+         (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '.'))
     line.pop_back();
   for (char& c : line)
     if (c == '\r' || c == '\n') c = ' ';
@@ -90,7 +91,8 @@ class Win32Platform final : public Platform {
   std::string programFolder() override {
     std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
-      const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+      const DWORD length =
+          GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
       if (length == 0) return std::string();
       if (length < path.size()) {
         path.resize(length);
@@ -193,12 +195,13 @@ class Win32Platform final : public Platform {
   }
 
   WindowHandle createWindow(const WindowCreation& creation) override {
-    RECT place = {creation.x, creation.y, creation.x + creation.width, creation.y + creation.height};
+    RECT place = {creation.x, creation.y, creation.x + creation.width,
+                  creation.y + creation.height};
     if (fullScreen) place = fullScreenArea;
-    HWND window = CreateWindowExA(creation.exStyle, creation.className, creation.title, creation.style,
-                                  place.left, place.top, place.right - place.left,
-                                  place.bottom - place.top, nullptr, nullptr,
-                                  handle<HINSTANCE>(creation.instance), nullptr);
+    HWND window =
+        CreateWindowExA(creation.exStyle, creation.className, creation.title, creation.style,
+                        place.left, place.top, place.right - place.left, place.bottom - place.top,
+                        nullptr, nullptr, handle<HINSTANCE>(creation.instance), nullptr);
     return handle<WindowHandle>(window);
   }
 
@@ -225,7 +228,9 @@ class Win32Platform final : public Platform {
                         place.bottom - place.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER) != FALSE;
   }
 
-  DcHandle getDc(WindowHandle window) override { return handle<DcHandle>(GetDC(handle<HWND>(window))); }
+  DcHandle getDc(WindowHandle window) override {
+    return handle<DcHandle>(GetDC(handle<HWND>(window)));
+  }
   bool releaseDc(WindowHandle window, DcHandle dc) override {
     return ReleaseDC(handle<HWND>(window), handle<HDC>(dc)) != 0;
   }
@@ -251,7 +256,9 @@ class Win32Platform final : public Platform {
   bool deleteContext(GlContextHandle context) override {
     return wglDeleteContext(handle<HGLRC>(context)) != FALSE;
   }
-  GlContextHandle currentContext() override { return handle<GlContextHandle>(wglGetCurrentContext()); }
+  GlContextHandle currentContext() override {
+    return handle<GlContextHandle>(wglGetCurrentContext());
+  }
   bool swapBuffers(DcHandle dc) override { return SwapBuffers(handle<HDC>(dc)) != FALSE; }
 
   bool setSwapInterval(int interval) override {
@@ -349,8 +356,9 @@ class Win32Platform final : public Platform {
   // The message as the system gave it when it is the one last peeked;
   // otherwise a record made from the interface's fields.
   MSG systemMessage(const WindowMessage& message) const {
-    if (handle<WindowHandle>(lastPeeked.hwnd) == message.window && lastPeeked.message == message.message &&
-        lastPeeked.wParam == message.wParam && lastPeeked.lParam == message.lParam) {
+    if (handle<WindowHandle>(lastPeeked.hwnd) == message.window &&
+        lastPeeked.message == message.message && lastPeeked.wParam == message.wParam &&
+        lastPeeked.lParam == message.lParam) {
       return lastPeeked;
     }
     MSG record;
@@ -368,7 +376,8 @@ class Win32Platform final : public Platform {
   // system enumerates them.
   static std::vector<MONITORINFOEXA> monitors() {
     std::vector<MONITORINFOEXA> found;
-    EnumDisplayMonitors(nullptr, nullptr, &Win32Platform::addMonitor, reinterpret_cast<LPARAM>(&found));
+    EnumDisplayMonitors(nullptr, nullptr, &Win32Platform::addMonitor,
+                        reinterpret_cast<LPARAM>(&found));
     for (std::size_t i = 0; i < found.size(); ++i) {
       if (found[i].dwFlags & MONITORINFOF_PRIMARY) {
         const MONITORINFOEXA primary = found[i];

@@ -52,6 +52,7 @@ class ScriptedPlatform final : public Platform {
   std::vector<DisplayInfo> displayList;  // what displays gives
   bool placeAccepted = true;             // what placeWindow answers
   std::string folderOfProgram;  // what programFolder gives
+  std::string failureReason;    // what lastError gives
   bool displayModeAccepted = true;
   bool framebufferObjects = true;  // what the scaled output's stand-in finds
   std::intptr_t defaultResult = 0x5A5A;
@@ -89,6 +90,7 @@ class ScriptedPlatform final : public Platform {
   std::string programFolder() override;
   bool registerWindowClass(const WindowClass& windowClass) override;
   bool unregisterWindowClass(const char* className, ModuleHandle instance) override;
+  std::string lastError() override;
   bool changeDisplayMode(const DisplayMode& mode) override;
   void restoreDisplayMode() override;
   void showCursor(bool show) override;

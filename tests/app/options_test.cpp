@@ -1,6 +1,11 @@
 // The demo's command line, argument by argument.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,9 +35,9 @@ TEST_P(Options, AreReadLeftToRight) {
   EXPECT_EQ(options.action, c.action);
   EXPECT_EQ(options.error, c.error);
   if (c.action == Action::Play) {
-    EXPECT_EQ(options.fullScreen, c.fullScreen);
-    EXPECT_EQ(options.scale, c.scale);
-    EXPECT_EQ(options.display, c.display);
+    EXPECT_EQ(options.play.fullScreen, c.fullScreen);
+    EXPECT_EQ(options.play.scale, c.scale);
+    EXPECT_EQ(options.play.display, c.display);
   }
 }
 
@@ -120,10 +125,10 @@ TEST_P(PlayFlags, GoWithAnyWindowOption) {
   argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
   const ProgramOptions options = parseOptions(static_cast<int>(argv.size()), argv.data());
   ASSERT_EQ(options.action, Action::Play) << options.error;
-  EXPECT_EQ(options.smooth, c.smooth);
-  EXPECT_EQ(options.vsync, c.vsync);
-  EXPECT_EQ(options.mute, c.mute);
-  EXPECT_EQ(options.scale, c.scale);
+  EXPECT_EQ(options.play.demo.smooth, c.smooth);
+  EXPECT_EQ(options.play.vsync, c.vsync);
+  EXPECT_EQ(options.play.demo.mute, c.mute);
+  EXPECT_EQ(options.play.scale, c.scale);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -149,9 +154,7 @@ TEST(PlayFlagsErrors, TakeNoValueAndNoOtherSpelling) {
 
 TEST(Usage, NamesTheOptionsKeysArchiveAndExitCodes) {
   const std::string usage = usageText();
-  for (const char* part : {"--fullscreen", "--scale K", "--display N", "--list-displays",
-                           "Alt+Enter, F11", "--smooth", "--no-vsync", "--mute",
-                           "50 Hz (60, 75, 144 Hz)", "--help", "--version", "Escape",
+  for (const char* part : {"Alt+Enter, F11", "50 Hz (60, 75, 144 Hz)", "Escape",
                            "tamrik.qvo in the working directory", "../share/quorvindalex/tamrik.qvo",
                            "\n  64  the command line was not understood\n", "\n   1  ", "\n   2  "}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
@@ -163,6 +166,131 @@ TEST(Usage, NamesTheOptionsKeysArchiveAndExitCodes) {
     const std::size_t end = usage.find('\n', start);
     EXPECT_LE(end - start, 50u) << usage.substr(start, end - start);
     start = end + 1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The option table against what describes the options.
+
+// Whether `text` names `option` as a word of its own ("-h" is not in "--help").
+bool namesOption(const std::string& text, const std::string& option) {
+  const auto boundary = [](char c) { return !(std::isalnum(static_cast<unsigned char>(c)) || c == '-'); };
+  for (std::size_t at = text.find(option); at != std::string::npos; at = text.find(option, at + 1)) {
+    const std::size_t after = at + option.size();
+    if ((at == 0 || boundary(text[at - 1])) && (after == text.size() || boundary(text[after]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string readSource(const std::string& relative) {
+  std::ifstream file(std::string(QV_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// A manual page as its reader sees the words: "\-" is "-", and the font
+// macros and their quotes go (`.BI \-\-scale " K"` reads "--scale K").
+std::string manPageWords(const std::string& page) {
+  std::string text;
+  std::istringstream lines(page);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(".\\\"", 0) == 0) continue;  // a comment
+    for (const char* macro : {".BI ", ".BR ", ".RB ", ".IR ", ".B ", ".I "}) {
+      if (line.rfind(macro, 0) == 0) line.erase(0, std::strlen(macro));
+    }
+    for (std::size_t at = line.find("\\-"); at != std::string::npos; at = line.find("\\-", at)) {
+      line.erase(at, 1);
+    }
+    line.erase(std::remove(line.begin(), line.end(), '"'), line.end());
+    text += line + "\n";
+  }
+  std::string collapsed;
+  for (char c : text) {
+    if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
+    collapsed += c;
+  }
+  return collapsed;
+}
+
+// Every option the text names as "--word" or "-w".
+std::vector<std::string> namedOptions(const std::string& text) {
+  std::vector<std::string> found;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const bool starts = text[i] == '-' && (i == 0 || !(std::isalnum(static_cast<unsigned char>(text[i - 1])) ||
+                                                       text[i - 1] == '-'));
+    if (!starts) continue;
+    std::size_t end = i + 1;
+    if (text[end] == '-') ++end;
+    if (end >= text.size() || !std::islower(static_cast<unsigned char>(text[end]))) continue;
+    while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+    found.push_back(text.substr(i, end - i));
+    i = end;
+  }
+  return found;
+}
+
+bool inTable(const std::string& option) {
+  for (const OptionRow& row : optionTable()) {
+    if (option == row.name || (row.alias && option == row.alias)) return true;
+  }
+  return false;
+}
+
+struct DocumentCase {
+  const char* name;
+  std::string (*text)();
+  bool onlyTheseOptions;  // the text is the demo's alone: it names no other option
+};
+
+class Documents : public testing::TestWithParam<DocumentCase> {};
+
+TEST_P(Documents, DescribeEveryOptionOfTheTable) {
+  const DocumentCase& c = GetParam();
+  const std::string text = c.text();
+  ASSERT_FALSE(text.empty()) << c.name << " is missing";
+  for (const OptionRow& row : optionTable()) {
+    EXPECT_TRUE(namesOption(text, row.name)) << c.name << " does not name " << row.name;
+    if (row.alias) {
+      EXPECT_TRUE(namesOption(text, row.alias)) << c.name << " does not name " << row.alias;
+    }
+    if (row.valueName) {
+      const std::string withValue = std::string(row.name) + " " + row.valueName;
+      EXPECT_NE(text.find(withValue), std::string::npos) << c.name << " does not name " << withValue;
+    }
+  }
+  if (!c.onlyTheseOptions) return;
+  for (const std::string& option : namedOptions(text)) {
+    EXPECT_TRUE(inTable(option)) << c.name << " names " << option << ", which is no option";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OptionTable, Documents,
+    testing::Values(
+        DocumentCase{"Usage", [] { return std::string(usageText()); }, true},
+        DocumentCase{"ManualPage", [] { return manPageWords(readSource("man/quorvindalex.1.in")); },
+                     true},
+        DocumentCase{"WindowsReadme", [] { return readSource("packaging/windows/README.txt.in"); },
+                     true},
+        // These two describe the tools' options too.
+        DocumentCase{"Readme", [] { return readSource("README.md"); }, false},
+        DocumentCase{"Design", [] { return readSource("DESIGN.md"); }, false}),
+    [](const testing::TestParamInfo<DocumentCase>& info) { return std::string(info.param.name); });
+
+TEST(OptionTable, ReadsEachOptionByItsRow) {
+  // Every option that plays, alone: it reads as a play, and an unknown
+  // spelling of it does not.
+  for (const OptionRow& row : optionTable()) {
+    std::vector<const char*> argv = {"quorvindalex", row.name};
+    if (row.valueName) argv.push_back("1");
+    const ProgramOptions options = parseOptions(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(options.action, row.action) << row.name << ": " << options.error;
+    const std::string longer = std::string(row.name) + "x";
+    const char* misspelt[] = {"quorvindalex", longer.c_str()};
+    EXPECT_EQ(parseOptions(2, misspelt).action, ProgramOptions::Action::UsageError) << longer;
   }
 }
 

@@ -57,6 +57,8 @@ bool ScriptedPlatform::unregisterWindowClass(const char*, ModuleHandle) {
   return call("unregisterWindowClass");
 }
 
+std::string ScriptedPlatform::lastError() { return failureReason; }
+
 bool ScriptedPlatform::changeDisplayMode(const DisplayMode& mode) {
   requestedMode = mode;
   call("changeDisplayMode");

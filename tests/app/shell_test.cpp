@@ -24,26 +24,8 @@ const Calls kReleases = {"restoreDisplayMode", "showCursor true", "makeCurrent n
 class ShellTest : public testing::Test {
  protected:
   void SetUp() override {
-    fullScreenMode = false;
-    windowScale = 1;
-    scaleGiven = false;
-    displayNumber = 0;
-    screenSwitchRequested = false;
-    windowClientWidth = 0;
-    windowClientHeight = 0;
+    resetShellState();
     resetScaledOutputStandIn();
-    windowActive = true;
-    std::fill(std::begin(keyState), std::end(keyState), false);
-    escapePressed = false;
-    repaintNeeded = true;
-    demoOptions = DemoOptions();
-    vsyncWanted = true;
-    quitRequested = false;
-    appInstance = nullptr;
-    mainWindow = nullptr;
-    windowDc = nullptr;
-    glContext = nullptr;
-    requestedPixelFormat = PixelFormatDescriptor{};
     setPlatform(&scripted);
   }
   void TearDown() override { setPlatform(nullptr); }
@@ -249,8 +231,8 @@ class Presenting : public ShellTest, public testing::WithParamInterface<PresentC
 // display's rate without vsync, by the swap with it.
 TEST_P(Presenting, PacesSmoothFrames) {
   const PresentCase& c = GetParam();
-  demoOptions.smooth = c.smooth;
-  vsyncWanted = c.vsync;
+  playOptions.demo.smooth = c.smooth;
+  playOptions.vsync = c.vsync;
   scripted.swapIntervalAccepted = c.accepted;
   scripted.displayRefreshHz = c.refreshHz;
   scripted.swapCostUs = c.swapUs;
@@ -688,7 +670,7 @@ TEST_F(ShellTest, EveryReleaseFailingGivesFiveReportsInOrder) {
 // The full-screen path, present but not taken by the program.
 
 TEST_F(ShellTest, FullScreenAcceptedHidesTheCursorAndRestoresOnClose) {
-  fullScreenMode = true;
+  playOptions.fullScreen = true;
   play("down:27 empty");
   EXPECT_EQ(quorvindalexMain(), 0);
   EXPECT_EQ(scripted.requestedMode.width, 512);
@@ -704,7 +686,7 @@ TEST_F(ShellTest, FullScreenAcceptedHidesTheCursorAndRestoresOnClose) {
 }
 
 TEST_F(ShellTest, FullScreenRefusedAndYesGoesOnInAWindow) {
-  fullScreenMode = true;
+  playOptions.fullScreen = true;
   scripted.displayModeAccepted = false;
   scripted.boxAnswer = kIdYes;
   play("empty down:27 empty");
@@ -729,7 +711,7 @@ TEST_F(ShellTest, FullScreenRefusedAndYesGoesOnInAWindow) {
 class FullScreenDeclined : public ShellTest, public testing::WithParamInterface<int> {};
 
 TEST_P(FullScreenDeclined, SaysGoodbyeAndEndsWithOne) {
-  fullScreenMode = true;
+  playOptions.fullScreen = true;
   scripted.displayModeAccepted = false;
   scripted.boxAnswer = GetParam();
   play("down:27 empty");
@@ -773,7 +755,7 @@ Calls framePath(const ScriptedPlatform& platform) {
 }
 
 TEST_F(ShellTest, AScaledWindowComposesEachFrameOffscreenAndPresentsItScaled) {
-  windowScale = 2;
+  playOptions.scale = 2;
   play("empty size:1000x500 empty down:27 empty");
   EXPECT_EQ(quorvindalexMain(), 0);
   // Started once the context is current, before the set-up; every frame goes
@@ -789,7 +771,7 @@ TEST_F(ShellTest, AScaledWindowComposesEachFrameOffscreenAndPresentsItScaled) {
 }
 
 TEST_F(ShellTest, FullScreenPresentsTheFrameOverTheWholeScreen) {
-  fullScreenMode = true;
+  playOptions.fullScreen = true;
   scripted.screenSize[0] = 1920;
   scripted.screenSize[1] = 1080;
   play("empty down:27 empty");
@@ -816,8 +798,8 @@ class WithoutFramebufferObjects : public ShellTest, public testing::WithParamInt
 
 TEST_P(WithoutFramebufferObjects, TheFrameWindowIsMadeInsteadWithAMessage) {
   const NoScalingCase& c = GetParam();
-  fullScreenMode = c.fullScreen;
-  windowScale = c.scale;
+  playOptions.fullScreen = c.fullScreen;
+  playOptions.scale = c.scale;
   scripted.framebufferObjects = false;
   play("empty down:27 empty");
   testing::internal::CaptureStderr();
@@ -1214,8 +1196,7 @@ TEST_F(ShellTest, TheCommandLineSetsTheWindowItAsksFor) {
 
   const char* fullScreen[] = {"quorvindalex", "--fullscreen"};
   scripted.calls.clear();
-  quitRequested = false;
-  windowScale = 1;
+  resetShellState();
   resetScaledOutputStandIn();
   play("down:27 empty");
   EXPECT_EQ(quorvindalexMain(2, fullScreen), 0);
