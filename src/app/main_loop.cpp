@@ -1,7 +1,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/scaled_output.h"
+#include "app/frame_output.h"
 #include "app/shell.h"
 #include "demo/demo.h"
 #include "demo/demo_clock.h"
@@ -13,7 +13,9 @@ bool openPlaybackWindow() {
                   playOptions.fullScreen)) {
     return false;
   }
-  if (!windowLargerThanFrame() || startScaledOutput(kWindowWidth, kWindowHeight)) return true;
+  // Every window gets the frame through the frame output where the driver
+  // has it; the frame-sized window can do without.
+  if (startFrameOutput(kWindowWidth, kWindowHeight) || !windowLargerThanFrame()) return true;
 
   // The frame could only be shown at its own size: say why, and make the
   // window that size.
@@ -28,16 +30,14 @@ bool openPlaybackWindow() {
 }
 
 void drawFrame() {
-  // A window switched back from full screen to the frame's size draws the
-  // frame itself again.
-  if (!scaledOutputRunning() || !windowLargerThanFrame()) {
+  if (!frameOutputRunning()) {
     renderFrame();
     return;
   }
-  beginScaledFrame();
+  beginFrame();
   renderFrame();
-  endScaledFrame(windowClientWidth, windowClientHeight,
-                 fullScreenMode && playOptions.scaleGiven ? windowScale : 0);
+  endFrame(windowClientWidth, windowClientHeight,
+           fullScreenMode && playOptions.scaleGiven ? windowScale : 0);
 }
 
 void switchPlaybackScreen() {
@@ -45,7 +45,8 @@ void switchPlaybackScreen() {
     switchFullScreen(false);
     return;
   }
-  if (!scaledOutputRunning() && !startScaledOutput(kWindowWidth, kWindowHeight)) {
+  // Started with the window if the driver has it at all.
+  if (!frameOutputRunning()) {
     consoleErrorPrint("quorvindalex: this OpenGL driver has no framebuffer objects (OpenGL 3.0 or "
                       "GL_ARB_framebuffer_object), which full screen needs; playing on in the "
                       "window\n");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_output.h"
 #include "platform/console.h"
 
 // The shell's state; resetShellState gives each its start value, before
@@ -304,7 +305,7 @@ bool switchFullScreen(bool fullScreen) {
     const int scale = windowScale < 1 ? 1 : windowScale;
     windowClientWidth = frameWidth * scale;
     windowClientHeight = frameHeight * scale;
-    if (!windowLargerThanFrame()) resizeViewport(windowClientWidth, windowClientHeight);
+    if (!frameOutputRunning()) resizeViewport(windowClientWidth, windowClientHeight);
     system.showCursor(true);
   }
   repaintNeeded = true;
@@ -386,8 +387,9 @@ std::intptr_t windowProcedure(WindowHandle window, std::uint32_t message, std::u
       const std::uintptr_t size = static_cast<std::uintptr_t>(lParam);
       windowClientWidth = static_cast<int>(lowWord(size));
       windowClientHeight = static_cast<int>(highWord(size));
-      // A larger window shows the frame scaled; the frame keeps its viewport.
-      if (!windowLargerThanFrame()) resizeViewport(windowClientWidth, windowClientHeight);
+      // Composed offscreen, the frame keeps its viewport whatever the
+      // window's size; drawn into the window, it follows the window.
+      if (!frameOutputRunning()) resizeViewport(windowClientWidth, windowClientHeight);
       repaintNeeded = true;
       return 0;
     }

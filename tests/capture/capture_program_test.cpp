@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/frame_output.h"
 #include "app/shell.h"
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
@@ -136,22 +137,20 @@ class HandTickedClock final : public ClockSource {
 
 // The demo in this process, in the folder of its archive, as its main loop
 // runs it but with the clock ticked by hand: per frame one tick, one
-// renderFrame, the back buffer read (bottom row first), one swap.
+// drawFrame, the frame read as composed (bottom row first), one swap.
 std::vector<std::vector<std::uint8_t>> directFrames(const std::string& folder, int count) {
   std::vector<std::vector<std::uint8_t>> frames;
   if (chdir(folder.c_str()) != 0) return frames;
-  if (!openWindow(kWindowTitle, kWindowWidth, kWindowHeight, kWindowColorBits, false)) return frames;
+  if (!openPlaybackWindow()) return frames;
   static HandTickedClock clock;
   useDemoServices(clock, silentMusicOutput());
   setupDemo();
   if (!clock.tick) return frames;
   for (int n = 1; n <= count; ++n) {
     clock.tick(1, 0, 0, 0, 0);
-    renderFrame();
+    drawFrame();
     std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    readFrame(kWidth, kHeight, pixels.data());
     platform().swapBuffers(windowDc);
     frames.push_back(pixels);
   }
@@ -177,7 +176,7 @@ TEST(CaptureProgram, PngFramesAreTheDemosFramesAndTheWavIsItsMusic) {
   EXPECT_NE(run.out.find("24 frames (0.48 s)"), std::string::npos) << run.out;
 
   // Every frame equals the demo's own frame n, made in this process by the
-  // same sequence of ticks and renderFrame calls.
+  // same sequence of ticks and drawFrame calls.
   const std::vector<std::vector<std::uint8_t>> direct = directFrames(QV_BINARY_DIR, frames);
   ASSERT_EQ(int(direct.size()), frames) << "the direct render could not set the demo up";
   std::vector<std::uint8_t> first;

@@ -5,8 +5,10 @@
 // ticked here: before each of FRAMES frames one tick, then the frame drawn as
 // the main loop draws it (drawFrame). The window's whole back buffer after
 // the last frame is written to OUT.ppm (binary PPM, top row first), so that
-// runs with different options can be compared at the same clock. Exit code 0
-// when written, 64 for options the program would refuse, 1 otherwise.
+// runs with different options can be compared at the same clock, and the
+// window's samples per pixel are said on the error stream ("frame_at_clock:
+// the window has N samples per pixel", 0 when it is not multisampled). Exit
+// code 0 when written, 64 for options the program would refuse, 1 otherwise.
 #include <GL/gl.h>
 
 #include <cstdio>
@@ -82,6 +84,9 @@ int main(int argc, char** argv) {
       glReadBuffer(GL_BACK);
       glPixelStorei(GL_PACK_ALIGNMENT, 1);
       glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+      GLint samples = 0;
+      glGetIntegerv(GL_SAMPLES, &samples);
+      std::fprintf(stderr, "frame_at_clock: the window has %d samples per pixel\n", samples);
     }
     platform().swapBuffers(windowDc);
   }

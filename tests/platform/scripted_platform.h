@@ -18,9 +18,9 @@ struct ShownBox {
   std::uint32_t type;
 };
 
-// The scaled output's stand-in (scaled_output_stand_in.cpp) keeps whether it
+// The frame output's stand-in (frame_output_stand_in.cpp) keeps whether it
 // was started; a test that runs the program again puts it back.
-void resetScaledOutputStandIn();
+void resetFrameOutputStandIn();
 
 class ScriptedPlatform final : public Platform {
  public:
@@ -41,9 +41,8 @@ class ScriptedPlatform final : public Platform {
   // none" is the release form of makeCurrent, "dispatchMessage" the dispatch
   // of any message, "setSwapInterval N", "waitMessage N" or "waitMessage
   // forever"), plus "setupDemo" and "renderFrame" from the demo and the
-  // scaled output's ("startScaledOutput WxH", "beginScaledFrame",
-  // "endScaledFrame WxH", "endScaledFrame WxH at K" for a whole scale K
-  // asked for), "displays", "changeDisplayMode", and "placeWindow X,Y WxH"
+  // frame output's ("startFrameOutput WxH", "beginFrame", "endFrame WxH",
+  // "endFrame WxH at K" for a whole scale K asked for), "displays", "changeDisplayMode", and "placeWindow X,Y WxH"
   // (the place asked for).
   std::vector<std::string> calls;
   std::vector<ShownBox> boxes;
@@ -54,7 +53,7 @@ class ScriptedPlatform final : public Platform {
   std::string folderOfProgram;  // what programFolder gives
   std::string failureReason;    // what lastError gives
   bool displayModeAccepted = true;
-  bool framebufferObjects = true;  // what the scaled output's stand-in finds
+  bool framebufferObjects = true;  // what the frame output's stand-in finds
   std::intptr_t defaultResult = 0x5A5A;
   bool scriptRanOut = false;  // the loop asked for more than the script held
   bool swapIntervalAccepted = true;
