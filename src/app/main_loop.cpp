@@ -101,6 +101,26 @@ class FramePacer {
   std::uint64_t dueUs_ = 0;
 };
 
+// Whether frames are drawn at every refresh of a display refreshing at
+// `refreshHz` (0: unknown), as `pacing` asks; the choice made by the rate is
+// said on standard output. 50 ticks a second show evenly only where each
+// tick lasts a whole number of refreshes.
+bool smoothFrames(FramePacing pacing, int refreshHz) {
+  if (pacing != FramePacing::byDisplay) return pacing == FramePacing::smooth;
+  if (refreshHz <= 0) return false;
+  const bool smooth = refreshHz % kTicksPerSecond != 0;
+  if (smooth) {
+    consolePrint("quorvindalex: a new picture at every refresh of the %d Hz display (--stepped "
+                 "for %d a second)\n",
+                 refreshHz, kTicksPerSecond);
+  } else {
+    consolePrint("quorvindalex: %d pictures a second, in step with the %d Hz display (--smooth "
+                 "for one at every refresh)\n",
+                 kTicksPerSecond, refreshHz);
+  }
+  return smooth;
+}
+
 }  // namespace
 
 int quorvindalexMain() {
@@ -114,8 +134,10 @@ int quorvindalexMain() {
   const bool vsync = system.setSwapInterval(vsyncWanted ? 1 : 0) && vsyncWanted;
   const int refreshHz = system.refreshRate(mainWindow);
   FramePacer pacer(refreshHz > 0 ? refreshHz : kDefaultRefreshHz, vsync);
+  DemoOptions demo = playOptions.demo;
+  demo.smooth = smoothFrames(playOptions.pacing, refreshHz);
   setClockWake(wakeForTick);
-  setupDemo(playOptions.demo);
+  setupDemo(demo);
 
   repaintNeeded = true;
   escapePressed = false;
@@ -151,7 +173,7 @@ int quorvindalexMain() {
       switchPlaybackScreen();
       continue;
     }
-    if (playOptions.demo.smooth) {
+    if (demo.smooth) {
       const int waitMs = pacer.msUntilDue(system.microseconds());
       if (waitMs > 0) {
         system.waitMessage(waitMs);

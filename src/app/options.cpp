@@ -11,8 +11,8 @@ namespace {
 // has no standard output) shows them unbroken.
 const char kUsage[] =
     "Usage: quorvindalex [--fullscreen] [--scale K]\n"
-    "         [--display N] [--smooth] [--no-vsync]\n"
-    "         [--mute]\n"
+    "         [--display N] [--smooth | --stepped]\n"
+    "         [--no-vsync] [--mute]\n"
     "       quorvindalex --list-displays\n"
     "       quorvindalex -h | --help | --version\n"
     "\n"
@@ -34,14 +34,20 @@ const char kUsage[] =
     "                display N (1 is the primary)\n"
     "  --list-displays\n"
     "                print the displays' numbers,\n"
-    "                names and places, and end\n"
+    "                names, places and refresh\n"
+    "                rates, and end\n"
     "  --smooth      a new picture at every refresh\n"
     "                of the display, at the music's\n"
-    "                exact time; for a display whose\n"
-    "                refresh is not a multiple of\n"
+    "                exact time; the default for a\n"
+    "                display that says its rate and\n"
+    "                refreshes at no multiple of\n"
     "                50 Hz (60, 75, 144 Hz), where\n"
-    "                the 50 pictures a second of the\n"
-    "                default judder\n"
+    "                50 pictures a second judder\n"
+    "  --stepped     50 pictures a second, one at\n"
+    "                each tick of the clock, on any\n"
+    "                display; the default at 50 or\n"
+    "                100 Hz, and where the display\n"
+    "                does not say its rate\n"
     "  --no-vsync    show each picture at once, not\n"
     "                at the display's next refresh\n"
     "  --mute        play without sound, opening no\n"
@@ -86,7 +92,8 @@ void setScale(PlayOptions& options, int scale) {
   options.scaleGiven = true;
 }
 void setDisplay(PlayOptions& options, int display) { options.display = display; }
-void setSmooth(PlayOptions& options, int) { options.demo.smooth = true; }
+void setSmooth(PlayOptions& options, int) { options.pacing = FramePacing::smooth; }
+void setStepped(PlayOptions& options, int) { options.pacing = FramePacing::stepped; }
 void setNoVsync(PlayOptions& options, int) { options.vsync = false; }
 void setMute(PlayOptions& options, int) { options.demo.mute = true; }
 
@@ -98,6 +105,7 @@ constexpr OptionRow kOptions[] = {
      "a display's number (1 is the primary)"},
     {"--list-displays", nullptr, nullptr, Action::ListDisplays, nullptr, 0, nullptr},
     {"--smooth", nullptr, nullptr, Action::Play, setSmooth, 0, nullptr},
+    {"--stepped", nullptr, nullptr, Action::Play, setStepped, 0, nullptr},
     {"--no-vsync", nullptr, nullptr, Action::Play, setNoVsync, 0, nullptr},
     {"--mute", nullptr, nullptr, Action::Play, setMute, 0, nullptr},
     {"--help", "-h", nullptr, Action::Help, nullptr, 0, nullptr},
@@ -184,7 +192,8 @@ std::string displayListText(const std::vector<DisplayInfo>& displays) {
     const DisplayInfo& display = displays[i];
     text += std::to_string(i + 1) + ": " + display.name + " " + std::to_string(display.width) +
             "x" + std::to_string(display.height) + " at " + std::to_string(display.x) + "," +
-            std::to_string(display.y) + "\n";
+            std::to_string(display.y) +
+            (display.refreshHz > 0 ? ", " + std::to_string(display.refreshHz) + " Hz" : "") + "\n";
   }
   return text;
 }

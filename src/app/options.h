@@ -28,6 +28,11 @@ constexpr int kExitUsage = 64;
 constexpr int kMaxWindowScale = 8;
 constexpr int kMaxDisplayNumber = 64;
 
+// When the pictures are drawn: by the display's refresh rate (smooth where
+// the rate is known and not a multiple of 50 Hz, otherwise stepped), or as
+// --stepped (the 50 ticks a second) or --smooth (every refresh) ask.
+enum class FramePacing { byDisplay, stepped, smooth };
+
 // How the program plays, as its command line asks.
 struct PlayOptions {
   bool fullScreen = false;  // --fullscreen: cover the display, at its mode
@@ -35,7 +40,8 @@ struct PlayOptions {
   bool scaleGiven = false;  // --scale was given: full screen at exactly K times
   int display = 0;          // --display N, 1 the primary; 0 when not given
   bool vsync = true;        // false with --no-vsync: present at once
-  DemoOptions demo;         // --mute, --smooth
+  FramePacing pacing = FramePacing::byDisplay;  // --stepped, --smooth
+  DemoOptions demo;         // --mute; its smooth is chosen from pacing
 };
 
 struct ProgramOptions {
@@ -81,7 +87,8 @@ const char* usageText();
 // "quorvindalex VERSION\n".
 const char* versionText();
 
-// What --list-displays prints: "N: NAME WxH at X,Y" a line, numbered from 1.
+// What --list-displays prints: "N: NAME WxH at X,Y, R Hz" a line, numbered
+// from 1, without the rate where the system does not say it.
 std::string displayListText(const std::vector<DisplayInfo>& displays);
 
 // The usage error for a display number not in the list, naming those there

@@ -131,14 +131,15 @@ bool initRenderState();
 std::intptr_t windowProcedure(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                               std::intptr_t lParam);
 
-// The whole program with playOptions: open the window, ask for vsync, set up
-// the demo, run the message loop, close. The loop handles
-// every waiting message first; then, with the window not minimised, it ends
-// on a latched Escape or draws and presents a frame when there is something
-// new to show: stepped (the default), when the clock has ticked since the
-// last frame or the window wants repainting; smooth, at every refresh of the
-// display (paced by the swap with vsync, else by waiting, at most the
-// display's rate, 60 Hz where unknown). Between frames it waits for the next
+// The whole program with playOptions: open the window, ask for vsync, choose
+// stepped or smooth frames (as asked, or by the window's display's rate: a
+// line on standard output says which for which rate), set up the demo, run
+// the message loop, close. The loop handles every waiting message first;
+// then, with the window not minimised, it ends on a latched Escape or draws
+// and presents a frame when there is something new to show: stepped, when
+// the clock has ticked since the last frame or the window wants repainting;
+// smooth, at every refresh of the display (paced by the swap with vsync,
+// else by waiting, at most the display's rate, 60 Hz where unknown). Between frames it waits for the next
 // message or tick; minimised, for messages only. Returns the exit code: 1
 // when the window could not be opened, 0 after Escape, the quit message's
 // code (0) after a close request.

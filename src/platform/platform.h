@@ -178,13 +178,15 @@ struct DisplayMode {
   int display = 0;
 };
 
-// A display as the system lists it: its name and its place on the desktop.
+// A display as the system lists it: its name, its place on the desktop and
+// its current refresh rate in Hz (0 when the system does not say).
 struct DisplayInfo {
   std::string name;
   int x = 0;
   int y = 0;
   int width = 0;
   int height = 0;
+  int refreshHz = 0;
 };
 
 // Message-box types (buttons | icon) and answers.

@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct PlayFlagsCase {
   const char* name;
   std::vector<const char*> arguments;
-  bool smooth, vsync, mute;
+  FramePacing pacing;
+  bool vsync, mute;
   int scale;
 };
 
@@ -125,7 +126,7 @@ TEST_P(PlayFlags, GoWithAnyWindowOption) {
   argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
   const ProgramOptions options = parseOptions(static_cast<int>(argv.size()), argv.data());
   ASSERT_EQ(options.action, Action::Play) << options.error;
-  EXPECT_EQ(options.play.demo.smooth, c.smooth);
+  EXPECT_EQ(options.play.pacing, c.pacing);
   EXPECT_EQ(options.play.vsync, c.vsync);
   EXPECT_EQ(options.play.demo.mute, c.mute);
   EXPECT_EQ(options.play.scale, c.scale);
@@ -133,18 +134,25 @@ TEST_P(PlayFlags, GoWithAnyWindowOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, PlayFlags,
-    testing::Values(PlayFlagsCase{"None", {}, false, true, false, 1},
-                    PlayFlagsCase{"Smooth", {"--smooth"}, true, true, false, 1},
-                    PlayFlagsCase{"NoVsync", {"--no-vsync"}, false, false, false, 1},
-                    PlayFlagsCase{"Mute", {"--mute"}, false, true, true, 1},
+    testing::Values(PlayFlagsCase{"None", {}, FramePacing::byDisplay, true, false, 1},
+                    PlayFlagsCase{"Smooth", {"--smooth"}, FramePacing::smooth, true, false, 1},
+                    PlayFlagsCase{"Stepped", {"--stepped"}, FramePacing::stepped, true, false, 1},
+                    PlayFlagsCase{"NoVsync", {"--no-vsync"}, FramePacing::byDisplay, false, false, 1},
+                    PlayFlagsCase{"Mute", {"--mute"}, FramePacing::byDisplay, true, true, 1},
                     PlayFlagsCase{"AllWithAScale", {"--mute", "--scale", "3", "--no-vsync", "--smooth"},
-                                  true, false, true, 3},
-                    PlayFlagsCase{"Twice", {"--smooth", "--smooth", "--mute", "--mute"}, true, true,
-                                  true, 1}),
+                                  FramePacing::smooth, false, true, 3},
+                    PlayFlagsCase{"Twice", {"--smooth", "--smooth", "--mute", "--mute"},
+                                  FramePacing::smooth, true, true, 1},
+                    // The later of the two wins, as for any repeated option.
+                    PlayFlagsCase{"SteppedAfterSmooth", {"--smooth", "--stepped"}, FramePacing::stepped,
+                                  true, false, 1},
+                    PlayFlagsCase{"SmoothAfterStepped", {"--stepped", "--mute", "--smooth"},
+                                  FramePacing::smooth, true, true, 1}),
     [](const testing::TestParamInfo<PlayFlagsCase>& info) { return std::string(info.param.name); });
 
 TEST(PlayFlagsErrors, TakeNoValueAndNoOtherSpelling) {
-  for (const char* bad : {"--smooth=1", "--vsync", "--no-vsync=yes", "--muted", "-mute"}) {
+  for (const char* bad : {"--smooth=1", "--stepped=1", "--step", "--vsync", "--no-vsync=yes", "--muted",
+                          "-mute"}) {
     const char* argv[] = {"quorvindalex", bad};
     const ProgramOptions options = parseOptions(2, argv);
     EXPECT_EQ(options.action, Action::UsageError) << bad;
@@ -299,6 +307,9 @@ TEST(DisplayTexts, ListAndMissingNumberNameTheDisplays) {
   EXPECT_EQ(displayListText(two), "1: DUMMY0 1280x1024 at 0,0\n2: DUMMY1 1024x768 at 1280,0\n");
   EXPECT_EQ(displayListText({{"\\\\.\\DISPLAY2", -1920, -200, 1920, 1080}}),
             "1: \\\\.\\DISPLAY2 1920x1080 at -1920,-200\n");
+  // The rate where the system says it.
+  EXPECT_EQ(displayListText({{"DUMMY0", 0, 0, 1280, 1024, 85}, {"DUMMY1", 1280, 0, 1024, 768, 60}}),
+            "1: DUMMY0 1280x1024 at 0,0, 85 Hz\n2: DUMMY1 1024x768 at 1280,0, 60 Hz\n");
   EXPECT_EQ(missingDisplayError(2, 1), "there is no display 2; the only display is 1");
   EXPECT_EQ(missingDisplayError(3, 2), "there is no display 3; the displays are 1 and 2");
   EXPECT_EQ(missingDisplayError(9, 4), "there is no display 9; the displays are 1, 2, 3 and 4");

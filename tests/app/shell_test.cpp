@@ -240,7 +240,7 @@ class Presenting : public ShellTest, public testing::WithParamInterface<PresentC
 // display's rate without vsync, by the swap with it.
 TEST_P(Presenting, PacesSmoothFrames) {
   const PresentCase& c = GetParam();
-  playOptions.demo.smooth = c.smooth;
+  playOptions.pacing = c.smooth ? FramePacing::smooth : FramePacing::stepped;
   playOptions.vsync = c.vsync;
   scripted.swapIntervalAccepted = c.accepted;
   scripted.displayRefreshHz = c.refreshHz;
@@ -276,6 +276,60 @@ INSTANTIATE_TEST_SUITE_P(
         PresentCase{"AVsyncThatNeverBlocksIsStillCapped", true, true, true, 60, 0, "setSwapInterval 1",
                     60, 67.4, true}),
     [](const testing::TestParamInfo<PresentCase>& info) { return std::string(info.param.name); });
+
+struct PacingCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  int refreshHz;       // what the display says (0: unknown)
+  bool smooth;         // what the demo is set up with
+  const char* said;    // all of standard output
+};
+
+class PacingChoice : public ShellTest, public testing::WithParamInterface<PacingCase> {};
+
+// Without --stepped or --smooth the display's rate decides: a picture at
+// every refresh where 50 a second would judder, 50 a second where each
+// lasts whole refreshes or the rate is unknown; the choice made by the rate
+// is said. Asked for, either is kept on any display, silently.
+TEST_P(PacingChoice, FollowsTheDisplaysRateUnlessAskedFor) {
+  const PacingCase& c = GetParam();
+  scripted.displayRefreshHz = c.refreshHz;
+  play("empty down:27 empty");
+  const Ran ran = runCapturing(c.arguments);
+  EXPECT_EQ(ran.exitCode, 0);
+  EXPECT_EQ(standInDemoOptions.smooth, c.smooth);
+  EXPECT_EQ(ran.output, c.said);
+  EXPECT_EQ(ran.errors, "");
+  // The rate is the window's display's, asked for once the window is open.
+  EXPECT_EQ(scripted.callsAfter("createWindow", {"refreshRate", "setupDemo"}),
+            (Calls{"refreshRate", "setupDemo"}));
+}
+
+const char* const kSmoothAt60 =
+    "quorvindalex: a new picture at every refresh of the 60 Hz display (--stepped for 50 a second)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, PacingChoice,
+    testing::Values(
+        PacingCase{"Sixty", {}, 60, true, kSmoothAt60},
+        PacingCase{"SeventyFive", {}, 75, true,
+                   "quorvindalex: a new picture at every refresh of the 75 Hz display (--stepped for "
+                   "50 a second)\n"},
+        PacingCase{"OneFortyFour", {"--fullscreen"}, 144, true,
+                   "quorvindalex: a new picture at every refresh of the 144 Hz display (--stepped for "
+                   "50 a second)\n"},
+        PacingCase{"Fifty", {}, 50, false,
+                   "quorvindalex: 50 pictures a second, in step with the 50 Hz display (--smooth for "
+                   "one at every refresh)\n"},
+        PacingCase{"Hundred", {"--scale", "2"}, 100, false,
+                   "quorvindalex: 50 pictures a second, in step with the 100 Hz display (--smooth for "
+                   "one at every refresh)\n"},
+        PacingCase{"UnknownRate", {}, 0, false, ""},
+        PacingCase{"SteppedAtSixty", {"--stepped"}, 60, false, ""},
+        PacingCase{"SmoothAtFifty", {"--smooth"}, 50, true, ""},
+        PacingCase{"SmoothAtAnUnknownRate", {"--smooth"}, 0, true, ""},
+        PacingCase{"TheLastOfTheTwoWins", {"--smooth", "--stepped"}, 144, false, ""}),
+    [](const testing::TestParamInfo<PacingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, SteppedPlayAsksForVsyncAndDrawsOnlyNewTicks) {
   play("empty empty empty tick empty empty down:27 empty");

@@ -78,6 +78,15 @@ class TwoDisplayServer {
     return "";
   }
 
+  // Gives DUMMY1 a 1024 x 768 mode of its own refreshing at the rate
+  // `clockMHz` makes with 1344 x 806 pixels a frame (its size and place
+  // stay). False with what xrandr said.
+  bool setSecondDisplayClock(const std::string& name, const std::string& clockMHz, std::string* said) {
+    return xrandr("--newmode " + name + " " + clockMHz + " 1024 1048 1184 1344 768 771 777 806", said) &&
+           xrandr("--addmode DUMMY1 " + name, said) && xrandr("--output DUMMY1 --mode " + name, said) &&
+           xrandr("--query", said);
+  }
+
   void stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
@@ -169,8 +178,63 @@ class TwoDisplays : public testing::Test {
 TEST_F(TwoDisplays, ListDisplaysNamesBothWithTheirBounds) {
   Program program(QUORVINDALEX_PATH, {"--list-displays"}, folder.path(), {});
   EXPECT_EQ(program.waitForExit(), 0);
-  EXPECT_EQ(program.log(), "1: DUMMY0 1280x1024 at 0,0\n2: DUMMY1 1024x768 at 1280,0\n");
+  EXPECT_EQ(program.log(), "1: DUMMY0 1280x1024 at 0,0, 85 Hz\n2: DUMMY1 1024x768 at 1280,0, 85 Hz\n");
 }
+
+struct RateCase {
+  const char* name;
+  const char* clockMHz;  // for DUMMY1's mode
+  int refreshHz;
+  std::vector<std::string> arguments;  // after --display 2
+  const char* said;  // the line on standard output, empty for none
+};
+
+class RefreshRates : public TwoDisplays, public testing::WithParamInterface<RateCase> {};
+
+// The display's rate, listed, decides between a picture at every refresh
+// and 50 a second, and says so; --stepped and --smooth decide on any.
+TEST_P(RefreshRates, ChooseSmoothOrSteppedFrames) {
+  const RateCase& c = GetParam();
+  std::string said;
+  ASSERT_TRUE(server.setSecondDisplayClock(c.name, c.clockMHz, &said)) << said;
+  const std::string rate = std::to_string(c.refreshHz) + " Hz";
+  Program list(QUORVINDALEX_PATH, {"--list-displays"}, folder.path(), {});
+  EXPECT_EQ(list.waitForExit(), 0);
+  EXPECT_NE(list.log().find("2: DUMMY1 1024x768 at 1280,0, " + rate + "\n"), std::string::npos)
+      << list.log();
+
+  std::vector<std::string> arguments = {"--display", "2"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  Program program(QUORVINDALEX_PATH, arguments, folder.path(), {});
+  const std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  expectShownAt(program, window, "512x256 at 1536,256");
+  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+  const std::string log = program.log();
+  const std::size_t line = log.find("quorvindalex: ");
+  EXPECT_EQ(line == std::string::npos ? std::string() : log.substr(line, log.find('\n', line) + 1 - line),
+            c.said)
+      << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoDisplays, RefreshRates,
+    testing::Values(
+        RateCase{"Sixty", "65.00", 60, {},
+                 "quorvindalex: a new picture at every refresh of the 60 Hz display (--stepped for 50 "
+                 "a second)\n"},
+        RateCase{"EightyFive", "92.07744", 85, {},
+                 "quorvindalex: a new picture at every refresh of the 85 Hz display (--stepped for 50 "
+                 "a second)\n"},
+        RateCase{"Fifty", "54.1632", 50, {},
+                 "quorvindalex: 50 pictures a second, in step with the 50 Hz display (--smooth for one "
+                 "at every refresh)\n"},
+        RateCase{"Hundred", "108.3264", 100, {},
+                 "quorvindalex: 50 pictures a second, in step with the 100 Hz display (--smooth for "
+                 "one at every refresh)\n"},
+        RateCase{"SteppedAtSixty", "65.00", 60, {"--stepped"}, ""},
+        RateCase{"SmoothAtFifty", "54.1632", 50, {"--smooth"}, ""}),
+    [](const testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
 // Centred on the second display; full screen from there (Alt+Enter) covers
 // that display alone, and back (F11) it is where it was.

@@ -26,8 +26,8 @@
 //    of the window's display.
 //  - screen saver and monitor power-down: SDL keeps both off while its video
 //    subsystem runs (SDL_DisableScreenSaver).
-//  - displays: SDL's list (on X11 the primary comes first), with the names
-//    and bounds SDL gives.
+//  - displays: SDL's list (on X11 the primary comes first), with the names,
+//    bounds and current modes' refresh rates SDL gives.
 //  - display mode: no display offers the frame's small mode any more, so
 //    full screen keeps the desktop's mode and covers the whole display asked
 //    for with the window: SDL's desktop full screen, on a window also placed
@@ -173,7 +173,11 @@ class SdlPlatform final : public Platform {
       SDL_Rect bounds;
       if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
       const char* name = SDL_GetDisplayName(i);
-      list.push_back(DisplayInfo{name ? name : "", bounds.x, bounds.y, bounds.w, bounds.h});
+      SDL_DisplayMode mode;
+      const int refresh = SDL_GetCurrentDisplayMode(i, &mode) == 0 && mode.refresh_rate > 0
+                              ? mode.refresh_rate
+                              : 0;
+      list.push_back(DisplayInfo{name ? name : "", bounds.x, bounds.y, bounds.w, bounds.h, refresh});
     }
     return list;
   }

@@ -37,8 +37,10 @@ class TemplatePlatform final : public Platform {
   std::string lastError() override { return std::string(); }
 
   // Every display, the primary first, then the others in the system's order,
-  // with its name and place on the desktop; empty when the system cannot
-  // tell (--list-displays then ends with 1).
+  // with its name, its place on the desktop and its current refresh rate (0
+  // when the system does not say; the program then keeps its 50 pictures a
+  // second); empty when the system cannot tell (--list-displays then ends
+  // with 1).
   std::vector<DisplayInfo> displays() override { return {}; }
 
   // Full screen on display mode.display at the mode it is in: from now on
