@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "bytes.h"
 #include "installed_prefix.h"
 #include "program_runner.h"
+#include "qvo_runner.h"
 #include "temp_dir.h"
 #include "x_display.h"
 
@@ -322,6 +324,44 @@ TEST_F(DemoProgramTest, WithoutAnAudioDeviceOneLineSaysItPlaysWithoutMusic) {
   EXPECT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
   EXPECT_EQ(log.find("ALSA"), std::string::npos) << log;
+}
+
+// The built archive with its scene replaced by a file that once made lib3ds
+// insert a node under itself until the stack overflowed: the scene is
+// refused with its line, and the rest of the demo plays and ends as always.
+TEST_F(DemoProgramTest, ASceneThatWouldCrashIsLeftOutAndTheRestPlays) {
+  TempDir entries;
+  ToolRun list = runQvo(QVO_PATH, "list '" QV_BINARY_DIR "/tamrik.qvo'");
+  ASSERT_EQ(list.exitCode, 0) << list.output;
+  std::string names;
+  std::istringstream lines(list.standardOutput);
+  for (std::string line; std::getline(lines, line);) {
+    std::string name = line.substr(0, line.find(' '));
+    if (name.empty()) continue;
+    names += " '" + name + "'";
+    ToolRun got = runQvo(QVO_PATH, "extract '" QV_BINARY_DIR "/tamrik.qvo' '" + name + "' '" + name + "'",
+                         entries.path());
+    ASSERT_EQ(got.exitCode, 0) << got.output;
+  }
+  ASSERT_NE(names.find("'tamrik.3ds'"), std::string::npos) << list.output;
+  std::filesystem::copy_file(QV_SOURCE_DIR "/fuzz/crashers/scene/node-insert-recursion.3ds",
+                             entries.file("tamrik.3ds"), std::filesystem::copy_options::overwrite_existing);
+  ToolRun packed = runQvo(QVO_PATH, "pack '" + folder.file("tamrik.qvo") + "'" + names, entries.path());
+  ASSERT_EQ(packed.exitCode, 0) << packed.output;
+
+  Program program(QUORVINDALEX_PATH, folder.path(), {});
+  std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(program.running()) << program.log();
+  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+  const std::string log = program.log();
+  EXPECT_NE(log.find("Ladowanie pliku tamrik.3ds do pamieci zakonczone sukcesem.\n"
+                     "Scena tamrik.3ds odrzucona: plik 3DS jest uszkodzony.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Ladowanie pliku jingle.mo3 do pamieci zakonczone sukcesem."), std::string::npos)
+      << log;
 }
 
 TEST_F(DemoProgramTest, WithoutTheArchiveItStillRunsAndEndsCleanly) {
