@@ -3,6 +3,7 @@
 // changes, and Escape or a close request ends it with 0. Without an archive
 // it still starts, runs and ends cleanly. Installed, it plays from any folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -362,6 +363,39 @@ TEST_F(DemoProgramTest, ASceneThatWouldCrashIsLeftOutAndTheRestPlays) {
       << log;
   EXPECT_NE(log.find("Ladowanie pliku jingle.mo3 do pamieci zakonczone sukcesem."), std::string::npos)
       << log;
+}
+
+// A FIFO or a folder under the archive's name is refused at once (a FIFO
+// once held set-up, with the window open and deaf to Escape, waiting for a
+// writer); the demo says what the name is and runs as without an archive.
+TEST_F(DemoProgramTest, ANameThatIsNoFileIsRefusedAtOnceAndItRunsOn) {
+  const struct {
+    const char* is;
+    bool fifo;
+  } kinds[] = {{"a FIFO", true}, {"a folder", false}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.is);
+    TempDir here;
+    const std::string path = here.file("tamrik.qvo");
+    if (kind.fifo) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else {
+      ASSERT_TRUE(std::filesystem::create_directory(path));
+    }
+    Program program(QUORVINDALEX_PATH, here.path(), {});
+    std::string window = waitForDemoWindow(program);
+    ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(program.running()) << program.log();
+    EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+    const std::string log = program.log();
+    EXPECT_NE(log.find("Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(std::string("quorvindalex: tamrik.qvo is not read: it is ") + kind.is +
+                       ", not a regular file\n"),
+              std::string::npos)
+        << log;
+  }
 }
 
 TEST_F(DemoProgramTest, WithoutTheArchiveItStillRunsAndEndsCleanly) {
