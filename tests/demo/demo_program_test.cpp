@@ -21,6 +21,7 @@
 #include "installed_prefix.h"
 #include "program_runner.h"
 #include "qvo_runner.h"
+#include "sound_server.h"
 #include "temp_dir.h"
 #include "x_display.h"
 
@@ -324,6 +325,58 @@ TEST_F(DemoProgramTest, WithoutAnAudioDeviceOneLineSaysItPlaysWithoutMusic) {
   const std::size_t at = log.find(line);
   EXPECT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+  EXPECT_EQ(log.find("ALSA"), std::string::npos) << log;
+}
+
+// Lines the program writes once each, counted in its log.
+std::size_t countOf(const std::string& log, const std::string& line) {
+  std::size_t count = 0;
+  for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+  return count;
+}
+
+// The sound server goes away while the demo plays and comes back (a
+// PulseAudio of the test's own, with a null sink): the loss is said once, the
+// picture plays on meanwhile, and once the server is back the music is heard
+// again and a line says so. (The music once stayed away for good, unsaid.)
+TEST_F(DemoProgramTest, WhenTheSoundServerRestartsTheMusicComesBackAndItIsSaid) {
+  if (!SoundServer::installed()) {
+    GTEST_SKIP() << "needs pulseaudio and parec (Debian: pulseaudio, pulseaudio-utils)";
+  }
+  copyArchive();
+  TempDir serverFolder;
+  SoundServer server(serverFolder.path());
+  ASSERT_TRUE(server.start()) << server.log();
+  const std::string address = server.address();
+  Program program(QUORVINDALEX_PATH, folder.path(),
+                  {{"SDL_AUDIODRIVER", "pulseaudio"}, {"PULSE_SERVER", address.c_str()}});
+  std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  Placement at = placementOf(window);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_GT(loudest(server.record(1.0)), 1000) << "no music before the restart\n" << program.log();
+
+  server.stop();
+  const std::string lost = "quorvindalex: the audio device was lost (it is gone); the picture plays on, and "
+                           "a device is looked for every 3 s\n";
+  auto waitForLine = [&](const std::string& line) {
+    return program.waitForWindow([&] { return program.log().find(line) != std::string::npos ? "said" : ""; });
+  };
+  EXPECT_EQ(waitForLine(lost), "said") << program.log();
+  const Bytes before = grab(at);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_GT(shareOfChangedPixels(before, grab(at)), 0.02) << "the picture stood while the sound was gone";
+
+  ASSERT_TRUE(server.start()) << server.log();
+  const std::string back = "quorvindalex: an audio device opened again; the music goes on from where the "
+                           "picture is\n";
+  EXPECT_EQ(waitForLine(back), "said") << program.log();
+  EXPECT_GT(loudest(server.record(1.5)), 1000) << "no music after the restart\n" << program.log();
+
+  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+  const std::string log = program.log();
+  EXPECT_EQ(countOf(log, lost), 1u) << log;
+  EXPECT_EQ(countOf(log, back), 1u) << log;
   EXPECT_EQ(log.find("ALSA"), std::string::npos) << log;
 }
 
