@@ -15,7 +15,10 @@
 // program and the one X display the test runs on. Wine shows its windows in
 // a virtual desktop (without a window manager every window close would
 // otherwise stall), so the program's window is looked at from inside Wine
-// with window_probe.exe, and keys go to the desktop's X window.
+// with window_probe.exe, and keys go to the desktop's X window. Its sound
+// goes to a PulseAudio server of the tests' own whose null sink takes it at
+// the pace of real time, as a sound card does, and the tests record what
+// reaches the sink.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -34,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "sound_server.h"
 #include "temp_dir.h"
 #include "version.h"
 #include "x_screen.h"
@@ -130,8 +134,10 @@ bool uniform(const std::vector<std::uint8_t>& pixels) {
   return true;
 }
 
-// Where the sound the programs play under Wine ends up.
-std::string musicFile() { return windowsBuild() + "/wine/home/music.raw"; }
+// Where the sound the programs play under Wine ends up: a sink that keeps
+// real time (ALSA's file-and-null device took it 3.5 times too fast, and
+// the picture, following the music, ran at 174 ticks a second).
+SoundServer* soundServer = nullptr;
 
 // The Wine session every test runs in.
 class WineSession : public testing::Environment {
@@ -160,13 +166,17 @@ class WineSession : public testing::Environment {
     setenv("WINEDEBUG", "-all", 1);
     // No Mono and no Gecko: Wine would offer to install them.
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
-    // ALSA's default device writes what it is given to a file and discards
-    // it, so waveOutOpen opens at once whatever sound hardware the machine
-    // has (or lacks), and the tests can see that music was played.
     setenv("HOME", home.c_str(), 1);
-    std::ofstream(home + "/.asoundrc")
-        << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" << musicFile()
-        << "\"\n  format \"raw\"\n}\n";
+    // Wine plays through PulseAudio when a server answers: this one.
+    const std::string sound = wine + "/sound";
+    run("mkdir -p " + quoted(sound));
+    soundServer = new SoundServer(sound);
+    if (!SoundServer::installed() || !soundServer->start()) {
+      std::fprintf(stderr, "no sound server: needs pulseaudio and parec (Debian: pulseaudio, "
+                           "pulseaudio-utils)\n%s", soundServer->log().c_str());
+      std::exit(1);
+    }
+    setenv("PULSE_SERVER", soundServer->address().c_str(), 1);
 
     if (!exists(wine + "/prefix/system.reg")) run("wineboot -i > /dev/null 2>&1");
     run("wine reg add 'HKCU\\Software\\Wine\\Explorer' /v Desktop /d Default /f > /dev/null 2>&1");
@@ -182,6 +192,8 @@ class WineSession : public testing::Environment {
 
   void TearDown() override {
     if (started) run("wineserver -k");
+    delete soundServer;
+    soundServer = nullptr;
   }
 
  private:
@@ -349,12 +361,7 @@ class WineTest : public testing::Test {
   TempDir folder_;
 };
 
-bool silent(const std::string& samples) {
-  return samples.find_first_not_of('\0') == std::string::npos;
-}
-
 TEST_F(WineTest, OpensItsWindowDrawsChangingFramesPlaysMusicAndEscapeEndsItWithZero) {
-  std::remove(musicFile().c_str());
   Program program(demoCommand(), folder_.path(), {});
   std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
   ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
@@ -374,7 +381,7 @@ TEST_F(WineTest, OpensItsWindowDrawsChangingFramesPlaysMusicAndEscapeEndsItWithZ
   if (HasFatalFailure()) return;
 
   // Music: what waveOut played reached the sound device, and it is not silence.
-  EXPECT_TRUE(program.waitFor([] { return !silent(readText(musicFile())); }))
+  EXPECT_TRUE(program.waitFor([] { return loudest(soundServer->record(0.5)) > 1000; }))
       << "no music reached the sound device";
 
   EXPECT_EQ(pressEscape(program, left, top), 0) << program.output();
@@ -635,17 +642,56 @@ TEST_F(WineTest, SmoothAndWithoutVsyncItPlaysAndEscapeEndsItWithZero) {
   }
 }
 
-// --mute opens no sound device: nothing reaches ALSA's file, and the picture
+// --mute opens no sound device: the sink hears nothing, and the picture
 // still moves.
 TEST_F(WineTest, MutedItPlaysWithoutMusic) {
-  std::remove(musicFile().c_str());
   Program program(demoCommand({"--mute"}), folder_.path(), {});
   int left = 0, top = 0;
   expectPlaying(program, &left, &top);
   if (HasFatalFailure()) return;
-  pause(2000);
-  EXPECT_TRUE(silent(readText(musicFile()))) << "music reached the sound device";
+  const std::vector<std::int16_t> heard = soundServer->record(2.0);
+  // A tenth of a second at least: the recorder itself was heard.
+  ASSERT_GE(heard.size(), 2u * 4410) << "the sink's monitor recorded nothing";
+  EXPECT_EQ(loudest(heard), 0) << "music reached the sound device";
   EXPECT_EQ(pressEscape(program, left, top), 0) << program.output();
+}
+
+// The moments, in seconds, of the frames the program presented, from Wine's
+// trace of its buffer swaps (WINEDEBUG=+timestamp,+wgl): one line each.
+std::vector<double> swapMoments(const std::string& trace) {
+  std::vector<double> moments;
+  std::size_t start = 0;
+  while (start < trace.size()) {
+    std::size_t end = trace.find('\n', start);
+    if (end == std::string::npos) end = trace.size();
+    const std::string line = trace.substr(start, end - start);
+    if (line.find("wglSwapBuffers") != std::string::npos) moments.push_back(std::atof(line.c_str()));
+    start = end + 1;
+  }
+  return moments;
+}
+
+// The picture follows the music, and the music goes to a sink that takes it
+// in real time: by default one frame per tick, 50 a second (where it ran at
+// 174 on a sink that took the music 3.5 times too fast).
+TEST_F(WineTest, OnASinkThatKeepsRealTimeItPresentsFiftyFramesASecond) {
+  Program program(demoCommand(), folder_.path(), {{"WINEDEBUG", "+timestamp,+wgl"}});
+  int left = 0, top = 0;
+  expectPlaying(program, &left, &top);
+  if (HasFatalFailure()) return;
+  pause(7000);
+  const std::vector<double> swaps = swapMoments(program.errors());
+  EXPECT_EQ(pressEscape(program, left, top), 0);
+  ASSERT_GE(swaps.size(), 200u) << "Wine traced no buffer swaps";
+  // The last five seconds before the trace was read, the music playing.
+  const double to = swaps.back();
+  const double from = to - 5.0;
+  std::size_t frames = 0;
+  for (double moment : swaps) frames += moment > from;
+  const double rate = double(frames) / (to - from);
+  std::printf("frames a second under Wine, the last 5 s: %.1f\n", rate);
+  EXPECT_GE(rate, 48.0);
+  EXPECT_LE(rate, 52.0);
 }
 
 // CPU time of every thread of the process so far, in seconds.
