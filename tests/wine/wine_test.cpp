@@ -368,6 +368,8 @@ TEST_F(WineTest, OpensItsWindowDrawsChangingFramesPlaysMusicAndEscapeEndsItWithZ
   EXPECT_EQ(window["title"], kTitle);
   EXPECT_EQ(window["class"], "OpenGL");
   EXPECT_EQ(window["client"], "512x256");
+  // Borderless, with the minimise box a window manager's minimise needs.
+  EXPECT_EQ(std::stoul(window["style"], nullptr, 16) & 0x80c20000ul, 0x80020000ul) << window["style"];
   int screenWidth = 0, screenHeight = 0, left = 0, top = 0, width = 0, height = 0;
   ASSERT_EQ(std::sscanf(window["screen"].c_str(), "%dx%d", &screenWidth, &screenHeight), 2);
   ASSERT_EQ(std::sscanf(window["window"].c_str(), "%d,%d,%dx%d", &left, &top, &width, &height), 4);
@@ -775,6 +777,87 @@ TEST_F(WineTest, StartedWithoutStandardHandlesItShowsItsTextInAMessageBox) {
     EXPECT_EQ(program.waitForExit(), started.second) << started.first;
     EXPECT_EQ(program.output(), "");
   }
+}
+
+// Without Wine's virtual desktop, the program's window is an X window that
+// the X display's window manager (openbox) frames, minimises and restores: it
+// runs in a Wine prefix of its own (made on first use) whose desktop is the X
+// screen, with a wineserver of its own.
+class WineUnderAWindowManagerTest : public WineTest {
+ protected:
+  void SetUp() override {
+    WineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    prefix_ = build_ + "/wine/prefix-without-desktop";
+    if (!exists(prefix_ + "/system.reg")) {
+      ASSERT_EQ(run("WINEPREFIX=" + quoted(std::as_const(prefix_)) + " wineboot -i > /dev/null 2>&1").status, 0);
+    }
+  }
+  void TearDown() override {
+    if (!prefix_.empty()) run("WINEPREFIX=" + quoted(std::as_const(prefix_)) + " wineserver -k > /dev/null 2>&1");
+  }
+
+  std::string prefix_;
+};
+
+// xwininfo's "Key: value" lines, read as integers (-99999 when absent).
+int xwininfoValue(const std::string& info, const std::string& key) {
+  const std::size_t at = info.find(key + ":");
+  return at == std::string::npos ? -99999 : std::atoi(info.c_str() + at + key.size() + 1);
+}
+
+// Minimised by the window manager (where once only Wine's own minimise was
+// passed on, and the program drew on unseen at full speed), it waits for
+// messages and takes almost no processor time; restored, it plays on, and
+// Escape ends it.
+TEST_F(WineUnderAWindowManagerTest, MinimisedByTheWindowManagerItUsesAlmostNoProcessorTime) {
+  Program manager({"openbox", "--sm-disable"}, folder_.path(), {});
+  pause(1000);
+  ASSERT_TRUE(manager.running()) << "openbox (scripts/setup installs it) did not start";
+  Program program(demoCommand({"--mute"}), folder_.path(), {{"WINEPREFIX", prefix_}});
+  std::string id;
+  program.waitFor([&] {
+    id = run("xdotool search --onlyvisible --name '^\\.: Quorvindalex' 2>/dev/null | head -n 1").output;
+    while (!id.empty() && id.back() == '\n') id.pop_back();
+    return !id.empty();
+  });
+  ASSERT_FALSE(id.empty()) << "no X window of the program appeared:\n" << program.output();
+  const std::string info = run("xwininfo -id " + id).output;
+  const int x = xwininfoValue(info, "Absolute upper-left X");
+  const int y = xwininfoValue(info, "Absolute upper-left Y");
+  auto changing = [&] {
+    bool moved = false;
+    program.waitFor([&] {
+      const std::vector<std::uint8_t> before = capturePixels(x, y, 512, 256);
+      pause(300);
+      const std::vector<std::uint8_t> after = capturePixels(x, y, 512, 256);
+      moved = !after.empty() && before != after && !uniform(after);
+      return moved;
+    });
+    return moved;
+  };
+  ASSERT_TRUE(changing()) << "the picture did not change:\n" << program.output();
+  const double playing0 = cpuSeconds(program.pid());
+  pause(2000);
+  const double playing = (cpuSeconds(program.pid()) - playing0) / 2;
+
+  run("xdotool windowminimize --sync " + id);
+  EXPECT_NE(run("xprop -id " + id + " WM_STATE").output.find("Iconic"), std::string::npos)
+      << "openbox did not minimise it";
+  pause(1000);
+  const double before = cpuSeconds(program.pid());
+  pause(4000);
+  const double minimised = (cpuSeconds(program.pid()) - before) / 4;
+  std::printf("CPU seconds per second: playing %.3f, minimised by openbox %.3f\n", playing, minimised);
+  ASSERT_GE(before, 0) << "no /proc entry for " << program.pid();
+  EXPECT_LT(minimised, 0.1) << "CPU seconds per second";
+
+  run("xdotool windowactivate --sync " + id);
+  EXPECT_TRUE(changing()) << "restored, the picture did not change";
+  run("xdotool windowfocus --sync " + id + " 2>/dev/null");
+  run("xdotool keydown Escape");
+  EXPECT_EQ(program.waitForExit(), 0) << program.output();
+  run("xdotool keyup Escape");
 }
 
 }  // namespace
