@@ -18,3 +18,12 @@ struct InputFileFailure {
 // The file opened for binary reading, or null with *failure filled in when
 // given.
 std::FILE* openInputFile(const char* path, InputFileFailure* failure);
+
+// For the backends: fills *failure (when given) and gives null.
+inline std::FILE* inputFileFailed(InputFileFailure* failure, bool notAFile, const char* reason) {
+  if (failure) {
+    failure->notAFile = notAFile;
+    failure->reason = reason;
+  }
+  return nullptr;
+}

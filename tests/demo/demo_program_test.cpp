@@ -64,6 +64,16 @@ class DemoProgramTest : public testing::Test {
     return code;
   }
 
+  // The program's window appears, the program keeps running for a second,
+  // and Escape ends it with 0.
+  void runASecondAndLeave(Program& program) {
+    std::string window = waitForDemoWindow(program);
+    ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(program.running()) << program.log();
+    EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+  }
+
   TempDir folder;
   void* display = nullptr;
 };
@@ -315,11 +325,8 @@ TEST_F(DemoProgramTest, WithoutAnAudioDeviceOneLineSaysItPlaysWithoutMusic) {
   const std::string missingConfig = folder.file("no-such-alsa.conf");
   Program program(QUORVINDALEX_PATH, folder.path(),
                   {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", missingConfig.c_str()}});
-  std::string window = waitForDemoWindow(program);
-  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  ASSERT_TRUE(program.running()) << program.log();
-  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+  runASecondAndLeave(program);
+  if (HasFatalFailure()) return;
   const std::string log = program.log();
   const std::string line = "quorvindalex: no audio device could be opened; the demo plays without music\n";
   const std::size_t at = log.find(line);
@@ -404,11 +411,8 @@ TEST_F(DemoProgramTest, ASceneThatWouldCrashIsLeftOutAndTheRestPlays) {
   ASSERT_EQ(packed.exitCode, 0) << packed.output;
 
   Program program(QUORVINDALEX_PATH, folder.path(), {});
-  std::string window = waitForDemoWindow(program);
-  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  ASSERT_TRUE(program.running()) << program.log();
-  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+  runASecondAndLeave(program);
+  if (HasFatalFailure()) return;
   const std::string log = program.log();
   EXPECT_NE(log.find("Ladowanie pliku tamrik.3ds do pamieci zakonczone sukcesem.\n"
                      "Scena tamrik.3ds odrzucona: plik 3DS jest uszkodzony.\n"),
@@ -436,11 +440,8 @@ TEST_F(DemoProgramTest, ANameThatIsNoFileIsRefusedAtOnceAndItRunsOn) {
       ASSERT_TRUE(std::filesystem::create_directory(path));
     }
     Program program(QUORVINDALEX_PATH, here.path(), {});
-    std::string window = waitForDemoWindow(program);
-    ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_TRUE(program.running()) << program.log();
-    EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+    runASecondAndLeave(program);
+    if (HasFatalFailure()) return;
     const std::string log = program.log();
     EXPECT_NE(log.find("Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!"), std::string::npos)
         << log;
@@ -453,11 +454,8 @@ TEST_F(DemoProgramTest, ANameThatIsNoFileIsRefusedAtOnceAndItRunsOn) {
 
 TEST_F(DemoProgramTest, WithoutTheArchiveItStillRunsAndEndsCleanly) {
   Program program(QUORVINDALEX_PATH, folder.path(), {});
-  std::string window = waitForDemoWindow(program);
-  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  ASSERT_TRUE(program.running()) << program.log();
-  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+  runASecondAndLeave(program);
+  if (HasFatalFailure()) return;
   std::string log = program.log();
   EXPECT_NE(log.find("Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!"),
             std::string::npos)

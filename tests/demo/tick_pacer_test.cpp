@@ -86,13 +86,13 @@ struct Drift {
 
 // Runs the pacer against the device until `end`, the clock's thread called
 // at every wake the pacer asks for, except that a wake inside
-// [threadStallFrom, threadStallTo) happens only at its end. After every call
-// the ticks are compared with the music played.
-Drift simulate(Device device, std::int64_t end, std::int64_t threadStallFrom = -1,
-               std::int64_t threadStallTo = -1) {
+// [threadStallFrom, threadStallTo) happens only at its end. `look` sees every
+// call: its moment, the ticks due and the pacer. The ticks never go down.
+template <typename Look>
+void drive(Device& device, std::int64_t end, std::int64_t threadStallFrom, std::int64_t threadStallTo,
+           Look look) {
   TickPacer pacer(kPeriod, kFramesPerTick, 44100);
   pacer.start(0);
-  Drift drift;
   std::uint64_t last = 0;
   for (;;) {
     std::int64_t wake = pacer.nextWake();
@@ -104,23 +104,32 @@ Drift simulate(Device device, std::int64_t end, std::int64_t threadStallFrom = -
       continue;
     }
     const std::uint64_t ticks = pacer.advance(wake, device.reading(wake));
-    EXPECT_GE(ticks, last);
+    EXPECT_GE(ticks, last) << "at " << wake;
     last = ticks;
-    if (device.taken > 0 && wake >= device.start + kSecond) {
-      const double music = device.played(wake) / double(kFramesPerTick);
-      // A hair's rounding of the estimate is no tick ahead.
-      const std::int64_t musicTicks = std::int64_t(std::floor(music + 1e-3));
-      const std::int64_t behind = musicTicks - std::int64_t(ticks);
-      if (wake >= threadStallTo && wake < threadStallTo + 50 * kMs) {
-        drift.mostBehindCatchingUp = std::max(drift.mostBehindCatchingUp, behind);
-      } else {
-        drift.mostBehind = std::max(drift.mostBehind, behind);
-        drift.lateness = std::max(drift.lateness, music - double(ticks) - 1.0);
-      }
-      drift.mostAhead = std::max(drift.mostAhead, -behind);
-    }
+    look(wake, ticks, pacer);
   }
-  drift.ticks = last;
+}
+
+// drive, the ticks compared with the music played after every call.
+Drift simulate(Device device, std::int64_t end, std::int64_t threadStallFrom = -1,
+               std::int64_t threadStallTo = -1) {
+  Drift drift;
+  auto look = [&](std::int64_t wake, std::uint64_t ticks, const TickPacer&) {
+    drift.ticks = ticks;
+    if (device.taken == 0 || wake < device.start + kSecond) return;
+    const double music = device.played(wake) / double(kFramesPerTick);
+    // A hair's rounding of the estimate is no tick ahead.
+    const std::int64_t musicTicks = std::int64_t(std::floor(music + 1e-3));
+    const std::int64_t behind = musicTicks - std::int64_t(ticks);
+    if (wake >= threadStallTo && wake < threadStallTo + 50 * kMs) {
+      drift.mostBehindCatchingUp = std::max(drift.mostBehindCatchingUp, behind);
+    } else {
+      drift.mostBehind = std::max(drift.mostBehind, behind);
+      drift.lateness = std::max(drift.lateness, music - double(ticks) - 1.0);
+    }
+    drift.mostAhead = std::max(drift.mostAhead, -behind);
+  };
+  drive(device, end, threadStallFrom, threadStallTo, look);
   return drift;
 }
 
@@ -282,33 +291,18 @@ struct Timeline {
   }
 };
 
-// The pacer against the device until `end`, the clock's thread called at
-// every wake the pacer asks for (at the end of [threadStallFrom,
-// threadStallTo) for a wake inside it).
+// drive, the ticks and the notices recorded.
 Timeline run(Device device, std::int64_t end, std::int64_t threadStallFrom = -1,
              std::int64_t threadStallTo = -1) {
-  TickPacer pacer(kPeriod, kFramesPerTick, 44100);
-  pacer.start(0);
   Timeline timeline;
-  for (;;) {
-    std::int64_t wake = pacer.nextWake();
-    if (wake >= threadStallFrom && wake < threadStallTo) wake = threadStallTo;
-    const std::int64_t take = device.nextTake();
-    if (std::min(wake, take) > end) break;
-    if (take <= wake) {
-      device.take(take);
-      continue;
-    }
-    const std::uint64_t ticks = pacer.advance(wake, device.reading(wake));
-    if (!timeline.ticks.empty()) {
-      EXPECT_GE(ticks, timeline.ticks.back().second) << "at " << wake;
-    }
+  auto look = [&](std::int64_t wake, std::uint64_t ticks, const TickPacer& pacer) {
     timeline.ticks.emplace_back(wake, ticks);
     if (pacer.notice() != TickPacer::Notice::none) {
       timeline.notices.emplace_back(wake, pacer.notice());
       timeline.rates.push_back(pacer.measuredRate());
     }
-  }
+  };
+  drive(device, end, threadStallFrom, threadStallTo, look);
   return timeline;
 }
 
@@ -363,7 +357,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Stall,
                                          StallCase{"thread_half_a_second", false, kSecond / 2},
                                          StallCase{"thread_3_s", false, 3 * kSecond},
                                          StallCase{"thread_30_s", false, 30 * kSecond}),
-                         [](const testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<StallCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A lost device: its output says nothing plays from the moment it is lost,
 // and when a device opens again the music goes on (from where the picture is:
@@ -460,6 +456,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, DeviceRate,
                                          RateCase{"half_a_percent_fast", 1.005, 0, false, false},
                                          RateCase{"half_a_percent_slow", 0.995, 0, false, false},
                                          RateCase{"fast_then_keeping_time", 3.5, 1.0, true, true}),
-                         [](const testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<RateCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -328,8 +328,14 @@ class WineTest : public testing::Test {
   void expectChangingFrames(Program& program, int left, int top) {
     const XScreenArea desktop = findTopLevelWindow("Wine desktop");
     ASSERT_NE(desktop.window, 0) << "no Wine desktop window on the display";
-    const int x = desktop.x + left;
-    const int y = desktop.y + top;
+    EXPECT_TRUE(framesChangeAt(program, desktop.x + left, desktop.y + top))
+        << "the picture did not change:\n" << program.output();
+  }
+
+  // Whether the 512 × 256 pixels at x, y of the X screen, read twice a
+  // moment apart, come to differ while the program runs, and are not one
+  // flat colour.
+  static bool framesChangeAt(Program& program, int x, int y) {
     bool changing = false;
     program.waitFor([&] {
       const std::vector<std::uint8_t> before = capturePixels(x, y, 512, 256);
@@ -338,7 +344,7 @@ class WineTest : public testing::Test {
       changing = !after.empty() && before != after && !uniform(after);
       return changing;
     });
-    EXPECT_TRUE(changing) << "the picture did not change:\n" << program.output();
+    return changing;
   }
 
   // The program's window appears and its frames change; left and top get
@@ -825,18 +831,7 @@ TEST_F(WineUnderAWindowManagerTest, MinimisedByTheWindowManagerItUsesAlmostNoPro
   const std::string info = run("xwininfo -id " + id).output;
   const int x = xwininfoValue(info, "Absolute upper-left X");
   const int y = xwininfoValue(info, "Absolute upper-left Y");
-  auto changing = [&] {
-    bool moved = false;
-    program.waitFor([&] {
-      const std::vector<std::uint8_t> before = capturePixels(x, y, 512, 256);
-      pause(300);
-      const std::vector<std::uint8_t> after = capturePixels(x, y, 512, 256);
-      moved = !after.empty() && before != after && !uniform(after);
-      return moved;
-    });
-    return moved;
-  };
-  ASSERT_TRUE(changing()) << "the picture did not change:\n" << program.output();
+  ASSERT_TRUE(framesChangeAt(program, x, y)) << "the picture did not change:\n" << program.output();
   const double playing0 = cpuSeconds(program.pid());
   pause(2000);
   const double playing = (cpuSeconds(program.pid()) - playing0) / 2;
@@ -853,7 +848,7 @@ TEST_F(WineUnderAWindowManagerTest, MinimisedByTheWindowManagerItUsesAlmostNoPro
   EXPECT_LT(minimised, 0.1) << "CPU seconds per second";
 
   run("xdotool windowactivate --sync " + id);
-  EXPECT_TRUE(changing()) << "restored, the picture did not change";
+  EXPECT_TRUE(framesChangeAt(program, x, y)) << "restored, the picture did not change";
   run("xdotool windowfocus --sync " + id + " 2>/dev/null");
   run("xdotool keydown Escape");
   EXPECT_EQ(program.waitForExit(), 0) << program.output();

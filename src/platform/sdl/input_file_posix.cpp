@@ -19,30 +19,22 @@ const char* kindOf(mode_t mode) {
   return "a special file";
 }
 
-std::FILE* fail(InputFileFailure* failure, bool notAFile, const char* reason) {
-  if (failure) {
-    failure->notAFile = notAFile;
-    failure->reason = reason;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::FILE* openInputFile(const char* path, InputFileFailure* failure) {
   // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
   // O_NOCTTY: a terminal device never becomes ours.
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return fail(failure, false, std::strerror(errno));
+  if (fd < 0) return inputFileFailed(failure, false, std::strerror(errno));
   struct stat info;
   if (fstat(fd, &info) != 0) {
     const int error = errno;
     close(fd);
-    return fail(failure, false, std::strerror(error));
+    return inputFileFailed(failure, false, std::strerror(error));
   }
   if (!S_ISREG(info.st_mode)) {
     close(fd);
-    return fail(failure, true, kindOf(info.st_mode));
+    return inputFileFailed(failure, true, kindOf(info.st_mode));
   }
   // Reads of a regular file never wait; the flag goes for tidiness.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -50,7 +42,7 @@ std::FILE* openInputFile(const char* path, InputFileFailure* failure) {
   if (!file) {
     const int error = errno;
     close(fd);
-    return fail(failure, false, std::strerror(error));
+    return inputFileFailed(failure, false, std::strerror(error));
   }
   return file;
 }

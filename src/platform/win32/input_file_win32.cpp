@@ -8,26 +8,15 @@
 
 #include "platform/input_file.h"
 
-namespace {
-
-std::FILE* fail(InputFileFailure* failure, bool notAFile, const char* reason) {
-  if (failure) {
-    failure->notAFile = notAFile;
-    failure->reason = reason;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 std::FILE* openInputFile(const char* path, InputFileFailure* failure) {
   struct stat info;
   if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
-    return fail(failure, true, S_ISDIR(info.st_mode)   ? "a folder"
-                               : S_ISCHR(info.st_mode) ? "a device"
-                                                       : "a special file");
+    return inputFileFailed(failure, true,
+                           S_ISDIR(info.st_mode)   ? "a folder"
+                           : S_ISCHR(info.st_mode) ? "a device"
+                                                   : "a special file");
   }
   std::FILE* file = std::fopen(path, "rb");
-  if (!file) return fail(failure, false, std::strerror(errno));
+  if (!file) return inputFileFailed(failure, false, std::strerror(errno));
   return file;
 }
