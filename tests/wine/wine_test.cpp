@@ -650,6 +650,34 @@ TEST_F(WineTest, SmoothAndWithoutVsyncItPlaysAndEscapeEndsItWithZero) {
   }
 }
 
+// The sound server goes away while it plays and comes back: waveOut stops
+// returning blocks, the loss is said once, the picture plays on, and once
+// the server is back the music is heard again and a line says so.
+TEST_F(WineTest, WhenTheSoundServerRestartsTheMusicComesBackAndItIsSaid) {
+  Program program(demoCommand(), folder_.path(), {});
+  int left = 0, top = 0;
+  expectPlaying(program, &left, &top);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(program.waitFor([] { return loudest(soundServer->record(0.5)) > 1000; }))
+      << "no music before the restart";
+  soundServer->stop();
+  const std::string lost = "quorvindalex: the audio device was lost (";
+  EXPECT_TRUE(program.waitFor([&] { return program.errors().find(lost) != std::string::npos; }))
+      << program.errors();
+  expectChangingFrames(program, left, top);
+  ASSERT_TRUE(soundServer->start()) << soundServer->log();
+  const std::string back = "quorvindalex: an audio device opened again; the music goes on from where the "
+                           "picture is\n";
+  EXPECT_TRUE(program.waitFor([&] { return program.errors().find(back) != std::string::npos; }))
+      << program.errors();
+  EXPECT_TRUE(program.waitFor([] { return loudest(soundServer->record(0.5)) > 1000; }))
+      << "no music after the restart";
+  EXPECT_EQ(pressEscape(program, left, top), 0) << program.errors();
+  const std::string errors = program.errors();
+  EXPECT_EQ(errors.find(lost), errors.rfind(lost)) << errors;
+  EXPECT_EQ(errors.find(back), errors.rfind(back)) << errors;
+}
+
 // --mute opens no sound device: the sink hears nothing, and the picture
 // still moves.
 TEST_F(WineTest, MutedItPlaysWithoutMusic) {
