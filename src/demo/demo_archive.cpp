@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include "archive/archive.h"
+#include "platform/console.h"
+#include "platform/input_file.h"
 #include "platform/platform.h"
 
 const char* const kDemoArchiveName = "tamrik.qvo";
@@ -19,6 +21,19 @@ bool exists(const std::string& path) {
 }
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Opens `path` into the archive. A name that is there but is no regular file
+// (a FIFO, a device, a folder) gets a line on the error stream beside the
+// reader's own, whenever the reader says it failed.
+bool openArchive(Archive& archive, const char* path, Archive::OpenReport report) {
+  InputFileFailure failure;
+  if (archive.open(path, report, &failure)) return true;
+  if (failure.notAFile && report == Archive::OpenReport::always) {
+    consoleErrorPrint("quorvindalex: %s is not read: it is %s, not a regular file\n", path,
+                      failure.reason.c_str());
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -49,14 +64,15 @@ bool openDemoArchive(Archive& archive) {
     // An installed archive that opens is the only one named: that the
     // working directory has none is no news then.
     installed = installedArchivePath(platform().programFolder());
-    if (!installed.empty() && archive.open(installed.c_str(), Archive::OpenReport::successOnly))
+    if (!installed.empty() &&
+        openArchive(archive, installed.c_str(), Archive::OpenReport::successOnly))
       return true;
   }
-  if (archive.open(kDemoArchiveName)) return true;
+  if (openArchive(archive, kDemoArchiveName, Archive::OpenReport::always)) return true;
   // There, but not readable as an archive: it still stands for the archive.
   if (here || installed.empty()) return false;
   // Neither opens: the installed one's line follows the working directory's.
-  return archive.open(installed.c_str());
+  return openArchive(archive, installed.c_str(), Archive::OpenReport::always);
 }
 
 std::string findDemoArchive() {

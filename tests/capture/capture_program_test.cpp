@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -465,31 +466,105 @@ TEST(CaptureProgram, WhenItsOwnFilesFailTheirReasonIsShownAndNoMp4IsLeft) {
   EXPECT_EQ(readText(taken + "/x"), "x");
 }
 
-TEST(CaptureProgram, AnInterruptedCaptureLeavesNoFile) {
+// At 10 frames a second or fewer the encoder holds back more than a second
+// of pictures, and ffmpeg reads no more sound until it has the last of them:
+// the capture must end the picture's input before it waits for the sound.
+// A capture that hangs is killed after two minutes and fails here.
+struct LowRateCase {
+  const char* name;
+  int fps;
+};
+
+class Mp4AtALowRate : public testing::TestWithParam<LowRateCase> {};
+
+TEST_P(Mp4AtALowRate, EndsWithThreeSecondsOfPicturesAndSound) {
+  const int fps = GetParam().fps;
+  const int frames = 3 * fps;
+  TempDir dir;
+  const std::string mp4 = dir.file("low.mp4");
+  const CaptureRun run = capture(dir, "timeout -s KILL 120",
+                                 "--fps " + std::to_string(fps) + " -n " + std::to_string(frames) + " -o '" +
+                                     mp4 + "'");
+  ASSERT_NE(run.exitCode, 128 + SIGKILL) << "the capture hung:\n" << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string video = probe(mp4, "v", "r_frame_rate,nb_frames,duration");
+  EXPECT_NE(video.find("r_frame_rate=" + std::to_string(fps) + "/1"), std::string::npos) << video;
+  EXPECT_EQ(probedNumber(video, "nb_frames"), frames) << video;
+  EXPECT_NEAR(probedNumber(video, "duration"), 3.0, 1e-6) << video;
+  const std::string audio = probe(mp4, "a", "duration");
+  EXPECT_NEAR(probedNumber(audio, "duration"), 3.0, 1024.0 / 44100) << audio;
+  EXPECT_FALSE(exists(mp4 + ".part"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Mp4AtALowRate,
+                         testing::Values(LowRateCase{"one_per_second", 1}, LowRateCase{"five_per_second", 5},
+                                         LowRateCase{"ten_per_second", 10}),
+                         [](const testing::TestParamInfo<LowRateCase>& info) { return info.param.name; });
+
+// Whether any process's command line names `path` (ffmpeg's names its output).
+bool aProcessNames(const std::string& path) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string cmdline = readText(entry.path().string() + "/cmdline");
+    if (cmdline.find(path) != std::string::npos && cmdline.find("ffmpeg") != std::string::npos) return true;
+  }
+  return false;
+}
+
+struct InterruptCase {
+  const char* name;
+  int signal;
+  int fps;  // at 5 the sound's thread runs far ahead and waits on a full pipe
+};
+
+class InterruptedCapture : public testing::TestWithParam<InterruptCase> {};
+
+// A stop signal ends the capture soon, however its threads stand: ffmpeg is
+// stopped, nothing is left under the mp4's names, a line says why, and the
+// exit code is the shell's for the signal.
+TEST_P(InterruptedCapture, EndsSoonLeavingNoFileAndExitsWithTheSignalsCode) {
+  const InterruptCase& c = GetParam();
   TempDir dir;
   const std::string mp4 = dir.file("long.mp4");
   const std::string err = dir.file("long.err");
-  const std::string command = std::string("cd '" QV_BINARY_DIR "' && exec '") + kProgram +
-                              "' -n 100000 -o '" + mp4 + "' > /dev/null 2> '" + err + "'";
+  const std::string command = std::string("cd '" QV_BINARY_DIR "' && exec '") + kProgram + "' --fps " +
+                              std::to_string(c.fps) + " -n 100000 -o '" + mp4 + "' > /dev/null 2> '" + err +
+                              "'";
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
   pid_t pid = -1;
   ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
   // Wait for the encoder's temporary file: the capture is under way.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!exists(mp4 + ".part") && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   const bool started = exists(mp4 + ".part");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  kill(pid, SIGINT);
+  kill(pid, c.signal);
+  // Generous for a loaded machine; a capture that ignores the signal runs on.
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int status = 0;
-  waitpid(pid, &status, 0);
+  pid_t ended = 0;
+  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
   ASSERT_TRUE(started) << readText(err);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << readText(err);
-  EXPECT_NE(readText(err).find("interrupted"), std::string::npos) << readText(err);
+  ASSERT_EQ(ended, pid) << "the capture did not stop:\n" << readText(err);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.signal) << readText(err);
+  EXPECT_NE(readText(err).find("quorvindalex-capture: interrupted\n"), std::string::npos) << readText(err);
+  EXPECT_NE(readText(err).find("long.mp4 was not written"), std::string::npos) << readText(err);
   EXPECT_FALSE(exists(mp4));
   EXPECT_FALSE(exists(mp4 + ".part"));
+  EXPECT_FALSE(aProcessNames(mp4 + ".part")) << "ffmpeg runs on";
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedCapture,
+                         testing::Values(InterruptCase{"sigint", SIGINT, 50},
+                                         InterruptCase{"sigterm_at_five_per_second", SIGTERM, 5}),
+                         [](const testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
 
 // tamrik.qvo as built, in `dir`, with its music left out or, when `music` is
 // given, replaced by those bytes. Empty when it cannot be made.

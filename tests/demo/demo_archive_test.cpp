@@ -6,6 +6,7 @@
 #include "demo/demo_archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,6 +24,8 @@ namespace {
 const std::string kOpened = "Inicjalizacja pliku %s zakonczona pomyslnie.\n";
 const std::string kMissing = "Uwaga, plik %s nie istnieje lub nie moze zostac otworzony!\n";
 const std::string kTooShort = "Uwaga, plik %s jest za krotki!\n";
+const std::string kAFolder = "quorvindalex: %s is not read: it is a folder, not a regular file\n";
+const std::string kAFifo = "quorvindalex: %s is not read: it is a FIFO, not a regular file\n";
 
 std::string line(const std::string& format, const std::string& path) {
   std::string out = format;
@@ -48,7 +51,7 @@ std::string labelOf(Archive& archive) {
   return label;
 }
 
-enum class Here { none, archive, tooShort };
+enum class Here { none, archive, tooShort, folder, fifo };
 // Which archive: the working directory's, the installed one, or none.
 enum class Which { here, installed, none };
 
@@ -65,6 +68,7 @@ struct LookupCase {
   Which found;       // what findDemoArchive names
   Which opened;      // what openDemoArchive opens
   std::vector<Line> lines;
+  std::vector<Line> errors = {};  // on the error stream
 };
 
 class DemoArchiveTest : public testing::TestWithParam<LookupCase> {
@@ -81,6 +85,14 @@ class DemoArchiveTest : public testing::TestWithParam<LookupCase> {
   void TearDown() override {
     setPlatform(nullptr);
     ASSERT_EQ(chdir(previous), 0);
+  }
+
+  // Something that is not an archive file, under the archive's name.
+  static void makeNonFile(Here what, const std::string& path) {
+    if (what == Here::folder) std::filesystem::create_directories(path);
+    if (what == Here::fifo) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
   }
 
   // Where the install rules put the archive and the program under `prefix`.
@@ -103,17 +115,24 @@ TEST_P(DemoArchiveTest, OpensTheFirstArchiveThereIsAndSaysWhereItLooked) {
   if (c.installed != Here::none) std::filesystem::create_directories(prefix + "/" QV_INSTALL_DATADIR);
   if (c.installed == Here::archive) writeArchive(installedPath(), "installed");
   if (c.installed == Here::tooShort) root.write("prefix/" QV_INSTALL_DATADIR "/tamrik.qvo", {1, 2, 3});
+  makeNonFile(c.workingDirectory, "tamrik.qvo");
+  makeNonFile(c.installed, installedPath());
   if (c.folderKnown) scripted.folderOfProgram = programFolder();
 
   EXPECT_EQ(findDemoArchive(), pathOf(c.found));
 
   Archive archive;
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const bool opened = openDemoArchive(archive);
+  const std::string errors = testing::internal::GetCapturedStderr();
   const std::string console = testing::internal::GetCapturedStdout();
   std::string expected;
   for (const Line& l : c.lines) expected += line(*l.format, pathOf(l.path));
   EXPECT_EQ(console, expected);
+  std::string expectedErrors;
+  for (const Line& l : c.errors) expectedErrors += line(*l.format, pathOf(l.path));
+  EXPECT_EQ(errors, expectedErrors);
 
   EXPECT_EQ(opened, c.opened != Which::none);
   if (opened) {
@@ -145,7 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
         // A file of that name here stands for the archive even when it is
         // none: the installed one is not taken in its place.
         LookupCase{"ADamagedFileHereIsNotPassedOver", Here::tooShort, Here::archive, true, Which::here,
-                   Which::none, {{&kTooShort, Which::here}}}),
+                   Which::none, {{&kTooShort, Which::here}}},
+        // No regular file: refused at once (a FIFO is not waited on), the
+        // reader's line and one saying what the name is instead.
+        LookupCase{"AFolderHereIsRefusedAndNotPassedOver", Here::folder, Here::archive, true, Which::here,
+                   Which::none, {{&kMissing, Which::here}}, {{&kAFolder, Which::here}}},
+        LookupCase{"AFifoHereIsRefusedWithoutWaiting", Here::fifo, Here::archive, true, Which::here,
+                   Which::none, {{&kMissing, Which::here}}, {{&kAFifo, Which::here}}},
+        LookupCase{"AnInstalledFifoIsRefusedAfterTheWorkingDirectory", Here::none, Here::fifo, true,
+                   Which::installed, Which::none, {{&kMissing, Which::here}, {&kMissing, Which::installed}},
+                   {{&kAFifo, Which::installed}}}),
     [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
 // The relative folder from the program to its data, applied to the folder's

@@ -19,7 +19,9 @@ const char* const kCaptureUsage =
     "      --still N       also save frame N as a PNG beside the mp4 (repeatable)\n"
     "      --xvfb          render on a private Xvfb display even when one is open\n"
     "  -h, --help          this text\n"
-    "      --version       the version\n";
+    "      --version       the version\n"
+    "Exit codes: 0 written, 1 failed, 2 bad command line, 130/143 stopped by\n"
+    "SIGINT/SIGTERM (the unfinished file is removed).\n";
 
 namespace {
 

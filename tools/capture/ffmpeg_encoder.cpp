@@ -227,9 +227,13 @@ void FfmpegEncoder::closeAudio() {
   audioFd = -1;
 }
 
-void FfmpegEncoder::closeInputs() {
+void FfmpegEncoder::closeVideo() {
   if (videoFd >= 0) close(videoFd);
   videoFd = -1;
+}
+
+void FfmpegEncoder::closeInputs() {
+  closeVideo();
   closeAudio();
 }
 
@@ -271,7 +275,11 @@ bool FfmpegEncoder::awaitExit(int milliseconds) {
       exitStatus = status;
       return true;
     }
-    if (done < 0 && errno != EINTR) return false;
+    if (done < 0 && errno != EINTR) {
+      ended = true;  // lost: finish says so
+      exitStatus = -1;
+      return true;
+    }
     if (waited >= milliseconds) return false;
     usleep(10000);
   }
