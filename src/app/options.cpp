@@ -1,8 +1,10 @@
 #include "app/options.h"
 
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
+#include "demo/demo_clock.h"
 #include "version.h"
 
 namespace {
@@ -11,8 +13,9 @@ namespace {
 // has no standard output) shows them unbroken.
 const char kUsage[] =
     "Usage: quorvindalex [--fullscreen] [--scale K]\n"
-    "         [--display N] [--smooth | --stepped]\n"
-    "         [--no-vsync] [--mute]\n"
+    "         [--display N] [--start SECONDS]\n"
+    "         [--smooth | --stepped] [--no-vsync]\n"
+    "         [--mute]\n"
     "       quorvindalex --list-displays\n"
     "       quorvindalex -h | --help | --version\n"
     "\n"
@@ -32,6 +35,10 @@ const char kUsage[] =
     "                black around it\n"
     "  --display N   the window or full screen on\n"
     "                display N (1 is the primary)\n"
+    "  --start SECONDS\n"
+    "                begin that far into the demo,\n"
+    "                the picture and the music, in\n"
+    "                steps of 0.02 s (such as 7.68)\n"
     "  --list-displays\n"
     "                print the displays' numbers,\n"
     "                names, places and refresh\n"
@@ -86,44 +93,75 @@ const char kVersion[] = "quorvindalex " QV_VERSION "\n";
 using Action = ProgramOptions::Action;
 
 // What each option that plays sets.
-void setFullScreen(PlayOptions& options, int) { options.fullScreen = true; }
-void setScale(PlayOptions& options, int scale) {
-  options.scale = scale;
+void setFullScreen(PlayOptions& options, long long) { options.fullScreen = true; }
+void setScale(PlayOptions& options, long long scale) {
+  options.scale = int(scale);
   options.scaleGiven = true;
 }
-void setDisplay(PlayOptions& options, int display) { options.display = display; }
-void setSmooth(PlayOptions& options, int) { options.pacing = FramePacing::smooth; }
-void setStepped(PlayOptions& options, int) { options.pacing = FramePacing::stepped; }
-void setNoVsync(PlayOptions& options, int) { options.vsync = false; }
-void setMute(PlayOptions& options, int) { options.demo.mute = true; }
+void setDisplay(PlayOptions& options, long long display) { options.display = int(display); }
+void setStart(PlayOptions& options, long long ticks) {
+  options.demo.startTicks = std::uint64_t(ticks);
+}
+void setSmooth(PlayOptions& options, long long) { options.pacing = FramePacing::smooth; }
+void setStepped(PlayOptions& options, long long) { options.pacing = FramePacing::stepped; }
+void setNoVsync(PlayOptions& options, long long) { options.vsync = false; }
+void setMute(PlayOptions& options, long long) { options.demo.mute = true; }
+
+// A whole number 1 … largest, digits only; -1 when it is not one.
+long long wholeNumber(const char* text, int largest) {
+  long long value = 0;
+  if (*text == '\0') return -1;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') return -1;
+    value = value * 10 + (*c - '0');
+    if (value > largest) return -1;
+  }
+  return value > 0 ? value : -1;
+}
+
+// Seconds "S", "S.F" or "S.FF", 0 … largest, that make a whole number of
+// ticks of the clock (7.68, not 7.69): the ticks; -1 for anything else.
+long long secondsInTicks(const char* text, int largest) {
+  long long seconds = 0;
+  const char* c = text;
+  if (*c < '0' || *c > '9') return -1;
+  for (; *c >= '0' && *c <= '9'; ++c) {
+    seconds = seconds * 10 + (*c - '0');
+    if (seconds > largest) return -1;
+  }
+  long long hundredths = 0;
+  if (*c == '.') {
+    ++c;
+    int digits = 0;
+    for (; *c >= '0' && *c <= '9' && digits < 2; ++c, ++digits) hundredths = hundredths * 10 + (*c - '0');
+    if (digits == 0) return -1;
+    if (digits == 1) hundredths *= 10;
+  }
+  constexpr long long kHundredthsPerTick = kTickMs / 10;
+  if (*c != '\0' || hundredths % kHundredthsPerTick != 0) return -1;
+  if (seconds == largest && hundredths > 0) return -1;
+  return seconds * kTicksPerSecond + hundredths / kHundredthsPerTick;
+}
 
 constexpr OptionRow kOptions[] = {
-    {"--fullscreen", nullptr, nullptr, Action::Play, setFullScreen, 0, nullptr},
-    {"--scale", nullptr, "K", Action::Play, setScale, kMaxWindowScale,
+    {"--fullscreen", nullptr, nullptr, Action::Play, setFullScreen, nullptr, 0, nullptr},
+    {"--scale", nullptr, "K", Action::Play, setScale, wholeNumber, kMaxWindowScale,
      "a whole number from 1 to 8"},
-    {"--display", nullptr, "N", Action::Play, setDisplay, kMaxDisplayNumber,
+    {"--display", nullptr, "N", Action::Play, setDisplay, wholeNumber, kMaxDisplayNumber,
      "a display's number (1 is the primary)"},
-    {"--list-displays", nullptr, nullptr, Action::ListDisplays, nullptr, 0, nullptr},
-    {"--smooth", nullptr, nullptr, Action::Play, setSmooth, 0, nullptr},
-    {"--stepped", nullptr, nullptr, Action::Play, setStepped, 0, nullptr},
-    {"--no-vsync", nullptr, nullptr, Action::Play, setNoVsync, 0, nullptr},
-    {"--mute", nullptr, nullptr, Action::Play, setMute, 0, nullptr},
-    {"--help", "-h", nullptr, Action::Help, nullptr, 0, nullptr},
-    {"--version", nullptr, nullptr, Action::Version, nullptr, 0, nullptr},
+    {"--list-displays", nullptr, nullptr, Action::ListDisplays, nullptr, nullptr, 0, nullptr},
+    {"--start", nullptr, "SECONDS", Action::Play, setStart, secondsInTicks, kMaxStartSeconds,
+     "seconds from 0 to 315360000 in steps of 0.02 (a tick of the clock), such as 7.68"},
+    {"--smooth", nullptr, nullptr, Action::Play, setSmooth, nullptr, 0, nullptr},
+    {"--stepped", nullptr, nullptr, Action::Play, setStepped, nullptr, 0, nullptr},
+    {"--no-vsync", nullptr, nullptr, Action::Play, setNoVsync, nullptr, 0, nullptr},
+    {"--mute", nullptr, nullptr, Action::Play, setMute, nullptr, 0, nullptr},
+    {"--help", "-h", nullptr, Action::Help, nullptr, nullptr, 0, nullptr},
+    {"--version", nullptr, nullptr, Action::Version, nullptr, nullptr, 0, nullptr},
 };
 static_assert(kMaxWindowScale == 8, "the --scale row's text names the range");
-
-// A whole number 1 … largest, digits only; 0 when it is not one.
-int wholeNumber(const char* text, int largest) {
-  int value = 0;
-  if (*text == '\0') return 0;
-  for (const char* c = text; *c; ++c) {
-    if (*c < '0' || *c > '9') return 0;
-    value = value * 10 + (*c - '0');
-    if (value > largest) return 0;
-  }
-  return value;
-}
+static_assert(kMaxStartSeconds == 315360000, "the --start row's text names the range");
+static_assert(kTickMs % 10 == 0 && kTickMs / 10 == 2, "the --start row's text names the step");
 
 // The row an argument names, with a value given as "--name=V" in *inlineValue
 // (null when none); null when no row matches. An option without a value
@@ -167,12 +205,12 @@ ProgramOptions parseOptions(int argc, const char* const* argv) {
       options.action = row->action;
       return options;
     }
-    int number = 0;
+    long long number = 0;
     if (row->valueName) {
       if (!value && i + 1 < argc) value = argv[++i];
       if (!value) return usageError(std::string(row->name) + " needs a value, " + row->valueWanted);
-      number = wholeNumber(value, row->largest);
-      if (number == 0) {
+      number = row->read(value, row->largest);
+      if (number < 0) {
         return usageError(std::string(row->name) + " takes " + row->valueWanted + ", not '" +
                           value + "'");
       }

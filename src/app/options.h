@@ -27,6 +27,8 @@ constexpr int kExitUsage = 64;
 
 constexpr int kMaxWindowScale = 8;
 constexpr int kMaxDisplayNumber = 64;
+// Ten years, in seconds: the latest --start.
+constexpr int kMaxStartSeconds = 10 * 365 * 86400;
 
 // When the pictures are drawn: by the display's refresh rate (smooth where
 // the rate is known and not a multiple of 50 Hz, otherwise stepped), or as
@@ -41,7 +43,7 @@ struct PlayOptions {
   int display = 0;          // --display N, 1 the primary; 0 when not given
   bool vsync = true;        // false with --no-vsync: present at once
   FramePacing pacing = FramePacing::byDisplay;  // --stepped, --smooth
-  DemoOptions demo;         // --mute; its smooth is chosen from pacing
+  DemoOptions demo;         // --mute, --start; its smooth is chosen from pacing
 };
 
 struct ProgramOptions {
@@ -59,9 +61,12 @@ struct OptionRow {
   // What it does: Play for an option that plays, which `apply` then sets
   // from its value (0 for an option without one).
   ProgramOptions::Action action;
-  void (*apply)(PlayOptions& options, int value);
-  // A value is a whole number from 1 to `largest`, described in the usage
-  // errors as `valueWanted` ("a whole number from 1 to 8").
+  void (*apply)(PlayOptions& options, long long value);
+  // Reads a value up to `largest`: a whole number from 1 (the value), or
+  // seconds from 0 in steps of a tick of the clock (the ticks); -1 for text
+  // that is not one. Described in the usage errors as `valueWanted` ("a
+  // whole number from 1 to 8").
+  long long (*read)(const char* text, int largest);
   int largest;
   const char* valueWanted;
 };

@@ -18,6 +18,9 @@ class MusicOutput;
 struct DemoOptions {
   bool mute = false;    // open no audio device: the demo plays silently
   bool smooth = false;  // frames at the clock's exact time, not its last tick
+  // Where the clock and the music begin, in ticks from the demo's start: as
+  // they would stand after playing that long.
+  std::uint64_t startTicks = 0;
 };
 
 void setupDemo(const DemoOptions& options = DemoOptions());

@@ -28,10 +28,24 @@ std::uint32_t musicSize = 0;
 // Exit code after the capability message: the program could not run.
 constexpr int kExitMissingCapability = 2;
 
+// The music's frames per tick of the clock: 882.
+constexpr std::uint64_t kMusicFramesPerTick = std::uint64_t{kMusicSampleRate} * kTickMs / 1000;
+
 void loadLayerTexture(const char* name, unsigned int* texture, int wrapMode) {
   glGenTextures(1, texture);
   if (textureLoader && archive)
     textureLoader->load(name, archive, *texture, wrapMode, false, 0, 0, 0);
+}
+
+// The clock and the music `ticks` in, as they would stand after playing that
+// long from the start: the clock there through its own tick function, all
+// at once (as the capture's start is made), the scene at the pose the frame
+// before would have left it in, and the music cued to the same moment, its
+// notes rendered on the way so that those still sounding there sound on.
+void beginAt(std::uint64_t ticks, MusicOutput& music) {
+  advanceClock(ticks);
+  if (scene) scene->evaluate(sceneFrameAt(ticks - 1, demoClock.frameLimit.load()));
+  music.cue(musicHandle, ticks * kMusicFramesPerTick);
 }
 
 }  // namespace
@@ -81,11 +95,13 @@ void setupDemo(const DemoOptions& options) {
     if (musicData) musicSize = archive->entrySize(kMusicEntry);
   }
   musicHandle = music.load(musicData, musicSize, true);
+  if (options.startTicks > 0) beginAt(options.startTicks, music);
   music.start();
   // While the music plays, the clock keeps the picture in step with it.
   clock.followMusic(music.position());
   frameAtExactTime = options.smooth;
   markClockStart();
   clockTimer = clock.startPeriodic(kTickMs, 10, onClockTick, 0);
-  music.play(musicHandle, true);
+  // From its beginning, or from where it was cued.
+  music.play(musicHandle, options.startTicks == 0);
 }

@@ -150,6 +150,53 @@ INSTANTIATE_TEST_SUITE_P(
                                   FramePacing::smooth, true, true, 1}),
     [](const testing::TestParamInfo<PlayFlagsCase>& info) { return std::string(info.param.name); });
 
+struct StartCase {
+  const char* value;
+  long long ticks;  // -1: a usage error
+};
+
+class StartValues : public testing::TestWithParam<StartCase> {};
+
+// --start takes seconds in steps of a tick (0.02 s), kept as ticks: whole
+// seconds, one or two decimals that make whole ticks, up to ten years.
+TEST_P(StartValues, AreSecondsInWholeTicks) {
+  const StartCase& c = GetParam();
+  const char* argv[] = {"quorvindalex", "--start", c.value};
+  const ProgramOptions options = parseOptions(3, argv);
+  if (c.ticks < 0) {
+    EXPECT_EQ(options.action, Action::UsageError);
+    EXPECT_EQ(options.error, "--start takes seconds from 0 to 315360000 in steps of 0.02 (a tick of the "
+                             "clock), such as 7.68, not '" + std::string(c.value) + "'");
+    return;
+  }
+  ASSERT_EQ(options.action, Action::Play) << options.error;
+  EXPECT_EQ(options.play.demo.startTicks, std::uint64_t(c.ticks));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, StartValues,
+    testing::Values(StartCase{"0", 0}, StartCase{"20", 1000}, StartCase{"7.68", 384},
+                    StartCase{"1.5", 75}, StartCase{"0.02", 1}, StartCase{"020", 1000},
+                    StartCase{"315360000", 315360000LL * 50},
+                    // Not a whole tick, not seconds, or too late.
+                    StartCase{"0.01", -1}, StartCase{"7.685", -1}, StartCase{"1.", -1},
+                    StartCase{".5", -1}, StartCase{"-1", -1}, StartCase{"1e3", -1},
+                    StartCase{"20s", -1}, StartCase{"", -1}, StartCase{"315360000.02", -1},
+                    StartCase{"315360001", -1}, StartCase{"99999999999999999999", -1}));
+
+TEST(StartOption, GoesWithTheOthersAndNeedsAValue) {
+  const char* argv[] = {"quorvindalex", "--fullscreen", "--start=12.5", "--mute"};
+  const ProgramOptions options = parseOptions(4, argv);
+  ASSERT_EQ(options.action, Action::Play) << options.error;
+  EXPECT_EQ(options.play.demo.startTicks, 625u);
+  EXPECT_TRUE(options.play.fullScreen);
+  EXPECT_TRUE(options.play.demo.mute);
+  const char* bare[] = {"quorvindalex", "--start"};
+  EXPECT_EQ(parseOptions(2, bare).error,
+            "--start needs a value, seconds from 0 to 315360000 in steps of 0.02 (a tick of the clock), "
+            "such as 7.68");
+}
+
 TEST(PlayFlagsErrors, TakeNoValueAndNoOtherSpelling) {
   for (const char* bad : {"--smooth=1", "--stepped=1", "--step", "--vsync", "--no-vsync=yes", "--muted",
                           "-mute"}) {

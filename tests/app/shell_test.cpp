@@ -950,6 +950,7 @@ struct PlayOptionsCase {
   std::vector<const char*> arguments;
   bool mute, smooth;
   const char* interval;
+  std::uint64_t startTicks = 0;
 };
 
 class PlayOptions : public ShellTest, public testing::WithParamInterface<PlayOptionsCase> {};
@@ -960,6 +961,7 @@ TEST_P(PlayOptions, ReachTheDemoAndTheSwap) {
   EXPECT_EQ(runProgram(c.arguments), 0);
   EXPECT_EQ(standInDemoOptions.mute, c.mute);
   EXPECT_EQ(standInDemoOptions.smooth, c.smooth);
+  EXPECT_EQ(standInDemoOptions.startTicks, c.startTicks);
   EXPECT_EQ(scripted.callsAfter("currentContext", {"setSwapInterval 0", "setSwapInterval 1"}),
             Calls{c.interval});
 }
@@ -970,6 +972,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PlayOptionsCase{"Mute", {"--mute"}, true, false, "setSwapInterval 1"},
                     PlayOptionsCase{"Smooth", {"--smooth"}, false, true, "setSwapInterval 1"},
                     PlayOptionsCase{"NoVsync", {"--no-vsync"}, false, false, "setSwapInterval 0"},
+                    PlayOptionsCase{"Start", {"--start", "7.68"}, false, false, "setSwapInterval 1", 384},
                     PlayOptionsCase{"All", {"--no-vsync", "--mute", "--smooth", "--scale", "2"}, true,
                                     true, "setSwapInterval 0"}),
     [](const testing::TestParamInfo<PlayOptionsCase>& info) { return std::string(info.param.name); });

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/frame_output.h"
+#include "app/options.h"
 #include "app/shell.h"
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
@@ -137,16 +138,29 @@ class HandTickedClock final : public ClockSource {
 };
 
 // The demo in this process, in the folder of its archive, as its main loop
-// runs it but with the clock ticked by hand: per frame one tick, one
-// drawFrame, the frame read as composed (bottom row first), one swap.
-std::vector<std::vector<std::uint8_t>> directFrames(const std::string& folder, int count) {
+// runs it with the program's options `arguments` but with the clock ticked
+// by hand: a first frame at the clock's start (read into *first where
+// given), then per frame one tick, one drawFrame, the frame read as
+// composed (bottom row first), one swap.
+std::vector<std::vector<std::uint8_t>> directFrames(const std::string& folder, int count,
+                                                    std::vector<const char*> arguments = {},
+                                                    std::vector<std::uint8_t>* first = nullptr) {
   std::vector<std::vector<std::uint8_t>> frames;
-  if (chdir(folder.c_str()) != 0) return frames;
+  arguments.insert(arguments.begin(), "quorvindalex");
+  const ProgramOptions options = parseOptions(int(arguments.size()), arguments.data());
+  if (options.action != ProgramOptions::Action::Play || chdir(folder.c_str()) != 0) return frames;
+  playOptions = options.play;
   if (!openPlaybackWindow()) return frames;
   static HandTickedClock clock;
   useDemoServices(clock, silentMusicOutput());
-  setupDemo();
+  setupDemo(playOptions.demo);
   if (!clock.tick) return frames;
+  drawFrame();
+  if (first) {
+    first->resize(std::size_t(kWidth) * kHeight * 3);
+    readFrame(kWidth, kHeight, first->data());
+  }
+  platform().swapBuffers(windowDc);
   for (int n = 1; n <= count; ++n) {
     clock.tick(1, 0, 0, 0, 0);
     drawFrame();
@@ -247,6 +261,33 @@ TEST(CaptureProgram, AStartLaterShowsAndPlaysWhatTheDemoDoesThen) {
     EXPECT_TRUE(readFileBytes(framePng(dir.file("month"), n)) ==
                 readFileBytes(framePng(dir.file("minutes"), n)))
         << "frame " << n;
+  }
+}
+
+// The program's own --start: its clock and frames from there are the
+// capture's with the same --start, frame for frame, and the picture it
+// shows before its first tick is the capture's at that moment (frame 50 of
+// a capture that starts a second earlier).
+TEST(CaptureProgram, ThePlayersStartShowsTheFramesTheCapturesStartShows) {
+  TempDir dir;
+  const int frames = 6;
+  const CaptureRun later = capture(dir, "", "--png -n 6 --start 20 -o '" + dir.file("later") + "'");
+  ASSERT_EQ(later.exitCode, 0) << later.err;
+  const CaptureRun before = capture(dir, "", "--png -n 50 --start 19 -o '" + dir.file("before") + "'");
+  ASSERT_EQ(before.exitCode, 0) << before.err;
+  std::vector<std::uint8_t> first;
+  const std::vector<std::vector<std::uint8_t>> direct =
+      directFrames(QV_BINARY_DIR, frames, {"--start", "20"}, &first);
+  ASSERT_EQ(int(direct.size()), frames) << "the direct render could not set the demo up";
+  EXPECT_EQ(clockTicks(), 20u * 50 + frames);
+  int w = 0;
+  int h = 0;
+  EXPECT_TRUE(readPng(framePng(dir.file("before"), 50), &w, &h) == flipRows(first))
+      << "the first picture is not the one at 20 s";
+  for (int n = 1; n <= frames; ++n) {
+    const std::vector<std::uint8_t> captured = readPng(framePng(dir.file("later"), n), &w, &h);
+    ASSERT_EQ(w, kWidth) << "frame " << n;
+    EXPECT_TRUE(captured == flipRows(direct[std::size_t(n - 1)])) << "frame " << n << " differs";
   }
 }
 

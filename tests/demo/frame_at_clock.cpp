@@ -1,9 +1,11 @@
 // frame_at_clock OUT.ppm FRAMES [OPTION...]
 //
 // The demo as the program runs it with the given options (--fullscreen,
-// --scale K, --display N), from the archive in the working directory, but with its clock
-// ticked here: before each of FRAMES frames one tick, then the frame drawn as
-// the main loop draws it (drawFrame). The window's whole back buffer after
+// --scale K, --display N, --start SECONDS), from the archive in the working
+// directory, but with its clock ticked here: a first frame at the clock's
+// start, as the program's loop draws one before the first tick, then before
+// each of FRAMES frames one tick and the frame drawn as the main loop draws
+// it (drawFrame). The window's whole back buffer after
 // the last frame is written to OUT.ppm (binary PPM, top row first), so that
 // runs with different options can be compared at the same clock, and the
 // window's samples per pixel are said on the error stream ("frame_at_clock:
@@ -63,7 +65,9 @@ int main(int argc, char** argv) {
   if (frames < 1 || !openPlaybackWindow()) return 1;
   HeldClock clock;
   useDemoServices(clock, silentMusicOutput());
-  setupDemo();
+  setupDemo(playOptions.demo);
+  drawFrame();
+  platform().swapBuffers(windowDc);
 
   std::vector<unsigned char> pixels;
   int width = 0;
