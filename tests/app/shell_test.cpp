@@ -34,7 +34,8 @@ class ShellTest : public testing::Test {
   // the background, still visible), "min" (minimised), "down:N", "up:N",
   // "altdown:N" (a system key-down with Alt held), "repeat:N" (a key-down
   // of a key already down), "size:WxH", "msg:N" (a message the procedure
-  // leaves to the default).
+  // leaves to the default), "move:X,Y" (the window is moved there, without
+  // a message).
   void play(const std::string& script) {
     std::istringstream tokens(script);
     std::string token;
@@ -66,6 +67,10 @@ class ShellTest : public testing::Test {
         const auto x = size.find('x');
         scripted.queueMessage(kWmSize, kSizeRestored,
                               makeLParam(std::stoul(size.substr(0, x)), std::stoul(size.substr(x + 1))));
+      } else if (token.rfind("move:", 0) == 0) {
+        const std::string place = token.substr(5);
+        const auto comma = place.find(',');
+        scripted.queueMove(std::stoi(place.substr(0, comma)), std::stoi(place.substr(comma + 1)));
       } else if (token.rfind("msg:", 0) == 0) {
         scripted.queueMessage(static_cast<std::uint32_t>(std::stoul(token.substr(4), nullptr, 0)));
       } else {
@@ -1197,6 +1202,60 @@ INSTANTIATE_TEST_SUITE_P(
                    kToFullScreenThenEscape,
                    true}),
     [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
+struct MovedCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  const char* script;
+  bool placeKnown;
+  int modeDisplay;  // the display full screen asked for
+  Calls places;     // every placeWindow
+};
+
+class MovedWindowSwitch : public ShellTest, public testing::WithParamInterface<MovedCase> {};
+
+// Alt+Enter and F11 go full screen on the display the window is on now,
+// wherever it was moved, and back to where it was then; where the system
+// cannot say where the window is, on the display it started on and back to
+// where it was made.
+TEST_P(MovedWindowSwitch, GoesFullScreenWhereTheWindowIsAndBackThere) {
+  const MovedCase& c = GetParam();
+  scripted.displayList = kTwoDisplays;
+  scripted.placeKnown = c.placeKnown;
+  play(c.script);
+  EXPECT_EQ(runProgram(c.arguments), 0);
+  EXPECT_FALSE(scripted.scriptRanOut);
+  EXPECT_EQ(scripted.requestedMode.display, c.modeDisplay);
+  Calls places;
+  for (const std::string& call : scripted.calls) {
+    if (call.rfind("placeWindow", 0) == 0) places.push_back(call);
+  }
+  EXPECT_EQ(places, c.places);
+  EXPECT_FALSE(fullScreenMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, MovedWindowSwitch,
+    testing::Values(
+        MovedCase{"MovedToTheSecond", {}, "empty move:1536,256 altdown:13 empty empty down:122 empty down:27 empty",
+                  true, 1, {"placeWindow 1280,0 1024x768", "placeWindow 1536,256 512x256"}},
+        MovedCase{"MovedOnTheFirst", {}, "empty move:100,50 down:122 empty empty down:122 empty down:27 empty",
+                  true, 0, {"placeWindow 0,0 1280x1024", "placeWindow 100,50 512x256"}},
+        // Started on the second and moved to the first, scaled.
+        MovedCase{"ScaledMovedBack", {"--display", "2", "--scale", "2"},
+                  "empty move:10,20 down:122 empty empty down:122 empty down:27 empty", true, 0,
+                  {"placeWindow 0,0 1280x1024", "placeWindow 10,20 1024x512"}},
+        MovedCase{"PlaceUnknown", {"--display", "2"},
+                  "empty move:10,20 down:122 empty empty down:122 empty down:27 empty", false, 1,
+                  {"placeWindow 1280,0 1024x768", "placeWindow 1536,256 512x256"}},
+        // Moved again between two switches: the second goes where it is then.
+        MovedCase{"MovedTwice", {},
+                  "empty move:1400,100 down:122 empty empty down:122 empty move:200,300 down:122 empty "
+                  "empty down:122 empty down:27 empty",
+                  true, 0,
+                  {"placeWindow 1280,0 1024x768", "placeWindow 1400,100 512x256",
+                   "placeWindow 0,0 1280x1024", "placeWindow 200,300 512x256"}}),
+    [](const testing::TestParamInfo<MovedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, TheWindowsSizeMessagesGiveTheSizeTheFrameIsShownAt) {
   play("empty down:122 size:1280x1024 empty down:122 size:512x256 empty down:27 empty");

@@ -250,6 +250,29 @@ TEST_F(TwoDisplays, TheWindowIsCentredOnTheDisplayChosenAndSwitchesOnIt) {
   EXPECT_EQ(pressEscape(program, window), 0) << program.log();
 }
 
+// Moved to the second display after it started on the first, the window
+// goes full screen there (Alt+Enter), and back (F11) where it was moved.
+TEST_F(TwoDisplays, AWindowMovedToTheOtherDisplaySwitchesThereAndBackToItsPlace) {
+  Program program(QUORVINDALEX_PATH, {}, folder.path(), {});
+  const std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  expectShownAt(program, window, "512x256 at 384,384");
+  runCommand("xdotool windowmove " + window + " 1500 300");
+  expectShownAt(program, window, "512x256 at 1500,300");
+  runCommand("xdotool windowfocus --sync " + window + " key alt+Return");
+  expectShownAt(program, window, "1024x768 at 1280,0");
+  runCommand("xdotool windowfocus --sync " + window + " key F11");
+  expectShownAt(program, window, "512x256 at 1500,300");
+  // And from there to the first display again.
+  runCommand("xdotool windowmove " + window + " 100 200");
+  expectShownAt(program, window, "512x256 at 100,200");
+  runCommand("xdotool windowfocus --sync " + window + " key F11");
+  expectShownAt(program, window, "1280x1024 at 0,0");
+  runCommand("xdotool windowfocus --sync " + window + " key alt+Return");
+  expectShownAt(program, window, "512x256 at 100,200");
+  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+}
+
 TEST_F(TwoDisplays, FullScreenCoversExactlyTheDisplayChosen) {
   Program program(QUORVINDALEX_PATH, {"--fullscreen", "--display", "2"}, folder.path(), {});
   const std::string window = waitForDemoWindow(program);

@@ -33,6 +33,9 @@ class ScriptedPlatform final : public Platform {
   void queueMessage(std::uint32_t message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
   void queueEmptyPass();
   void queueTick();
+  // The window is moved to x, y (by the user, say) before the next step;
+  // no message comes of it.
+  void queueMove(int x, int y);
 
   // Makes the given occurrence (1-based) of a call fail; names as in calls.
   void failCall(const std::string& name, int occurrence = 1);
@@ -50,6 +53,11 @@ class ScriptedPlatform final : public Platform {
   int screenSize[2] = {1280, 1024};
   std::vector<DisplayInfo> displayList;  // what displays gives
   bool placeAccepted = true;             // what placeWindow answers
+  // Where windowPlace says the window is: where it was made or last placed
+  // or moved, on the listed display holding its centre (0 when none does);
+  // windowPlace fails unless placeKnown.
+  WindowRect windowAt;
+  bool placeKnown = true;
   std::string folderOfProgram;  // what programFolder gives
   std::string failureReason;    // what lastError gives
   bool displayModeAccepted = true;
@@ -103,6 +111,7 @@ class ScriptedPlatform final : public Platform {
   void setFocus(WindowHandle window) override;
   bool placeWindow(WindowHandle window, std::uint32_t style, std::uint32_t exStyle, int x, int y,
                    int width, int height) override;
+  bool windowPlace(WindowHandle window, WindowPlace& place) override;
   std::vector<DisplayInfo> displays() override;
   DcHandle getDc(WindowHandle window) override;
   bool releaseDc(WindowHandle window, DcHandle dc) override;
@@ -127,13 +136,15 @@ class ScriptedPlatform final : public Platform {
   int messageBox(const char* text, const char* caption, std::uint32_t type) override;
 
  private:
-  enum class StepKind { Message, Empty, Tick };
+  enum class StepKind { Message, Empty, Tick, Move };
   struct Step {
     StepKind kind;
     WindowMessage message;
   };
   // Records the call and says whether it succeeds.
   bool call(const std::string& name);
+  // Moves the window as the Move steps at the front of the script say.
+  void applyMoves();
 
   std::deque<Step> script_;
   std::map<std::string, std::vector<int>> failures_;

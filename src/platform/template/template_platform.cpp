@@ -87,6 +87,13 @@ class TemplatePlatform final : public Platform {
     return false;
   }
 
+  // Where the window is now (moved by the user or a window manager, not
+  // only where it was made or placed), as the window rectangle, and the
+  // index in displays() of the display showing most of it: Alt+Enter goes
+  // full screen there and comes back to this place. False when the system
+  // cannot tell; the shell then uses the display it was started on.
+  bool windowPlace(WindowHandle /*window*/, WindowPlace& /*place*/) override { return false; }
+
   // The window's device context: any handle the context calls below accept
   // for this window; null for a window this backend did not make.
   DcHandle getDc(WindowHandle /*window*/) override { return nullptr; }

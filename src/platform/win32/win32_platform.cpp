@@ -229,6 +229,29 @@ class Win32Platform final : public Platform {
                         place.bottom - place.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER) != FALSE;
   }
 
+  // The window's rectangle as the system has it, and the monitor holding
+  // most of it, found in the list by its device name.
+  bool windowPlace(WindowHandle window, WindowPlace& place) override {
+    HWND hwnd = handle<HWND>(window);
+    RECT area;
+    if (!GetWindowRect(hwnd, &area)) return false;
+    MONITORINFOEXA info;
+    std::memset(&info, 0, sizeof info);
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) return false;
+    const std::vector<MONITORINFOEXA> found = monitors();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      if (std::strcmp(found[i].szDevice, info.szDevice) != 0) continue;
+      place.x = area.left;
+      place.y = area.top;
+      place.width = area.right - area.left;
+      place.height = area.bottom - area.top;
+      place.display = int(i);
+      return true;
+    }
+    return false;
+  }
+
   DcHandle getDc(WindowHandle window) override {
     return handle<DcHandle>(GetDC(handle<HWND>(window)));
   }
