@@ -21,6 +21,7 @@
 #include "frame_sink.h"
 #include "headless_display.h"
 #include "offline_music.h"
+#include "output_picture.h"
 #include "platform/forwarding_platform.h"
 #include "platform/music_output.h"
 #include "platform/periodic_timer.h"
@@ -289,8 +290,9 @@ std::string stillPath(const std::string& mp4Path, long frame) {
 
 bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stats, std::string* error) {
   *stats = CaptureStats();
-  stats->width = kCaptureWidth * options.scale;
-  stats->height = kCaptureHeight * options.scale;
+  const OutputPicture written(options);
+  stats->width = written.width();
+  stats->height = written.height();
   OfflineMusic music;
   Soundtrack sound(music, options.fps);
   const std::unique_ptr<FrameSink> sink = makeFrameSink(options, sound, *stats, error);
