@@ -102,13 +102,17 @@ class FramePacer {
 };
 
 // Whether frames are drawn at every refresh of a display refreshing at
-// `refreshHz` (0: unknown), as `pacing` asks; the choice made by the rate is
-// said on standard output. 50 ticks a second show evenly only where each
-// tick lasts a whole number of refreshes.
+// `refreshHz` (0: unknown), as `pacing` asks. 50 ticks a second show evenly
+// only where each tick lasts a whole number of refreshes.
 bool smoothFrames(FramePacing pacing, int refreshHz) {
   if (pacing != FramePacing::byDisplay) return pacing == FramePacing::smooth;
-  if (refreshHz <= 0) return false;
-  const bool smooth = refreshHz % kTicksPerSecond != 0;
+  return refreshHz > 0 && refreshHz % kTicksPerSecond != 0;
+}
+
+// The choice the display's rate made, on standard output; nothing where it
+// was asked for or the rate is unknown.
+void sayPacing(FramePacing pacing, int refreshHz, bool smooth) {
+  if (pacing != FramePacing::byDisplay || refreshHz <= 0) return;
   if (smooth) {
     consolePrint("quorvindalex: a new picture at every refresh of the %d Hz display (--stepped "
                  "for %d a second)\n",
@@ -118,7 +122,6 @@ bool smoothFrames(FramePacing pacing, int refreshHz) {
                  "for one at every refresh)\n",
                  kTicksPerSecond, refreshHz);
   }
-  return smooth;
 }
 
 }  // namespace
@@ -138,6 +141,8 @@ int quorvindalexMain() {
   demo.smooth = smoothFrames(playOptions.pacing, refreshHz);
   setClockWake(wakeForTick);
   setupDemo(demo);
+  // Said once the set-up has said what it loaded.
+  sayPacing(playOptions.pacing, refreshHz, demo.smooth);
 
   repaintNeeded = true;
   escapePressed = false;
