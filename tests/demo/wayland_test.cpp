@@ -236,14 +236,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OnWayland, FullScreenShowsTheFrameBetweenBlackBars) {
   Program program(QUORVINDALEX_PATH, {"--fullscreen"}, folder.path(), waylandOnly());
   expectShown(program, kWholeOutput);
-  const Bytes above = grabScreen(display, compositor.outputX(), compositor.outputY(), kOutputWidth, 80);
-  const Bytes below =
-      grabScreen(display, compositor.outputX(), compositor.outputY() + 720, kOutputWidth, 80);
-  const Bytes middle =
-      grabScreen(display, compositor.outputX(), compositor.outputY() + 80, kOutputWidth, 640);
-  ASSERT_FALSE(above.empty());
-  EXPECT_TRUE(above == Bytes(above.size(), 0)) << "bar above";
-  EXPECT_TRUE(below == Bytes(below.size(), 0)) << "bar below";
+  // Once the compositor has shown the full-screen surface at its size.
+  Bytes above, below, middle;
+  const std::string barsBlack = program.waitForWindow([&]() -> std::string {
+    above = grabScreen(display, compositor.outputX(), compositor.outputY(), kOutputWidth, 80);
+    below = grabScreen(display, compositor.outputX(), compositor.outputY() + 720, kOutputWidth, 80);
+    return !above.empty() && above == Bytes(above.size(), 0) && below == Bytes(below.size(), 0) ? "black" : "";
+  });
+  EXPECT_EQ(barsBlack, "black") << "the bars above and below are not black";
+  middle = grabScreen(display, compositor.outputX(), compositor.outputY() + 80, kOutputWidth, 640);
   std::size_t black = 0;
   for (std::size_t i = 0; i + 2 < middle.size(); i += 3) black += middle[i] == 0 && middle[i + 1] == 0 && middle[i + 2] == 0;
   EXPECT_LT(black, middle.size() / 3 / 10) << "the picture between the bars is mostly black";
