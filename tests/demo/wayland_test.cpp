@@ -158,12 +158,15 @@ class OnWayland : public testing::Test {
     if (display) closeXDisplay(display);
   }
 
-  // The program on the compositor alone: no X display of its own.
+  // The program on the compositor alone: no X display of its own. (The
+  // shim keeps Mesa's EGL driver loaded to the end, for the sanitizer
+  // build's leak check: keep_libraries_shim.c.)
   std::vector<EnvChange> waylandOnly() const {
     return {{"SDL_VIDEODRIVER", "wayland"},
             {"WAYLAND_DISPLAY", kSocket},
             {"XDG_RUNTIME_DIR", compositor.runtimeFolder().c_str()},
-            {"DISPLAY", nullptr}};
+            {"DISPLAY", nullptr},
+            {"LD_PRELOAD", KEEP_LIBRARIES_SHIM_PATH}};
   }
 
   // Waits until the window shows as `expected` ("WxH"), drawn.

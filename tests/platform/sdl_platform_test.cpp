@@ -437,7 +437,10 @@ TEST_F(SdlPlatformTest, SaysWhereTheWindowIsAfterTheWindowSystemMovedIt) {
   EXPECT_EQ(place.height, 200);
   EXPECT_EQ(place.display, 0);
 
-  ASSERT_EQ(std::system("xdotool search --onlyvisible --name '^sdl platform test$' windowmove 400 300"), 0);
+  // This process's window only: other tests' windows may have its name.
+  const std::string move = "xdotool search --onlyvisible --pid " + std::to_string(getpid()) +
+                           " --name '^sdl platform test$' windowmove %@ 400 300";
+  ASSERT_EQ(std::system(move.c_str()), 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   WindowMessage message;
   do {
