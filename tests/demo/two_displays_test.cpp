@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "bytes.h"
 #include "program_runner.h"
@@ -236,42 +238,57 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"SmoothAtFifty", "54.1632", 50, {"--smooth"}, ""}),
     [](const testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
-// Centred on the second display; full screen from there (Alt+Enter) covers
-// that display alone, and back (F11) it is where it was.
-TEST_F(TwoDisplays, TheWindowIsCentredOnTheDisplayChosenAndSwitchesOnIt) {
-  Program program(QUORVINDALEX_PATH, {"--display", "2"}, folder.path(), {});
+struct SwitchCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* first;  // where the window shows at start
+  // In turn: "key K" (pressed on the window) or "move X Y" (xdotool moves
+  // the window, as a user dragging it would), and where it shows then.
+  std::vector<std::pair<std::string, std::string>> steps;
+};
+
+class ScreenSwitches : public TwoDisplays, public testing::WithParamInterface<SwitchCase> {};
+
+// Alt+Enter and F11 go full screen on the display the window is on, and
+// back where it was before.
+TEST_P(ScreenSwitches, CoverTheWindowsDisplayAndComeBackToItsPlace) {
+  const SwitchCase& c = GetParam();
+  Program program(QUORVINDALEX_PATH, c.arguments, folder.path(), {});
   const std::string window = waitForDemoWindow(program);
   ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
-  expectShownAt(program, window, "512x256 at 1536,256");
-  runCommand("xdotool windowfocus --sync " + window + " key alt+Return");
-  expectShownAt(program, window, "1024x768 at 1280,0");
-  runCommand("xdotool windowfocus --sync " + window + " key F11");
-  expectShownAt(program, window, "512x256 at 1536,256");
+  expectShownAt(program, window, c.first);
+  for (const auto& [step, expected] : c.steps) {
+    SCOPED_TRACE(step);
+    if (step.rfind("move ", 0) == 0) {
+      runCommand("xdotool windowmove " + window + " " + step.substr(5));
+    } else {
+      runCommand("xdotool windowfocus --sync " + window + " " + step);
+    }
+    expectShownAt(program, window, expected);
+  }
   EXPECT_EQ(pressEscape(program, window), 0) << program.log();
 }
 
-// Moved to the second display after it started on the first, the window
-// goes full screen there (Alt+Enter), and back (F11) where it was moved.
-TEST_F(TwoDisplays, AWindowMovedToTheOtherDisplaySwitchesThereAndBackToItsPlace) {
-  Program program(QUORVINDALEX_PATH, {}, folder.path(), {});
-  const std::string window = waitForDemoWindow(program);
-  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
-  expectShownAt(program, window, "512x256 at 384,384");
-  runCommand("xdotool windowmove " + window + " 1500 300");
-  expectShownAt(program, window, "512x256 at 1500,300");
-  runCommand("xdotool windowfocus --sync " + window + " key alt+Return");
-  expectShownAt(program, window, "1024x768 at 1280,0");
-  runCommand("xdotool windowfocus --sync " + window + " key F11");
-  expectShownAt(program, window, "512x256 at 1500,300");
-  // And from there to the first display again.
-  runCommand("xdotool windowmove " + window + " 100 200");
-  expectShownAt(program, window, "512x256 at 100,200");
-  runCommand("xdotool windowfocus --sync " + window + " key F11");
-  expectShownAt(program, window, "1280x1024 at 0,0");
-  runCommand("xdotool windowfocus --sync " + window + " key alt+Return");
-  expectShownAt(program, window, "512x256 at 100,200");
-  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
-}
+INSTANTIATE_TEST_SUITE_P(
+    TwoDisplays, ScreenSwitches,
+    testing::Values(
+        // Centred on the second display, full screen covers that one alone.
+        SwitchCase{"OnTheDisplayChosen",
+                   {"--display", "2"},
+                   "512x256 at 1536,256",
+                   {{"key alt+Return", "1024x768 at 1280,0"}, {"key F11", "512x256 at 1536,256"}}},
+        // Started on the first and moved to the second: full screen there,
+        // and back where it was moved; moved back to the first, the same.
+        SwitchCase{"MovedToTheOtherDisplay",
+                   {},
+                   "512x256 at 384,384",
+                   {{"move 1500 300", "512x256 at 1500,300"},
+                    {"key alt+Return", "1024x768 at 1280,0"},
+                    {"key F11", "512x256 at 1500,300"},
+                    {"move 100 200", "512x256 at 100,200"},
+                    {"key F11", "1280x1024 at 0,0"},
+                    {"key alt+Return", "512x256 at 100,200"}}}),
+    [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TwoDisplays, FullScreenCoversExactlyTheDisplayChosen) {
   Program program(QUORVINDALEX_PATH, {"--fullscreen", "--display", "2"}, folder.path(), {});
