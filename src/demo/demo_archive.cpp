@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "archive/archive.h"
 #include "platform/platform.h"
 
@@ -19,6 +22,39 @@ bool exists(const std::string& path) {
 }
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Why the archive at `path` did not open, in words, as the file system
+// shows it after the reader gave up.
+std::string whyNotOpened(const std::string& path) {
+  // The entry count stands at offset 25; a shorter file holds no archive.
+  constexpr long long kShortestArchive = 29;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return "there is no such file";
+    return std::string("it cannot be looked at (") + std::strerror(errno) + ")";
+  }
+  if (S_ISDIR(info.st_mode)) return "it is a folder, not a file";
+  if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+  if (static_cast<long long>(info.st_size) < kShortestArchive) {
+    return "it is too short to be an archive (" + std::to_string(info.st_size) + " bytes)";
+  }
+  return "it could not be opened for reading";
+}
+
+// The working directory's archive named in full, where the system can tell.
+std::string inWorkingFolder(const char* name) { return platform().workingFolder() + name; }
+
+// Opens `path` into the archive and notes the place in *search.
+bool openAt(Archive& archive, const std::string& path, bool installed, Archive::OpenReport report,
+            DemoArchiveSearch* search) {
+  const bool opened = archive.open(path.c_str(), report);
+  if (search) {
+    const std::string shown = installed ? path : inWorkingFolder(path.c_str());
+    search->places.push_back(ArchivePlace{shown, installed, opened ? "" : whyNotOpened(path)});
+    search->opened = opened;
+  }
+  return opened;
+}
 
 }  // namespace
 
@@ -42,22 +78,32 @@ std::string installedArchivePath(const std::string& programFolder) {
   return folder + kDemoArchiveName;
 }
 
-bool openDemoArchive(Archive& archive) {
+bool openDemoArchive(Archive& archive, DemoArchiveSearch* search) {
+  if (search) *search = DemoArchiveSearch();
   const bool here = exists(kDemoArchiveName);
   std::string installed;
   if (!here) {
     // An installed archive that opens is the only one named: that the
     // working directory has none is no news then.
     installed = installedArchivePath(platform().programFolder());
-    if (!installed.empty() && archive.open(installed.c_str(), Archive::OpenReport::successOnly))
+    if (!installed.empty() && archive.open(installed.c_str(), Archive::OpenReport::successOnly)) {
+      if (search) {
+        search->places.push_back(
+            ArchivePlace{inWorkingFolder(kDemoArchiveName), false, "there is no such file"});
+        search->places.push_back(ArchivePlace{installed, true, ""});
+        search->opened = true;
+      }
       return true;
+    }
   }
-  if (archive.open(kDemoArchiveName)) return true;
+  if (openAt(archive, kDemoArchiveName, false, Archive::OpenReport::always, search)) return true;
   // There, but not readable as an archive: it still stands for the archive.
   if (here || installed.empty()) return false;
   // Neither opens: the installed one's line follows the working directory's.
-  return archive.open(installed.c_str());
+  return openAt(archive, installed, true, Archive::OpenReport::always, search);
 }
+
+bool archiveBesideProgram() { return *kArchiveFromProgram == '\0'; }
 
 std::string findDemoArchive() {
   if (exists(kDemoArchiveName)) return kDemoArchiveName;

@@ -57,6 +57,12 @@ struct Line {
   Which path;
 };
 
+// A place openDemoArchive notes, and why it did not open (empty: it did).
+struct Place {
+  Which path;
+  const char* problem;
+};
+
 struct LookupCase {
   const char* name;
   Here workingDirectory;
@@ -65,7 +71,11 @@ struct LookupCase {
   Which found;       // what findDemoArchive names
   Which opened;      // what openDemoArchive opens
   std::vector<Line> lines;
+  std::vector<Place> places;  // where it says it looked
 };
+
+const char kNoFile[] = "there is no such file";
+const char kShort[] = "it is too short to be an archive (3 bytes)";
 
 class DemoArchiveTest : public testing::TestWithParam<LookupCase> {
  protected:
@@ -104,13 +114,23 @@ TEST_P(DemoArchiveTest, OpensTheFirstArchiveThereIsAndSaysWhereItLooked) {
   if (c.installed == Here::archive) writeArchive(installedPath(), "installed");
   if (c.installed == Here::tooShort) root.write("prefix/" QV_INSTALL_DATADIR "/tamrik.qvo", {1, 2, 3});
   if (c.folderKnown) scripted.folderOfProgram = programFolder();
+  scripted.folderOfWork = root.file("here") + "/";
 
   EXPECT_EQ(findDemoArchive(), pathOf(c.found));
 
   Archive archive;
+  DemoArchiveSearch search;
   testing::internal::CaptureStdout();
-  const bool opened = openDemoArchive(archive);
+  const bool opened = openDemoArchive(archive, &search);
   const std::string console = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(search.places.size(), c.places.size());
+  for (std::size_t i = 0; i < c.places.size(); ++i) {
+    const bool installed = c.places[i].path == Which::installed;
+    EXPECT_EQ(search.places[i].path, installed ? installedPath() : scripted.folderOfWork + "tamrik.qvo");
+    EXPECT_EQ(search.places[i].installed, installed) << i;
+    EXPECT_EQ(search.places[i].problem, c.places[i].problem) << i;
+  }
+  EXPECT_EQ(search.opened, opened);
   std::string expected;
   for (const Line& l : c.lines) expected += line(*l.format, pathOf(l.path));
   EXPECT_EQ(console, expected);
@@ -130,22 +150,25 @@ INSTANTIATE_TEST_SUITE_P(
     Lookup, DemoArchiveTest,
     testing::Values(
         LookupCase{"HereComesFirst", Here::archive, Here::archive, true, Which::here, Which::here,
-                   {{&kOpened, Which::here}}},
+                   {{&kOpened, Which::here}}, {{Which::here, ""}}},
         // The archive used is the one named, without a false alarm about
         // the working directory.
         LookupCase{"InstalledWhenNoneIsHere", Here::none, Here::archive, true, Which::installed,
-                   Which::installed, {{&kOpened, Which::installed}}},
+                   Which::installed, {{&kOpened, Which::installed}},
+                   {{Which::here, kNoFile}, {Which::installed, ""}}},
         LookupCase{"NeitherMeansNoArchive", Here::none, Here::none, true, Which::none, Which::none,
-                   {{&kMissing, Which::here}, {&kMissing, Which::installed}}},
+                   {{&kMissing, Which::here}, {&kMissing, Which::installed}},
+                   {{Which::here, kNoFile}, {Which::installed, kNoFile}}},
         LookupCase{"ADamagedInstalledOneIsNamedAfterTheWorkingDirectory", Here::none, Here::tooShort,
                    true, Which::installed, Which::none,
-                   {{&kMissing, Which::here}, {&kTooShort, Which::installed}}},
+                   {{&kMissing, Which::here}, {&kTooShort, Which::installed}},
+                   {{Which::here, kNoFile}, {Which::installed, kShort}}},
         LookupCase{"AnUnknownFolderLeavesTheFirstLineAlone", Here::none, Here::archive, false, Which::none,
-                   Which::none, {{&kMissing, Which::here}}},
+                   Which::none, {{&kMissing, Which::here}}, {{Which::here, kNoFile}}},
         // A file of that name here stands for the archive even when it is
         // none: the installed one is not taken in its place.
         LookupCase{"ADamagedFileHereIsNotPassedOver", Here::tooShort, Here::archive, true, Which::here,
-                   Which::none, {{&kTooShort, Which::here}}}),
+                   Which::none, {{&kTooShort, Which::here}}, {{Which::here, kShort}}}),
     [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
 // The relative folder from the program to its data, applied to the folder's

@@ -157,6 +157,8 @@ bool openDemo(ManualClock& clock, const CaptureOptions& options, CaptureStats* s
   captureTime = 0;
   DemoOptions demoOptions;
   demoOptions.smooth = atExactTime(options);
+  // Unattended: the capture says in its own lines what it lacks.
+  demoOptions.tellUnreadableContent = false;
   setupDemo(demoOptions);
   return true;
 }
