@@ -470,15 +470,17 @@ TEST(CaptureProgram, WhenItsOwnFilesFailTheirReasonIsShownAndNoMp4IsLeft) {
 // At 10 frames a second or fewer the encoder holds back more than a second
 // of pictures, and ffmpeg reads no more sound until it has the last of them:
 // the capture must end the picture's input before it waits for the sound.
-// A capture that hangs is killed after two minutes and fails here.
-struct LowRateCase {
+// A capture that hangs is killed after two minutes and fails here. At some
+// rates (119, 239) ffmpeg, left to guess the output's rate, rounds it to a
+// common one and repeats or drops pictures to fill it: the rate is given.
+struct RateCase {
   const char* name;
   int fps;
 };
 
-class Mp4AtALowRate : public testing::TestWithParam<LowRateCase> {};
+class Mp4AtARate : public testing::TestWithParam<RateCase> {};
 
-TEST_P(Mp4AtALowRate, EndsWithThreeSecondsOfPicturesAndSound) {
+TEST_P(Mp4AtARate, EndsWithThreeSecondsOfPicturesAndSound) {
   const int fps = GetParam().fps;
   const int frames = 3 * fps;
   TempDir dir;
@@ -497,10 +499,11 @@ TEST_P(Mp4AtALowRate, EndsWithThreeSecondsOfPicturesAndSound) {
   EXPECT_FALSE(exists(mp4 + ".part"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, Mp4AtALowRate,
-                         testing::Values(LowRateCase{"one_per_second", 1}, LowRateCase{"five_per_second", 5},
-                                         LowRateCase{"ten_per_second", 10}),
-                         [](const testing::TestParamInfo<LowRateCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rates, Mp4AtARate,
+                         testing::Values(RateCase{"one_per_second", 1}, RateCase{"five_per_second", 5},
+                                         RateCase{"ten_per_second", 10}, RateCase{"119_per_second", 119},
+                                         RateCase{"239_per_second", 239}),
+                         [](const testing::TestParamInfo<RateCase>& info) { return info.param.name; });
 
 // Whether any process's command line names `path` (ffmpeg's names its output).
 bool aProcessNames(const std::string& path) {
