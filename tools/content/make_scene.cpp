@@ -24,7 +24,7 @@
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 
-#include "content_names.h"
+#include "content_registry.h"
 #include "mesh_builder.h"
 #include "scene_math.h"
 
@@ -222,34 +222,27 @@ struct Rgb3 {
   float r, g, b;
 };
 
-Lib3dsMaterial* makeMaterial(const char* name, const char* texture, Rgb3 diffuse,
-                             float transparency, bool wire) {
+Lib3dsMaterial* makeMaterial(const MaterialRow& row) {
   Lib3dsMaterial* m = lib3ds_material_new();
-  std::snprintf(m->name, sizeof m->name, "%s", name);
-  const float d[3] = {diffuse.r, diffuse.g, diffuse.b};
+  std::snprintf(m->name, sizeof m->name, "%s", row.material);
   for (int i = 0; i < 3; ++i) {
-    m->ambient[i] = d[i] * 0.3f;
-    m->diffuse[i] = d[i];
+    m->ambient[i] = row.diffuse[i] * 0.3f;
+    m->diffuse[i] = row.diffuse[i];
     m->specular[i] = 0.9f;
   }
   m->ambient[3] = m->diffuse[3] = m->specular[3] = 1.0f;
   m->shininess = 0.4f;
   m->shin_strength = 0.6f;
-  m->transparency = transparency;
+  m->transparency = row.transparency;
   m->shading = LIB3DS_PHONG;
+  const bool wire = row.wireWidth > 0;
   m->two_sided = wire;
   m->use_wire = wire;
-  m->wire_size = wire ? 1.5f : 1.0f;
-  std::snprintf(m->texture1_map.name, sizeof m->texture1_map.name, "%s", texture);
+  m->wire_size = wire ? row.wireWidth : 1.0f;
+  std::snprintf(m->texture1_map.name, sizeof m->texture1_map.name, "%s", row.texture);
   m->texture1_map.percent = 1.0f;
   m->texture1_map.scale[0] = m->texture1_map.scale[1] = 1.0f;
   return m;
-}
-
-const char* textureOf(const char* material) {
-  for (const MaterialTexture& t : kMaterialTextures)
-    if (std::strcmp(t.material, material) == 0) return t.file;
-  return "";
 }
 
 // The demo places lights under a −90° turn about x and before the camera, so
@@ -367,6 +360,11 @@ class SceneWriter {
   Lib3dsFile* get() { return file; }
 
   bool addMesh(const char* name, const MeshBuilder& builder) {
+    if (!findMaterial(builder.materialName().c_str())) {
+      std::fprintf(stderr, "make_scene: mesh %s uses material %s, which content_registry.h lacks\n", name,
+                   builder.materialName().c_str());
+      return false;
+    }
     if (builder.maxFacesPerPoint() > 128) {
       std::fprintf(stderr, "make_scene: a point of %s is shared by more than 128 faces\n",
                    name);
@@ -441,16 +439,9 @@ bool buildScene(SceneWriter& scene) {
   file->segment_to = kLoopFrames;
   file->current_frame = 0;
 
-  // Materials (lib3ds keeps them sorted by name).
-  lib3ds_file_insert_material(file, makeMaterial("Beton", textureOf("Beton"), {0.72f, 0.7f, 0.68f}, 0, false));
-  lib3ds_file_insert_material(file, makeMaterial("Drewno", textureOf("Drewno"), {1, 0.95f, 0.9f}, 0, false));
-  lib3ds_file_insert_material(file, makeMaterial("Kafle", textureOf("Kafle"), {0.85f, 0.85f, 0.85f}, 0, false));
-  lib3ds_file_insert_material(file, makeMaterial("Marmur", textureOf("Marmur"), {0.8f, 0.77f, 0.74f}, 0, false));
-  lib3ds_file_insert_material(file, makeMaterial("Metal", textureOf("Metal"), {0.85f, 0.92f, 1}, 0, false));
-  lib3ds_file_insert_material(file, makeMaterial("Neon", textureOf("Neon"), {1, 1, 1}, 0, true));
-  lib3ds_file_insert_material(file, makeMaterial("Niebo", textureOf("Niebo"), {0.55f, 0.55f, 0.6f}, 0, false));
-  lib3ds_file_insert_material(file, makeMaterial("Szklo", textureOf("Szklo"), {0.9f, 1, 1}, 0.5f, false));
-  lib3ds_file_insert_material(file, makeMaterial("Zloto", textureOf("Metal"), {1, 0.78f, 0.38f}, 0, false));
+  // Materials, one per row of the registry (lib3ds keeps them sorted by
+  // name).
+  for (const MaterialRow& row : kMaterials) lib3ds_file_insert_material(file, makeMaterial(row));
 
   // Lights, fixed to the viewer. Spot lights first in name order: each takes
   // an OpenGL light of its own, and the omni light, last, takes the next.
