@@ -1,4 +1,4 @@
-// loop_figures [options] FOLDER: the figures of a capture made with
+// loop_figures [options] [FOLDER]: the figures of a capture made with
 // `quorvindalex-capture --png`: FOLDER holds frame00001.png ... and
 // audio.wav. It prints how the scene's picture changes from frame to frame
 // (cuts, the share of near-white pixels), how that change follows the
@@ -12,7 +12,10 @@
 //                      around the wrap are reported
 //   --section-seconds S  the length of a section of the music (default 7.68)
 //   --music WAV        measure the music of this WAV (one loop, such as the
-//                      build's content/jingle.wav) instead of audio.wav
+//                      build's content/jingle.wav) instead of audio.wav;
+//                      without a FOLDER, only the music
+//   --series FILE      also write each frame's onset, change and near-white
+//                      share to FILE, one line a frame, for a closer look
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +113,7 @@ struct Options {
   long loopFrames = 0;
   double sectionSeconds = 7.68;
   std::string music;
+  std::string series;
 };
 
 bool parse(int argc, char** argv, Options* o) {
@@ -126,6 +130,8 @@ bool parse(int argc, char** argv, Options* o) {
       o->sectionSeconds = std::atof(value);
     } else if (arg == "--music" && value) {
       o->music = value;
+    } else if (arg == "--series" && value) {
+      o->series = value;
     } else if (arg[0] != '-' && o->folder.empty()) {
       o->folder = arg;
       continue;
@@ -134,7 +140,7 @@ bool parse(int argc, char** argv, Options* o) {
     }
     ++i;
   }
-  return !o->folder.empty() && o->fps > 0 && o->sectionSeconds > 0;
+  return (!o->folder.empty() || !o->music.empty()) && o->fps > 0 && o->sectionSeconds > 0;
 }
 
 std::string frameList(const std::vector<std::size_t>& frames, std::size_t most) {
@@ -169,17 +175,9 @@ void reportWrap(const Options& o, const std::vector<double>& change) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options o;
-  if (!parse(argc, argv, &o)) {
-    std::fprintf(stderr,
-                 "usage: loop_figures [--fps N] [--start S] [--loop-frames L] [--section-seconds S] "
-                 "[--music WAV] FOLDER\n");
-    return 2;
-  }
-
+// The picture's figures, and how its change follows the music's onsets in
+// the capture's audio.wav.
+bool reportPicture(const Options& o) {
   // change[i]: from frame i to frame i + 1 (0-based), the last one from the
   // last frame back to the first (a whole loop read circularly).
   std::vector<double> change;
@@ -195,7 +193,7 @@ int main(int argc, char** argv) {
   }
   if (frames < 2) {
     std::fprintf(stderr, "loop_figures: no frames in %s\n", o.folder.c_str());
-    return 1;
+    return false;
   }
   const bool wholeLoop = o.fps == kTicksPerSecond && (o.loopFrames == 0 || long(frames) == o.loopFrames);
   if (wholeLoop) change.push_back(loopfig::meanChange(previous, first));
@@ -231,7 +229,7 @@ int main(int argc, char** argv) {
   int rate = 0;
   if (!readWav(o.folder + "/audio.wav", &capturedSound, &rate)) {
     std::fprintf(stderr, "loop_figures: no 16-bit stereo audio.wav in %s\n", o.folder.c_str());
-    return 1;
+    return false;
   }
   // The onset of frame i lies in the samples frame i carries; the picture
   // answers it with the change from frame i - 1 to i or later.
@@ -259,16 +257,29 @@ int main(int argc, char** argv) {
               100.0 * loopfig::periodicShare(change, beatFrames));
 
   if (o.fps != kTicksPerSecond && o.loopFrames > 0) reportWrap(o, change);
-
-  std::vector<std::int16_t> music;
-  int musicRate = rate;
-  if (!o.music.empty()) {
-    if (!readWav(o.music, &music, &musicRate)) {
-      std::fprintf(stderr, "loop_figures: %s is not a 16-bit stereo WAV\n", o.music.c_str());
-      return 1;
+  if (!o.series.empty()) {
+    std::FILE* f = std::fopen(o.series.c_str(), "w");
+    if (!f) {
+      std::fprintf(stderr, "loop_figures: cannot write %s\n", o.series.c_str());
+      return false;
     }
-  } else {
-    music = capturedSound;
+    std::fprintf(f, "# frame onset change-into-frame near-white\n");
+    for (std::size_t i = 0; i < frames; ++i)
+      std::fprintf(f, "%zu %.2f %.3f %.4f\n", i + 1, onset[i], arriving[i], white[i]);
+    std::fclose(f);
+  }
+
+  return true;
+}
+
+// The music's stereo image, quietest stretch and sections.
+bool reportMusic(const Options& o) {
+  std::vector<std::int16_t> music;
+  int musicRate = 0;
+  const std::string path = o.music.empty() ? o.folder + "/audio.wav" : o.music;
+  if (!readWav(path, &music, &musicRate)) {
+    std::fprintf(stderr, "loop_figures: %s is not a 16-bit stereo WAV\n", path.c_str());
+    return false;
   }
   const std::size_t musicFrames = music.size() / 2;
   std::printf("music: %s, %.2f s\n", o.music.empty() ? "audio.wav" : o.music.c_str(),
@@ -285,5 +296,21 @@ int main(int argc, char** argv) {
     std::printf(" %.1f/%.0f", loopfig::rmsDbfs(music, s, section),
                 loopfig::spectralCentroidHz(music, musicRate, s, section));
   std::printf("\n");
-  return 0;
+  return true;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parse(argc, argv, &o)) {
+    std::fprintf(stderr,
+                 "usage: loop_figures [--fps N] [--start S] [--loop-frames L] [--section-seconds S] "
+                 "[--music WAV] [--series FILE] [FOLDER]\n");
+    return 2;
+  }
+  if (!o.folder.empty() && !reportPicture(o)) return 1;
+  return reportMusic(o) ? 0 : 1;
+}
+
+
