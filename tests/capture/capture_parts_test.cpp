@@ -13,6 +13,7 @@
 #include "archive/archive.h"
 #include "capture_options.h"
 #include "capture_session.h"
+#include "content_entries.h"
 #include "frame_files.h"
 #include "frame_sink.h"
 #include "offline_music.h"
@@ -226,14 +227,16 @@ TEST(OfflineMusic, FrameByFrameEqualsOneDirectRenderAcrossTheLoop) {
   const std::vector<std::uint8_t> module = builtMusic();
   ASSERT_FALSE(module.empty()) << "no jingle.mo3 in " QV_BINARY_DIR "/tamrik.qvo";
   // A loop and a half: the song wraps round once, as in the demo.
-  const long videoFrames = 1536 + 768;
+  const long loop = builtLoopFrames();
+  ASSERT_GT(loop, 0) << "no scene in the built archive";
+  const long videoFrames = loop + loop / 2;
   const std::vector<std::int16_t> captured = renderByVideoFrames(module, videoFrames);
   ASSERT_EQ(captured.size(), std::size_t(videoFrames) * 882 * 2);
   const std::vector<std::int16_t> direct = directRender(module, std::size_t(videoFrames) * 882);
   ASSERT_EQ(direct.size(), captured.size());
   EXPECT_EQ(firstDifference(captured, direct), captured.size());
   // The song is not silent where the loop comes round again.
-  const std::size_t wrap = std::size_t(1536) * 882 * 2;
+  const std::size_t wrap = std::size_t(loop) * 882 * 2;
   int loud = 0;
   for (std::size_t i = wrap; i < wrap + 44100 * 2; ++i) loud += captured[i] > 1000 || captured[i] < -1000;
   EXPECT_GT(loud, 100);
@@ -279,7 +282,9 @@ TEST(Soundtrack, SplitsTheMusicExactlyAmongFramesAtEveryRate) {
 TEST(OfflineMusic, SkippingAheadGivesTheSamplesRenderingWouldHaveReached) {
   const std::vector<std::uint8_t> module = builtMusic();
   ASSERT_FALSE(module.empty()) << "no jingle.mo3 in " QV_BINARY_DIR "/tamrik.qvo";
-  const std::size_t pass = 1536 * 882;  // 30.72 s: the song's length
+  // The song's length: the scene's loop, 882 samples a tick.
+  const std::size_t pass = std::size_t(builtLoopFrames()) * 882;
+  ASSERT_GT(pass, 0u) << "no scene in the built archive";
   const std::size_t window = 44100;
   const std::vector<std::int16_t> direct = directRender(module, 3 * pass + window);
   ASSERT_EQ(direct.size(), (3 * pass + window) * 2);

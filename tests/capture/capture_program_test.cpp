@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "demo/demo_objects.h"
 #include "platform/music_output.h"
 #include "platform/periodic_timer.h"
+#include "content_entries.h"
 #include "temp_dir.h"
 
 extern char** environ;
@@ -217,9 +219,10 @@ std::vector<std::uint8_t> pcmOf(const std::string& folder) {
 }
 
 // A capture that starts later shows what a capture from the beginning shows
-// then, with its sound; a month on it shows what 768 s on shows (the scene's
-// 30.72 s and the strip's 56 s loops both fit into 2592000 - 768 s), pixel
-// for pixel and sample for sample.
+// then, with its sound; a month on it shows what it shows as far into the
+// picture's repeat (the scene's loop, which the music shares, and the
+// strip's 56 s, 2800 ticks, come round together), pixel for pixel and
+// sample for sample.
 TEST(CaptureProgram, AStartLaterShowsAndPlaysWhatTheDemoDoesThen) {
   TempDir dir;
   const CaptureRun fromZero = capture(dir, "", "--png -n 103 -o '" + dir.file("zero") + "'");
@@ -236,12 +239,20 @@ TEST(CaptureProgram, AStartLaterShowsAndPlaysWhatTheDemoDoesThen) {
   EXPECT_TRUE(pcmOf(dir.file("later")) ==
               std::vector<std::uint8_t>(zeroPcm.begin() + 100 * 882 * 4, zeroPcm.end()));
 
-  const CaptureRun minutes = capture(dir, "", "--png -n 3 --start 768 -o '" + dir.file("minutes") + "'");
+  const std::uint64_t loop = std::uint64_t(builtLoopFrames());
+  ASSERT_GT(loop, 0u) << "no scene in the built archive";
+  const std::uint64_t repeat = loop / std::gcd(loop, std::uint64_t(2800)) * 2800;  // in ticks
+  const std::uint64_t month = 2592000;
+  const std::uint64_t same = month * 50 % repeat;
+  ASSERT_EQ(same % 50, 0u) << "a month into the repeat is not a whole second";
+  const CaptureRun minutes = capture(dir, "", "--png -n 3 --start " + std::to_string(same / 50) + " -o '" +
+                                                   dir.file("minutes") + "'");
   ASSERT_EQ(minutes.exitCode, 0) << minutes.err;
-  const CaptureRun month = capture(dir, "", "--png -n 3 --start 2592000 -o '" + dir.file("month") + "'");
-  ASSERT_EQ(month.exitCode, 0) << month.err;
-  EXPECT_NE(hashLine(month.out), "");
-  EXPECT_EQ(hashLine(month.out), hashLine(minutes.out));
+  const CaptureRun aMonthOn = capture(dir, "", "--png -n 3 --start " + std::to_string(month) + " -o '" +
+                                                  dir.file("month") + "'");
+  ASSERT_EQ(aMonthOn.exitCode, 0) << aMonthOn.err;
+  EXPECT_NE(hashLine(aMonthOn.out), "");
+  EXPECT_EQ(hashLine(aMonthOn.out), hashLine(minutes.out));
   for (int n = 1; n <= 3; ++n) {
     EXPECT_TRUE(readFileBytes(framePng(dir.file("month"), n)) ==
                 readFileBytes(framePng(dir.file("minutes"), n)))

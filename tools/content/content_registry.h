@@ -41,8 +41,8 @@ constexpr MaterialRow kMaterials[] = {
     {"Marmur", "marmur.jpg", TextureFormat::JpegGrey, drawMarble, {0.8f, 0.77f, 0.74f}, 0, 0},
     {"Metal", "metal.jpg", TextureFormat::Jpeg420, drawMetal, {0.85f, 0.92f, 1}, 0, 0},
     {"Neon", "neon.jpg", TextureFormat::Jpeg420Restart, drawNeon, {1, 1, 1}, 0, 2},
-    {"Niebo", "niebo.jpg", TextureFormat::Jpeg420, drawSky, {0.55f, 0.55f, 0.6f}, 0, 0},
-    {"Szklo", "szklo.png", TextureFormat::PngPalette, drawGlass, {0.9f, 1, 1}, 0.5f, 0},
+    {"Niebo", "niebo.jpg", TextureFormat::Jpeg420, drawSky, {0.95f, 0.95f, 1.0f}, 0, 0},
+    {"Szklo", "szklo.png", TextureFormat::PngPalette, drawGlass, {0.9f, 1, 1}, 0.6f, 0},
     {"Zloto", "zloto.jpg", TextureFormat::Jpeg444, drawGold, {1, 0.85f, 0.6f}, 0, 0},
 };
 

@@ -12,28 +12,33 @@ constexpr int kGlassLevels = 32;
 }  // namespace
 
 
-// Terracotta and cream floor tiles, eight to a side, with grout lines.
+// Sand-coloured floor tiles, eight to a side, each a little lighter or
+// darker than its neighbours, with thin grout and a small terracotta inlay
+// where four tiles meet: calm enough to move over, detailed enough to read
+// the distance by.
 TextureArt drawTiles() {
   Picture p(kSide, kSide);
   const int tile = kSide / 8;
-  const Rgb terracotta{0.72f, 0.36f, 0.22f};
-  const Rgb cream{0.93f, 0.86f, 0.70f};
-  const Rgb grout{0.30f, 0.27f, 0.25f};
+  const Rgb sand{0.80f, 0.70f, 0.54f};
+  const Rgb terracotta{0.62f, 0.33f, 0.23f};
+  const Rgb grout{0.42f, 0.37f, 0.32f};
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       int tx = x / tile;
       int ty = y / tile;
-      Rgb base = ((tx + ty) % 2) ? terracotta : cream;
       float grain = tiledFractal(x / 16.0f, y / 16.0f, kSide / 16, 4, 11);
-      float shade = 0.82f + 0.3f * grain + 0.08f * (hash01(tx, ty, 5) - 0.5f);
-      Rgb c = scale(base, shade);
+      float shade = 0.86f + 0.22f * grain + 0.12f * (hash01(tx, ty, 5) - 0.5f);
+      Rgb c = scale(sand, shade);
+      // The inlay: a diamond centred on the corner the tiles share.
+      int cx = (x + tile / 2) % tile - tile / 2;
+      int cy = (y + tile / 2) % tile - tile / 2;
+      float diamond = std::fabs(float(cx) + 0.5f) + std::fabs(float(cy) + 0.5f);
+      if (diamond < 6.0f) c = scale(terracotta, 0.9f + 0.2f * grain);
+      else if (diamond < 7.0f) c = mix(c, grout, 0.6f);
       int gx = x % tile;
       int gy = y % tile;
       int edge = std::min(std::min(gx, tile - 1 - gx), std::min(gy, tile - 1 - gy));
-      if (edge < 1)
-        c = grout;
-      else if (edge < 3)
-        c = mix(grout, c, 0.55f + 0.2f * float(edge - 1));
+      if (edge < 1 && diamond >= 7.0f) c = mix(c, grout, 0.8f);
       p.at(x, y) = c;
     }
   return {p, {}, {}};
@@ -61,10 +66,10 @@ TextureArt drawGlass() {
   }
   for (int h = 0; h < 6; ++h)
     for (int level = 0; level < kGlassLevels; ++level) {
-      float k = 0.5f + 0.55f * float(level) / float(kGlassLevels - 1);
-      palette->push_back({std::uint8_t(std::lround(clamp01(hues[h].r * k + 0.08f) * 255)),
-                          std::uint8_t(std::lround(clamp01(hues[h].g * k + 0.08f) * 255)),
-                          std::uint8_t(std::lround(clamp01(hues[h].b * k + 0.08f) * 255)),
+      float k = 0.68f + 0.45f * float(level) / float(kGlassLevels - 1);
+      palette->push_back({std::uint8_t(std::lround(clamp01(hues[h].r * k + 0.14f) * 255)),
+                          std::uint8_t(std::lround(clamp01(hues[h].g * k + 0.14f) * 255)),
+                          std::uint8_t(std::lround(clamp01(hues[h].b * k + 0.14f) * 255)),
                           std::uint8_t(110 + 3 * level)});
     }
   indices->assign(std::size_t(kSide) * kSide, 0);
@@ -192,37 +197,51 @@ TextureArt drawNeon() {
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       float t = 0.5f + 0.5f * std::sin(2.0f * kPi * float(y) / float(kSide) * 2.0f);
-      float band = 0.75f + 0.25f * std::sin(2.0f * kPi * float(x) / float(kSide) * 4.0f);
+      float band = 0.86f + 0.14f * std::sin(2.0f * kPi * float(x) / float(kSide) * 4.0f);
       p.at(x, y) = scale(mix(magenta, cyan, t), band);
     }
   return {p, {}, {}};
 }
 
 // The sky dome, seen from inside: v runs from the bottom pole (0) to the top
-// (1). Dark violet ground below the horizon, a warm dusk band at it, deep
-// indigo above with soft clouds and a few stars.
+// (1), the horizon at 0.5; u goes round twice. A warm glow at the horizon
+// under rose and violet bands of thin cloud, deepening to indigo at the
+// zenith, with stars; below the horizon the evening haze, darkening but
+// never black (the floor covers most of it). 1024 texels square, so the dome
+// stays sharp across a wide shot.
 TextureArt drawSky() {
-  Picture p(kSide, kSide);
-  const Rgb ground{0.06f, 0.04f, 0.09f};
-  const Rgb dusk{0.85f, 0.42f, 0.25f};
-  const Rgb haze{0.42f, 0.25f, 0.42f};
-  const Rgb zenith{0.04f, 0.05f, 0.16f};
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      float v = 1.0f - (float(y) + 0.5f) / float(kSide);  // PNG rows run top down
-      float h = (v - 0.5f) * 2.0f;                         // -1 bottom, 0 horizon, 1 top
+  const int side = 1024;
+  Picture p(side, side);
+  struct Stop {
+    float h;
+    Rgb colour;
+  };
+  const Stop above[] = {{0.0f, {1.0f, 0.66f, 0.44f}},  {0.04f, {0.96f, 0.55f, 0.44f}},
+                        {0.14f, {0.66f, 0.38f, 0.52f}}, {0.32f, {0.30f, 0.20f, 0.44f}},
+                        {0.6f, {0.11f, 0.10f, 0.28f}},  {1.0f, {0.05f, 0.06f, 0.18f}}};
+  const Stop below[] = {{0.0f, {0.90f, 0.60f, 0.44f}}, {0.12f, {0.62f, 0.42f, 0.38f}}, {1.0f, {0.26f, 0.19f, 0.22f}}};
+  auto gradient = [](const Stop* stops, int n, float h) {
+    for (int i = 0; i + 1 < n; ++i)
+      if (h <= stops[i + 1].h) return mix(stops[i].colour, stops[i + 1].colour, smoothstep(stops[i].h, stops[i + 1].h, h));
+    return stops[n - 1].colour;
+  };
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      float v = 1.0f - (float(y) + 0.5f) / float(side);  // rows run top down
+      float h = (v - 0.5f) * 2.0f;                        // -1 bottom, 0 horizon, 1 top
       Rgb c;
       if (h < 0.0f) {
-        c = mix(dusk, ground, smoothstep(0.0f, 0.08f, -h));
+        c = gradient(below, 3, -h);
       } else {
-        c = mix(dusk, haze, smoothstep(0.0f, 0.12f, h));
-        c = mix(c, zenith, smoothstep(0.08f, 0.6f, h));
-        float cloud = tiledFractal(x / 32.0f, y / 16.0f, kSide / 32, 4, 71);
-        float band = smoothstep(0.02f, 0.15f, h) * (1.0f - smoothstep(0.3f, 0.55f, h));
-        c = mix(c, Rgb{0.55f, 0.32f, 0.45f}, band * smoothstep(0.45f, 0.8f, cloud) * 0.7f);
-        if (h > 0.25f && hash01(x, y, 73) > 0.994f) {
-          float twinkle = 0.6f + 0.4f * hash01(x, y, 75);
-          c = mix(c, Rgb{1.0f, 0.95f, 0.85f}, twinkle);
+        c = gradient(above, 6, h);
+        // Streaks of cloud, long across the sky, lit rose from below.
+        float cloud = tiledFractal(x / 64.0f, y / 10.0f, side / 64, 5, 71);
+        float band = smoothstep(0.015f, 0.06f, h) * (1.0f - smoothstep(0.22f, 0.4f, h));
+        float amount = band * smoothstep(0.5f, 0.78f, cloud);
+        c = mix(c, mix(Rgb{1.0f, 0.62f, 0.55f}, Rgb{0.5f, 0.3f, 0.5f}, smoothstep(0.0f, 0.3f, h)), amount * 0.75f);
+        if (h > 0.2f && amount < 0.05f && hash01(x, y, 73) > 0.9985f) {
+          float twinkle = (0.5f + 0.5f * hash01(x, y, 75)) * smoothstep(0.2f, 0.45f, h);
+          c = mix(c, Rgb{1.0f, 0.96f, 0.88f}, twinkle);
         }
       }
       p.at(x, y) = c;

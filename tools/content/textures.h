@@ -19,7 +19,7 @@ struct TextureArt {
   std::vector<PaletteEntry> palette;
 };
 
-TextureArt drawTiles();     // terracotta and cream floor tiles
+TextureArt drawTiles();     // sand-coloured floor tiles with terracotta inlays
 TextureArt drawGlass();     // stained glass in a palette with transparency
 TextureArt drawConcrete();  // weathered grey concrete
 TextureArt drawMetal();     // brushed steel panels with rivets
