@@ -227,17 +227,22 @@ TEST(CaptureProgram, AStartLaterShowsAndPlaysWhatTheDemoDoesThen) {
   TempDir dir;
   const CaptureRun fromZero = capture(dir, "", "--png -n 103 -o '" + dir.file("zero") + "'");
   ASSERT_EQ(fromZero.exitCode, 0) << fromZero.err;
-  const CaptureRun later = capture(dir, "", "--png -n 3 --start 2 -o '" + dir.file("later") + "'");
-  ASSERT_EQ(later.exitCode, 0) << later.err;
-  for (int n = 1; n <= 3; ++n) {
-    EXPECT_TRUE(readFileBytes(framePng(dir.file("later"), n)) ==
-                readFileBytes(framePng(dir.file("zero"), 100 + n)))
-        << "frame " << n;
-  }
   const std::vector<std::uint8_t> zeroPcm = pcmOf(dir.file("zero"));
   ASSERT_EQ(zeroPcm.size(), 103u * 882 * 4);
-  EXPECT_TRUE(pcmOf(dir.file("later")) ==
-              std::vector<std::uint8_t>(zeroPcm.begin() + 100 * 882 * 4, zeroPcm.end()));
+  // Whole seconds, and a start in hundredths (a section of the music begins
+  // every 7.68 s, so a content author starts on one).
+  for (const auto& [start, ticks] : {std::pair<const char*, int>{"2", 100}, {"1.5", 75}}) {
+    SCOPED_TRACE(start);
+    const std::string folder = dir.file(std::string("later") + start);
+    const CaptureRun later = capture(dir, "", std::string("--png -n 3 --start ") + start + " -o '" + folder + "'");
+    ASSERT_EQ(later.exitCode, 0) << later.err;
+    for (int n = 1; n <= 3; ++n) {
+      EXPECT_TRUE(readFileBytes(framePng(folder, n)) == readFileBytes(framePng(dir.file("zero"), ticks + n)))
+          << "frame " << n;
+    }
+    EXPECT_TRUE(pcmOf(folder) == std::vector<std::uint8_t>(zeroPcm.begin() + ticks * 882 * 4,
+                                                          zeroPcm.begin() + (ticks + 3) * 882 * 4));
+  }
 
   const std::uint64_t loop = std::uint64_t(builtLoopFrames());
   ASSERT_GT(loop, 0u) << "no scene in the built archive";

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 const char* const kCaptureUsage =
     "usage: quorvindalex-capture [options]\n"
@@ -13,7 +14,8 @@ const char* const kCaptureUsage =
     "                      the folder for the frames (default quorvindalex-frames)\n"
     "  -n, --frames N      frames to capture (default: one loop)\n"
     "  -s, --scale K       enlarge 512x256 K times, nearest neighbour (1..8)\n"
-    "      --start SECONDS start that long after the demo's start (default 0)\n"
+    "      --start SECONDS start that long after the demo's start (default 0), in\n"
+    "                      steps of 0.02 s: 7.68 is where the second section begins\n"
     "      --fps N         frames per second, 1..240 (default 50, one per clock tick)\n"
     "      --png           numbered PNG frames and audio.wav instead of an mp4\n"
     "      --still N       also save frame N as a PNG beside the mp4 (repeatable)\n"
@@ -34,6 +36,24 @@ bool parseNumber(const char* text, long long low, long long high, long long* val
   long long parsed = std::strtoll(text, &end, 10);
   if (errno != 0 || *end != '\0' || parsed < low || parsed > high) return false;
   *value = parsed;
+  return true;
+}
+
+// Seconds as "S" or "S.F" with one or two decimals, a whole number of 20 ms
+// ticks, from 0 to `most` seconds: the ticks.
+bool parseSecondsInTicks(const char* text, long long most, long long* ticks) {
+  if (!text) return false;
+  const char* dot = std::strchr(text, '.');
+  const std::string whole = dot ? std::string(text, std::size_t(dot - text)) : std::string(text);
+  const std::string decimals = dot ? std::string(dot + 1) : std::string();
+  long long seconds = 0;
+  if (!parseNumber(whole.c_str(), 0LL, most, &seconds)) return false;
+  if (dot && (decimals.empty() || decimals.size() > 2)) return false;
+  for (char c : decimals)
+    if (c < '0' || c > '9') return false;
+  const long long hundredths = decimals.empty() ? 0 : std::stoll(decimals) * (decimals.size() == 1 ? 10 : 1);
+  if (hundredths % 2 != 0 || (seconds == most && hundredths > 0)) return false;
+  *ticks = seconds * 50 + hundredths / 2;
   return true;
 }
 
@@ -95,9 +115,9 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
       ++i;
     } else if (arg == "--start") {
       if (!needValue()) return false;
-      if (!parseNumber(value, 0LL, kMaxCaptureStart, &parsed.start)) {
-        *error = "--start takes whole seconds from 0 to " + std::to_string(kMaxCaptureStart) + ", not \"" +
-                 value + "\"";
+      if (!parseSecondsInTicks(value, kMaxCaptureStart, &parsed.startTicks)) {
+        *error = "--start takes seconds from 0 to " + std::to_string(kMaxCaptureStart) +
+                 " in steps of 0.02 (a tick of the clock), such as 7.68, not \"" + value + "\"";
         return false;
       }
       ++i;

@@ -225,11 +225,11 @@ bool frameCount(const ManualClock& clock, const CaptureOptions& options, long* f
   return true;
 }
 
-// The music the demo set up, from where the demo's music is `start` seconds
-// after it began. Without it, or with one libopenmpt refuses, the demo plays
+// The music the demo set up, from where the demo's music is `startTicks`
+// ticks after it began. Without it, or with one libopenmpt refuses, the demo plays
 // silence, and so the capture's sound is silence of the same length; a line
 // says so.
-void openMusic(OfflineMusic& music, long long start) {
+void openMusic(OfflineMusic& music, long long startTicks) {
   if (!musicData || !archive) {
     std::fprintf(stderr, "quorvindalex-capture: no music: tamrik.qvo holds no \"jingle.mo3\"; "
                          "the sound is silent, as in the demo\n");
@@ -237,7 +237,7 @@ void openMusic(OfflineMusic& music, long long start) {
     std::fprintf(stderr, "quorvindalex-capture: no music: \"jingle.mo3\" in tamrik.qvo does not load; "
                          "the sound is silent, as in the demo\n");
   } else {
-    music.skip(std::uint64_t(start) * kCaptureSampleRate);
+    music.skip(std::uint64_t(startTicks) * (kCaptureSampleRate / kCaptureFrameRate));
   }
 }
 
@@ -250,16 +250,16 @@ void tickTo(ManualClock& clock, std::uint64_t tick) {
   }
 }
 
-// Where frame n (from 1) lies at `fps` frames per second from `start`
-// seconds: the clock's tick and the nanoseconds into it.
+// Where frame n (from 1) lies at `fps` frames per second from `startTicks`
+// ticks: the clock's tick and the nanoseconds into it.
 struct FrameTime {
   std::uint64_t tick;
   std::int64_t intoTick;
 };
-FrameTime frameTime(long long start, int fps, long n) {
+FrameTime frameTime(long long startTicks, int fps, long n) {
   const std::uint64_t fiftieths = std::uint64_t(n) * kCaptureFrameRate;
   const std::uint64_t rest = fiftieths % std::uint64_t(fps);
-  return {std::uint64_t(start) * kCaptureFrameRate + fiftieths / std::uint64_t(fps),
+  return {std::uint64_t(startTicks) + fiftieths / std::uint64_t(fps),
           std::int64_t((rest * std::uint64_t(kTickNs) + std::uint64_t(fps) / 2) / std::uint64_t(fps))};
 }
 
@@ -267,8 +267,8 @@ FrameTime frameTime(long long start, int fps, long n) {
 // up to it at once, as the demo's clock would stand after running that long.
 // A frame drawn at a tick shows the scene's pose of the draw before it, so
 // a start past 0 draws once at the start first, as the demo did then.
-void startAt(long long start) {
-  const std::uint64_t tick = std::uint64_t(start) * kCaptureFrameRate;
+void startAt(long long startTicks) {
+  const std::uint64_t tick = std::uint64_t(startTicks);
   if (tick == 0) return;
   captureTime = std::int64_t(tick) * kTickNs;
   advanceClock(tick);
@@ -284,7 +284,7 @@ bool captureFrames(ManualClock& clock, const CaptureOptions& options, FrameSink&
   std::vector<std::uint8_t> picture(bottomUp.size());
   Fnv1a videoHash;
   Progress shown(progress, frames, options.fps);
-  startAt(options.start);
+  startAt(options.startTicks);
   const CaptureClock::time_point start = CaptureClock::now();
   bool written = true;
   for (long n = 1; written && n <= frames; ++n) {
@@ -295,7 +295,7 @@ bool captureFrames(ManualClock& clock, const CaptureOptions& options, FrameSink&
     }
     CaptureClock::time_point t = CaptureClock::now();
     handleWaitingMessages();
-    const FrameTime at = frameTime(options.start, options.fps, n);
+    const FrameTime at = frameTime(options.startTicks, options.fps, n);
     tickTo(clock, at.tick);
     captureTime = std::int64_t(at.tick) * kTickNs + at.intoTick;
     renderFrame();
@@ -355,7 +355,7 @@ bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stat
   long frames = 0;
   bool captured = frameCount(clock, options, &frames, error);
   if (captured) {
-    openMusic(music, options.start);
+    openMusic(music, options.startTicks);
     captured = sink->open(frames, error);
   }
   const CaptureClock::time_point start = CaptureClock::now();
