@@ -4,9 +4,10 @@
 // four fifths of full), screened over it so that it never clips. "ile" is
 // a texture step of about one pixel across; the vertical step is twice it,
 // the picture being half as tall as wide. Four samples on the diagonals 1.5
-// pixels out soften the dithered glass and give the halo's core; eight on a
-// ring 4.5 pixels out spread it. Each sample falls between texels, so the
-// texture's filter averages four of them for it.
+// pixels out soften the dithered glass and give the halo's core; four on
+// the axes 4 pixels out spread it. Each sample falls between texels, so the
+// texture's filter averages four of them for it. Nine samples keep it cheap
+// on a software renderer, where this pass covers most of the screen.
 
 uniform sampler2D picture;
 uniform float ile;
@@ -17,9 +18,9 @@ vec3 brightPart(vec3 colour)
     return colour * smoothstep(0.8, 0.98, strongest);
 }
 
-vec3 ringSample(vec2 centre, vec2 offset)
+vec3 brightAt(vec2 at)
 {
-    return brightPart(texture2D(picture, centre + offset).rgb);
+    return brightPart(texture2D(picture, at).rgb);
 }
 
 void main()
@@ -36,14 +37,10 @@ void main()
     vec3 soft = mix(base, (a + b + c + d) * 0.25, 0.25);
     vec3 core = (brightPart(a) + brightPart(b) + brightPart(c) + brightPart(d)) * 0.25;
 
-    vec2 far = pixel * 4.5;
-    vec2 diagonal = far * 0.7071;
-    vec3 ring = ringSample(centre, vec2(far.x, 0.0)) + ringSample(centre, vec2(-far.x, 0.0)) +
-                ringSample(centre, vec2(0.0, far.y)) + ringSample(centre, vec2(0.0, -far.y)) +
-                ringSample(centre, diagonal) + ringSample(centre, -diagonal) +
-                ringSample(centre, vec2(diagonal.x, -diagonal.y)) +
-                ringSample(centre, vec2(-diagonal.x, diagonal.y));
+    vec2 far = pixel * 4.0;
+    vec3 ring = brightAt(centre + vec2(far.x, 0.0)) + brightAt(centre - vec2(far.x, 0.0)) +
+                brightAt(centre + vec2(0.0, far.y)) + brightAt(centre - vec2(0.0, far.y));
 
-    vec3 halo = core * 0.55 + ring * (0.5 / 8.0);
+    vec3 halo = core * 0.55 + ring * (0.5 / 4.0);
     gl_FragColor = vec4(1.0 - (1.0 - soft) * (1.0 - halo), 1.0);
 }

@@ -27,12 +27,12 @@ float ditherThreshold()
     return (rank + 0.5) / 4.0;
 }
 
-// Each channel as it is up to 0.7, then 0.3 more at most, approached
-// exponentially with the slope it had at the knee.
+// Each channel as it is up to 0.7, then 0.3 more at most, approached as
+// t / (1 + t) approaches 1, with the slope it had at the knee.
 vec3 toneCurve(vec3 c)
 {
-    vec3 over = max(c - 0.7, 0.0);
-    return min(c, 0.7) + 0.3 * (1.0 - exp(-over / 0.3));
+    vec3 over = max(c - 0.7, 0.0) / 0.3;
+    return min(c, 0.7) + 0.3 * over / (1.0 + over);
 }
 
 void main()

@@ -48,6 +48,9 @@ bool Direction::take(const music::CueList& cues, std::string* error) {
   // section starts.
   for (std::size_t s = 1; s < sectionStarts.size(); ++s) cuts.push_back(sectionStarts[s]);
   for (const Cue& c : cues.cues) {
+    // The loop's first frame carries no hit: across the seam the motion
+    // runs on as across any other step.
+    if (c.tick % loop == 0 && c.kind != CueKind::SectionStart) continue;
     if (c.kind == CueKind::Kick) kicks.push_back({c.tick, c.strength});
     if (c.kind == CueKind::Snare) snares.push_back({c.tick, c.strength});
     if (c.kind == CueKind::Bell) chimes.push_back({c.tick, c.strength});
@@ -120,8 +123,9 @@ Direction::ShotPose Direction::shotPose(float frame) const {
       break;
     }
     case music::kBuild:
-      // Low along the floor past the columns, looking up, gathering speed.
-      pose.position = orbit(64.0f - 6.0f * w, 2.6f + 1.6f * w + 0.8f * w * w + other, 8.0f + 4.0f * w);
+      // Low along the floor between two columns, looking up at the machine
+      // against the sky, gathering speed.
+      pose.position = orbit(64.0f - 6.0f * w, 2.72f + 0.5f * w + 0.34f * w * w + other, 8.0f + 4.0f * w);
       pose.target = {0, 0, 44.0f - 4.0f * w};
       pose.roll = -0.06f;
       break;
@@ -138,11 +142,11 @@ Direction::ShotPose Direction::shotPose(float frame) const {
         pose.target = {0, 0, 38};
         pose.roll = 0.5f * w;
       } else {
-        // Inside the cage, tilted, looking past the orb at the rings and
-        // their spheres.
-        pose.position = orbit(33.0f - 3.0f * w, 3.9f + 0.9f * w, 52.0f - 6.0f * w);
-        pose.target = kCentre + orbit(9.0f, 3.9f + 0.9f * w + 2.0f, 6.0f);
-        pose.roll = 0.35f;
+        // Low outside the cage, tilted, the rings turning against the sky
+        // above.
+        pose.position = orbit(48.0f - 4.0f * w, 3.9f + 0.9f * w, 26.0f + 4.0f * w);
+        pose.target = kCentre + Vec3{0, 0, 12.0f};
+        pose.roll = 0.3f;
       }
       break;
     case music::kBreakdown:

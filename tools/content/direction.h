@@ -16,6 +16,8 @@
 //   cage, the spheres and the orb more gently; every crash springs the
 //   cage's panels open, the loud ones send a shockwave ring out through the
 //   camera, and the climax's first crash opens the orb around the knot.
+//   The loop's first frame carries no hit, so that the clock's wrap runs on
+//   across the seam like any other step.
 #pragma once
 
 #include <functional>

@@ -16,6 +16,11 @@
 //                      without a FOLDER, only the music
 //   --series FILE      also write each frame's onset, change and near-white
 //                      share to FILE, one line a frame, for a closer look
+//   --cuts "F ..."     the scene's cuts, by the first frame of each shot (the
+//                      build's content/shots.txt lists them): each is found
+//                      in the capture and its change set against its
+//                      neighbours', to tell a clean cut from one spread over
+//                      two frames
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +119,7 @@ struct Options {
   double sectionSeconds = 7.68;
   std::string music;
   std::string series;
+  std::vector<long> cuts;
 };
 
 bool parse(int argc, char** argv, Options* o) {
@@ -132,6 +138,13 @@ bool parse(int argc, char** argv, Options* o) {
       o->music = value;
     } else if (arg == "--series" && value) {
       o->series = value;
+    } else if (arg == "--cuts" && value) {
+      char* end = nullptr;
+      for (const char* p = value; *p; p = end) {
+        const long frame = std::strtol(p, &end, 10);
+        if (end == p) break;
+        o->cuts.push_back(frame);
+      }
     } else if (arg[0] != '-' && o->folder.empty()) {
       o->folder = arg;
       continue;
@@ -173,6 +186,37 @@ void reportWrap(const Options& o, const std::vector<double>& change) {
     std::printf("  step %zu -> %zu (pose %.2f -> %.2f): %.3f, %.2fx its neighbours\n", i + 1, i + 2, posesBefore,
                 posesAfter, change[i], m > 0 ? change[i] / m : 0.0);
   }
+}
+
+// Each of the scene's cuts in the capture: frame n (from 1) shows the pose
+// of tick (start + n / fps) * 50 - 1, so the cut into the shot that begins
+// at pose c shows in the first frame whose pose has reached c. Its change
+// against the larger of its neighbours': a cut drawn in one frame has
+// neighbours of an ordinary step, one spread over two has one nearly as
+// large as itself.
+void reportCuts(const Options& o, const std::vector<double>& change, std::size_t frames) {
+  if (o.cuts.empty()) return;
+  const long loop = o.loopFrames > 0 ? o.loopFrames : long(frames);
+  std::size_t found = 0, spread = 0;
+  double worst = 0;
+  for (std::size_t n = 2; n + 1 < frames; ++n) {
+    const double before = (o.start + double(n - 1) / o.fps) * kTicksPerSecond - 1.0;
+    const double at = (o.start + double(n) / o.fps) * kTicksPerSecond - 1.0;
+    bool cut = false;
+    for (long c : o.cuts)
+      for (long shift = 0; !cut && double(c + shift) <= at; shift += loop) cut = before < double(c + shift) && at >= double(c + shift);
+    if (!cut) continue;
+    // change[i] is the step into frame i + 2 (frames counted from 1).
+    const double into = change[n - 2];
+    const double neighbour = std::max(n >= 3 ? change[n - 3] : 0.0, change[n - 1]);
+    const double ratio = into > 0 ? neighbour / into : 0.0;
+    ++found;
+    spread += ratio > 0.5;
+    worst = std::max(worst, ratio);
+  }
+  std::printf("  the scene's cuts: %zu in the capture, %zu spread over two frames (a neighbour above half the "
+              "cut's change); largest neighbour %.2f of its cut\n",
+              found, spread, worst);
 }
 
 // The picture's figures, and how its change follows the music's onsets in
@@ -248,14 +292,20 @@ bool reportPicture(const Options& o) {
       lagAt = lag;
     }
   }
-  std::printf("  music onsets against picture change: %.3f (largest change within 0-3 frames), "
-              "best single lag %.3f at %zu frames\n",
-              windowed, bestLag, lagAt);
+  // The figure: the correlation at the best lag from 0 to 3 frames (the
+  // picture answering an onset up to three frames late). Beside it the
+  // correlation with the largest change within those frames, which also
+  // credits the frames just before an onset with its answer and so runs
+  // lower wherever the picture answers at once.
+  std::printf("  music onsets against picture change: %.3f at the best lag within 0-3 frames (%zu); "
+              "against the largest change within them %.3f\n",
+              bestLag, lagAt, windowed);
   // One beat is a quarter note at 125 beats per minute: 0.48 s.
   const double beatFrames = 0.48 * o.fps;
   std::printf("  picture change at the beat (%.0f frames) and its multiples: %.1f %%\n", beatFrames,
               100.0 * loopfig::periodicShare(change, beatFrames));
 
+  reportCuts(o, change, frames);
   if (o.fps != kTicksPerSecond && o.loopFrames > 0) reportWrap(o, change);
   if (!o.series.empty()) {
     std::FILE* f = std::fopen(o.series.c_str(), "w");
@@ -306,7 +356,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, &o)) {
     std::fprintf(stderr,
                  "usage: loop_figures [--fps N] [--start S] [--loop-frames L] [--section-seconds S] "
-                 "[--music WAV] [--series FILE] [FOLDER]\n");
+                 "[--music WAV] [--series FILE] [--cuts \"F ...\"] [FOLDER]\n");
     return 2;
   }
   if (!o.folder.empty() && !reportPicture(o)) return 1;

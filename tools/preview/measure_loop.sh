@@ -9,7 +9,8 @@
 # correlation of the music's onsets with the picture's change, the stereo
 # correlation (all and below 150 Hz), the quietest two seconds and each
 # section's RMS and spectral centroid; at 60 fps, cuts spread over two frames
-# and the steps around the wrap against their neighbours. From ffmpeg's
+# and the steps around the wrap against their neighbours; at both rates the
+# scene's own cuts (BUILD/content/shots.txt) against their neighbours. From ffmpeg's
 # ebur128 on BUILD/content/jingle.wav (one loop, the song's second pass): the
 # integrated loudness, the true peak and each section's loudness. It ends
 # with OUT/shots.png, a contact sheet of one frame from the middle of every
@@ -25,6 +26,8 @@ capture=$build/quorvindalex-capture
 figures=$build/tools/preview/loop_figures
 sheet=$build/tools/preview/make_contact_sheet
 music=$build/content/jingle.wav
+# The first frame of every shot, as the scene builder wrote them.
+cuts=$(awk '$1 == "shot" { printf "%s ", $2 }' "$build/content/shots.txt" 2>/dev/null || true)
 for tool in "$capture" "$figures" "$sheet"; do
   [ -x "$tool" ] || { echo "measure_loop.sh: $tool is not built" >&2; exit 1; }
 done
@@ -41,10 +44,10 @@ echo "== capturing $frames60 frames at 60 fps into $out/loop60"
 
 echo
 echo "== 50 fps"
-"$figures" --section-seconds "$section" --music "$music" "$out/loop50" | tee "$out/figures50.txt"
+"$figures" --section-seconds "$section" --music "$music" --cuts "$cuts" "$out/loop50" | tee "$out/figures50.txt"
 echo
 echo "== 60 fps"
-"$figures" --fps 60 --loop-frames "$frames" --section-seconds "$section" "$out/loop60" |
+"$figures" --fps 60 --loop-frames "$frames" --section-seconds "$section" --cuts "$cuts" "$out/loop60" |
   grep -v -e '^music' -e '^  stereo' -e '^  quietest' -e '^  by section' -e '^    ' | tee "$out/figures60.txt"
 
 # ffmpeg's EBU R128 meter: the summary's integrated loudness and true peak.
@@ -76,7 +79,9 @@ awk -v list="${line#*:}" 'BEGIN {
 
 # One frame from the middle of every shot: between each cut and the next,
 # the loop read round.
-cuts=$(sed -n 's/.*into frames//p' "$out/figures50.txt" | head -n 1)
+# The scene's own cuts where it lists them, else the frames the figures
+# found changing most.
+[ -n "$cuts" ] || cuts=$(sed -n 's/.*into frames//p' "$out/figures50.txt" | head -n 1)
 read -r -a starts <<< "${cuts:-1}"
 picks=()
 for ((k = 0; k < ${#starts[@]}; ++k)); do
