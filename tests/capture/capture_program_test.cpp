@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -317,6 +318,84 @@ TEST(CaptureProgram, AtSixtyFramesASecondEveryFrameMovesAndWholeTicksMatch) {
   const std::string video = probe(mp4, "v", "r_frame_rate,nb_frames");
   EXPECT_NE(video.find("r_frame_rate=60/1"), std::string::npos) << video;
   EXPECT_EQ(probedNumber(video, "nb_frames"), 12) << video;
+}
+
+// Around a cut and around the loop's wrap, at 60 frames per second: the
+// frames at whole ticks (50 pairs at each place) are the 50-per-second
+// capture's, pixel for pixel; the cut shows in one step, never as the
+// in-between of its two shots spread over two; and across the wrap the
+// scene moves on at its pace.
+TEST(CaptureProgram, AtSixtyFramesASecondCutsShowInOneStepAndWholeTicksMatch) {
+  const std::int32_t loop = builtLoopFrames();
+  const std::vector<std::int32_t> cuts = builtCuts();
+  ASSERT_GT(loop, 0) << "no scene in the built archive";
+  ASSERT_FALSE(cuts.empty()) << "the built scene has no cut";
+  // Two seconds before the first cut past two seconds in, and before the
+  // wrap. The shot beginning at frame c is first seen at tick c + 1.
+  std::int32_t cut = cuts.front();
+  for (std::int32_t c : cuts)
+    if (c > 100) {
+      cut = c;
+      break;
+    }
+  struct Place {
+    const char* name;
+    std::int32_t tick;  // the first tick of the new pose
+  } places[] = {{"a cut", cut + 1}, {"the wrap", loop + 1}};
+  TempDir dir;
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    // 103 ticks ahead: 60 frames a second then put frame 123 half-way
+    // between the two poses before the new one (tick place - 0.5), where an
+    // in-between would show, and frame 124 the first past it.
+    const std::int32_t lead = 103;
+    const std::int32_t startTick = place.tick - lead;
+    char start[32];
+    std::snprintf(start, sizeof start, "%d.%02d", startTick / 50, startTick % 50 * 2);
+    const std::string sixtyDir = dir.file(std::string("sixty-") + std::to_string(place.tick));
+    const std::string fiftyDir = dir.file(std::string("fifty-") + std::to_string(place.tick));
+    const CaptureRun sixty = capture(dir, "", std::string("--png --fps 60 -n 300 --start ") + start + " -o '" + sixtyDir + "'");
+    ASSERT_EQ(sixty.exitCode, 0) << sixty.err;
+    const CaptureRun fifty = capture(dir, "", std::string("--png -n 250 --start ") + start + " -o '" + fiftyDir + "'");
+    ASSERT_EQ(fifty.exitCode, 0) << fifty.err;
+    std::vector<double> steps;  // steps[n]: mean change of the scene from frame n to n + 1
+    std::vector<std::uint8_t> before;
+    int pairs = 0;
+    for (int n = 1; n <= 300; ++n) {
+      int w = 0, h = 0;
+      const std::vector<std::uint8_t> picture = readPng(framePng(sixtyDir, n), &w, &h);
+      ASSERT_EQ(picture.size(), std::size_t(kWidth) * kHeight * 3) << "frame " << n;
+      const std::vector<std::uint8_t> scene = columns(picture, 10, 250);
+      if (n > 1) {
+        double sum = 0;
+        for (std::size_t i = 0; i < scene.size(); ++i) sum += std::abs(int(scene[i]) - int(before[i]));
+        steps.push_back(sum / double(scene.size()));
+      }
+      before = scene;
+      if (n % 6 == 0) {
+        EXPECT_TRUE(picture == readPng(framePng(fiftyDir, n / 6 * 5), &w, &h)) << "frame " << n;
+        ++pairs;
+      }
+    }
+    EXPECT_EQ(pairs, 50);
+    // Frame n shows tick startTick + n * 50 / 60: the first frame at or past
+    // the place's tick shows the new pose, the step into it the change.
+    const int first = (lead * 60 + 49) / 50;  // the first n with n * 50 / 60 >= lead
+    const double into = steps[std::size_t(first - 2)];
+    const double beforeIt = steps[std::size_t(first - 3)], afterIt = steps[std::size_t(first - 1)];
+    std::vector<double> others(steps.begin(), steps.begin() + first - 12);
+    std::sort(others.begin(), others.end());
+    const double usual = others[others.size() / 2];
+    if (place.tick == cut + 1) {
+      EXPECT_GT(into, 4.0 * usual) << "the cut does not show";
+      EXPECT_LT(std::max(beforeIt, afterIt), 0.5 * into) << "the cut is spread over two frames";
+    } else {
+      for (double step : {beforeIt, into, afterIt}) {
+        EXPECT_GT(step, 0.7 * usual);
+        EXPECT_LT(step, 1.5 * usual);
+      }
+    }
+  }
 }
 
 TEST(CaptureProgram, WithoutADisplayItRendersTheSameFramesOnItsOwnXvfb) {

@@ -1,4 +1,5 @@
-// Shared by the content tests: the built archive and its entries.
+// Shared by the content, music and capture tests: the built archive, its
+// entries, and the loop and cuts of its scene.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +19,7 @@ Bytes archiveEntry(const std::string& name);
 // the scene is missing or unreadable. Tests take the loop from here, not
 // from a number of their own.
 std::int32_t builtLoopFrames();
+
+// The frames where the built scene's shots begin: for each cut, the second
+// of the two camera keys one frame apart, within the loop; in order.
+std::vector<std::int32_t> builtCuts();

@@ -106,6 +106,10 @@ TEST_F(ContentScene, MaterialsFitTheSlotTableAndIncludeGlassAndWire) {
     ++count;
     if (m->transparency > 0.05f && m->transparency < 0.95f) transparent = true;
     if (m->use_wire && m->two_sided) twoSidedWire = true;
+    // Lines of 1 or 2 pixels: drivers round 1.5 differently.
+    if (m->use_wire) {
+      EXPECT_TRUE(m->wire_size == 1.0f || m->wire_size == 2.0f) << m->name << " " << m->wire_size;
+    }
     std::string texture = m->texture1_map.name;
     EXPECT_GE(texture.size(), 5u) << m->name << " has no texture";
   }
