@@ -29,6 +29,17 @@ float spring(float x, float decay, float swing) {
   return x < 0.0f ? 0.0f : std::exp(-x / decay) * std::cos(x / swing);
 }
 
+// The hits' falls summed at `t`, each as strong as its hit, over the loop
+// and the loops either side (a hit near the end still falls into the start).
+template <typename Hits>
+float fallsAt(const Hits& hits, float t, float decay, int loopLength) {
+  float sum = 0.0f;
+  for (const auto& h : hits)
+    for (int shift = -loopLength; shift <= loopLength; shift += loopLength)
+      sum += h.strength * fall(t - float(h.frame + shift), decay);
+  return sum;
+}
+
 // The frames a hit's decay is keyed at, after its first.
 const int kDecayKeys[] = {1, 2, 4, 7, 11, 16};
 const int kSpringKeys[] = {1, 2, 4, 7, 11, 16, 22, 30, 40, 52, 66, 82};
@@ -194,10 +205,7 @@ CameraMotion Direction::camera() const {
   const Direction* self = this;
   m.position = [self, punchList, loopLength](float t) {
     const ShotPose pose = self->shotPose(t);
-    float push = 0.0f;
-    for (const Hit& p : punchList)
-      for (int shift = -loopLength; shift <= loopLength; shift += loopLength)
-        push += p.strength * fall(t - float(p.frame + shift), 6.0f);
+    const float push = fallsAt(punchList, t, 6.0f, loopLength);
     return pose.position + (pose.target - pose.position) * (0.06f * push);
   };
   m.target = [self](float t) { return self->shotPose(t).target; };
@@ -259,6 +267,15 @@ std::function<float(float)> Direction::spin(const std::vector<float>& speeds, in
   };
 }
 
+void Direction::pulse(NodeMotion* m, const std::vector<Hit>& hits, float amount, float decay) const {
+  const int loopLength = loop;
+  m->scalingPlan = hitPlan(hits, 1);
+  m->scaling = [hits, amount, decay, loopLength](float t) {
+    const float s = 1.0f + amount * fallsAt(hits, t, decay, loopLength);
+    return Vec3{s, s, s};
+  };
+}
+
 NodeMotion Direction::still(Vec3 position) const {
   NodeMotion m;
   m.positionPlan.loopFrames = m.scalingPlan.loopFrames = loop;
@@ -295,10 +312,7 @@ NodeMotion Direction::knot() const {
   const Hit open = opening;
   m.scalingPlan = hitPlan(pulses, 1);
   m.scaling = [pulses, open, loopLength](float t) {
-    float s = 1.0f;
-    for (const Hit& k : pulses)
-      for (int shift = -loopLength; shift <= loopLength; shift += loopLength)
-        s += 0.06f * k.strength * fall(t - float(k.frame + shift), 5.0f);
+    float s = 1.0f + 0.06f * fallsAt(pulses, t, 5.0f, loopLength);
     // It grows only while the orb stands open, and is back to its size
     // before the halves come near it again.
     if (open.frame >= 0) {
@@ -332,15 +346,7 @@ NodeMotion Direction::orbHalf(bool upper) const {
     const float opened = (1.0f - std::exp(-x / 3.0f) * 0.35f) * (1.0f - ease(clampUnit((x - 120.0f) / 240.0f)));
     return Vec3{0, 0, lift * (x < float(loopLength) - 1.0f ? opened : 0.0f)};
   };
-  const std::vector<Hit> breaths = merged(snares, chimes, 0.8f);
-  m.scalingPlan = hitPlan(breaths, 1);
-  m.scaling = [breaths, loopLength](float t) {
-    float s = 1.0f;
-    for (const Hit& h : breaths)
-      for (int shift = -loopLength; shift <= loopLength; shift += loopLength)
-        s += 0.06f * h.strength * fall(t - float(h.frame + shift), 6.0f);
-    return Vec3{s, s, s};
-  };
+  pulse(&m, merged(snares, chimes, 0.8f), 0.06f, 6.0f);
   return m;
 }
 
@@ -348,16 +354,7 @@ NodeMotion Direction::innerRing() const {
   NodeMotion m = still({0, 0, 0});
   const std::function<float(float)> turn = spin({0.3f, 0.6f, 1.0f, 1.0f, 0.3f, 0.8f, 1.5f, 0.6f}, 3);
   m.rotation = [turn](float t) { return axisAngle({1, 0, 0}, turn(t) + 0.5f); };
-  const std::vector<Hit> pulses = kicks;
-  const int loopLength = loop;
-  m.scalingPlan = hitPlan(pulses, 1);
-  m.scaling = [pulses, loopLength](float t) {
-    float s = 1.0f;
-    for (const Hit& k : pulses)
-      for (int shift = -loopLength; shift <= loopLength; shift += loopLength)
-        s += 0.08f * k.strength * fall(t - float(k.frame + shift), 5.0f);
-    return Vec3{s, s, s};
-  };
+  pulse(&m, kicks, 0.08f, 5.0f);
   return m;
 }
 
@@ -365,16 +362,7 @@ NodeMotion Direction::outerRing() const {
   NodeMotion m = still({0, 0, 0});
   const std::function<float(float)> turn = spin({0.3f, 0.5f, 1.0f, 1.0f, 0.3f, 0.7f, 1.5f, 0.5f}, -5);
   m.rotation = [turn](float t) { return axisAngle({0, 1, 0}, turn(t) + 1.0f); };
-  const std::vector<Hit> pulses = snares;
-  const int loopLength = loop;
-  m.scalingPlan = hitPlan(pulses, 1);
-  m.scaling = [pulses, loopLength](float t) {
-    float s = 1.0f;
-    for (const Hit& h : pulses)
-      for (int shift = -loopLength; shift <= loopLength; shift += loopLength)
-        s += 0.10f * h.strength * fall(t - float(h.frame + shift), 6.0f);
-    return Vec3{s, s, s};
-  };
+  pulse(&m, snares, 0.10f, 6.0f);
   return m;
 }
 
@@ -385,15 +373,7 @@ NodeMotion Direction::sphere(Vec3 position, int turns, bool first) const {
   m.rotation = [turns, direction, loopLength](float t) {
     return axisAngle({0, 0, 1}, direction * 2.0f * kPi * float(turns) * t / float(loopLength));
   };
-  const std::vector<Hit> pulses = merged(snares, chimes, 1.0f);
-  m.scalingPlan = hitPlan(pulses, 1);
-  m.scaling = [pulses, loopLength](float t) {
-    float s = 1.0f;
-    for (const Hit& h : pulses)
-      for (int shift = -loopLength; shift <= loopLength; shift += loopLength)
-        s += 0.45f * h.strength * fall(t - float(h.frame + shift), 6.0f);
-    return Vec3{s, s, s};
-  };
+  pulse(&m, merged(snares, chimes, 1.0f), 0.45f, 6.0f);
   return m;
 }
 
@@ -401,16 +381,7 @@ NodeMotion Direction::cage() const {
   NodeMotion m = still(kCentre);
   const std::function<float(float)> turn = spin({0.4f, 0.6f, 1.0f, 1.0f, 0.4f, 0.7f, 1.4f, 0.6f}, -2);
   m.rotation = [turn](float t) { return axisAngle({0, 0, 1}, turn(t)) * axisAngle({1, 0, 0}, 0.35f); };
-  const std::vector<Hit> pulses = merged(kicks, chimes, 0.7f);
-  const int loopLength = loop;
-  m.scalingPlan = hitPlan(pulses, 1);
-  m.scaling = [pulses, loopLength](float t) {
-    float s = 1.0f;
-    for (const Hit& k : pulses)
-      for (int shift = -loopLength; shift <= loopLength; shift += loopLength)
-        s += 0.10f * k.strength * fall(t - float(k.frame + shift), 5.0f);
-    return Vec3{s, s, s};
-  };
+  pulse(&m, merged(kicks, chimes, 0.7f), 0.10f, 5.0f);
   return m;
 }
 

@@ -91,6 +91,9 @@ class Direction {
   // it makes exactly `turns` whole turns a loop.
   std::function<float(float)> spin(const std::vector<float>& speeds, int turns) const;
   TrackPlan hitPlan(const std::vector<Hit>& hits, int gap) const;
+  // The node's scale: 1, and `amount` more at each hit, times its strength,
+  // falling back over `decay` frames.
+  void pulse(NodeMotion* m, const std::vector<Hit>& hits, float amount, float decay) const;
   // Both lists in one, b's strengths times `weight`; two hits at one frame
   // become the stronger.
   static std::vector<Hit> merged(const std::vector<Hit>& a, const std::vector<Hit>& b, float weight);
