@@ -35,7 +35,10 @@ const char* const kWindowClassName = "OpenGL";
 
 namespace {
 
-constexpr std::uint32_t kWindowStyle = kWsPopup | kWsClipSiblings | kWsClipChildren;
+// The minimise box draws nothing on a popup window; it lets the window
+// manager minimise it (Wine passes a window manager's minimise on to a
+// window only when it has one).
+constexpr std::uint32_t kWindowStyle = kWsPopup | kWsClipSiblings | kWsClipChildren | kWsMinimizeBox;
 constexpr std::uint32_t kWindowExStyle = kWsExAppWindow | kWsExWindowEdge;
 constexpr std::uint32_t kFullScreenExStyle = kWsExAppWindow;
 

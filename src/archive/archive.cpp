@@ -7,6 +7,7 @@
 
 #include "archive/entry_name.h"
 #include "platform/console.h"
+#include "platform/input_file.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ Archive::~Archive() {
   if (file) std::fclose(file);
 }
 
-bool Archive::open(const char* path, OpenReport report) {
+bool Archive::open(const char* path, OpenReport report, InputFileFailure* failure) {
   if (file) std::fclose(file);
-  file = std::fopen(path, "rb");
+  file = openInputFile(path, failure);
   entryCount = 0;
   fileSize = 0;
   const bool sayFailure = report == OpenReport::always;

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+struct InputFileFailure;
+
 // Entries larger than this are refused before anything is allocated.
 constexpr std::uint32_t kMaxEntrySize = 256u << 20;
 
@@ -39,9 +41,11 @@ class Archive {
   enum class OpenReport { always, successOnly };
 
   // Opens the archive file and reads its entry count. False when the file
-  // cannot be opened or is too short to hold the count; lookups then find
-  // nothing.
-  bool open(const char* path, OpenReport report = OpenReport::always);
+  // cannot be opened, is no regular file (a FIFO, device or folder is never
+  // waited on or read) or is too short to hold the count; lookups then find
+  // nothing. When it cannot be opened, *failure (if given) says why.
+  bool open(const char* path, OpenReport report = OpenReport::always,
+            InputFileFailure* failure = nullptr);
 
   // A new malloc block of exactly the entry's uncompressed size (released with
   // free), or null when the entry is missing, damaged or cannot be allocated.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "archive/archive.h"
+#include "platform/input_file.h"
 #include "platform/platform.h"
 
 const char* const kDemoArchiveName = "tamrik.qvo";
@@ -23,9 +24,11 @@ bool exists(const std::string& path) {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Why the archive at `path` did not open, in words, as the file system
-// shows it after the reader gave up.
-std::string whyNotOpened(const std::string& path) {
+// Why the archive at `path` did not open, in words: what the reader said
+// of the name (no regular file, or the system's reason), else what the file
+// system shows after the reader gave up.
+std::string whyNotOpened(const std::string& path, const InputFileFailure& failure) {
+  if (failure.notAFile) return "it is " + failure.reason + ", not a regular file";
   // The entry count stands at offset 25; a shorter file holds no archive.
   constexpr long long kShortestArchive = 29;
   struct stat info;
@@ -33,24 +36,27 @@ std::string whyNotOpened(const std::string& path) {
     if (errno == ENOENT || errno == ENOTDIR) return "there is no such file";
     return std::string("it cannot be looked at (") + std::strerror(errno) + ")";
   }
-  if (S_ISDIR(info.st_mode)) return "it is a folder, not a file";
-  if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+  if (!failure.reason.empty()) return "it could not be opened (" + failure.reason + ")";
   if (static_cast<long long>(info.st_size) < kShortestArchive) {
     return "it is too short to be an archive (" + std::to_string(info.st_size) + " bytes)";
   }
-  return "it could not be opened for reading";
+  return "it could not be read as an archive";
 }
 
 // The working directory's archive named in full, where the system can tell.
 std::string inWorkingFolder(const char* name) { return platform().workingFolder() + name; }
 
-// Opens `path` into the archive and notes the place in *search.
+// Opens `path` into the archive (a name that is there but is no regular
+// file, such as a FIFO, is refused at once, never waited on) and notes the
+// place in *search.
 bool openAt(Archive& archive, const std::string& path, bool installed, Archive::OpenReport report,
             DemoArchiveSearch* search) {
-  const bool opened = archive.open(path.c_str(), report);
+  InputFileFailure failure;
+  const bool opened = archive.open(path.c_str(), report, &failure);
   if (search) {
     const std::string shown = installed ? path : inWorkingFolder(path.c_str());
-    search->places.push_back(ArchivePlace{shown, installed, opened ? "" : whyNotOpened(path)});
+    search->places.push_back(
+        ArchivePlace{shown, installed, opened ? "" : whyNotOpened(path, failure)});
     search->opened = opened;
   }
   return opened;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // The clock's period: a tick every 20 ms, 50 ticks a second.
@@ -77,11 +78,24 @@ ClockTime clockTime();
 // limit below 1) and the strip's scroll value.
 float sceneFrameAt(std::uint64_t tick, std::int32_t limit);
 float scrollAt(std::uint64_t tick);
+// Where the scene's frames must not be run through: its cuts (a cut from
+// frame c to c + 1 for each c listed, in order), and whether its loop runs
+// on from its last frame into frame 1 as from frame 0 (seamless) or cuts
+// there too.
+struct FrameBreaks {
+  const std::int32_t* cuts = nullptr;
+  std::size_t cutCount = 0;
+  bool seamlessWrap = false;
+};
+
 // The values a fraction into the tick after `tick`: on the way to the next
-// tick's values, exactly the tick's values at fraction 0. Where the next
-// frame is no step up (the scene wraps to frame 1, or stands) the frame holds
-// for that tick, so a frame between ticks never shows a pose the whole ticks
-// would not pass through; the scroll runs on to 280, where the strip looks as
-// at 0.
-float sceneFrameBetween(std::uint64_t tick, float fraction, std::int32_t limit);
+// tick's values, exactly the tick's values at fraction 0. The frame holds
+// for that tick, so that a frame between ticks never shows a pose the whole
+// ticks would not pass through, where the next frame is no step up (the
+// scene stands, or wraps to frame 1 at a seam that is not seamless) and
+// where a cut lies between the two; across a seamless wrap it runs on from
+// frame 0, the pose the last frame shares. The scroll runs on to 280, where
+// the strip looks as at 0.
+float sceneFrameBetween(std::uint64_t tick, float fraction, std::int32_t limit,
+                        const FrameBreaks& breaks = FrameBreaks());
 float scrollBetween(std::uint64_t tick, float fraction);

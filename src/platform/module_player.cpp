@@ -2,6 +2,7 @@
 
 #include <libopenmpt/libopenmpt.h>
 
+#include <cmath>
 #include <cstring>
 
 std::uint32_t ModulePlayer::load(const std::uint8_t* data, std::size_t size, bool loop) {
@@ -31,6 +32,32 @@ bool ModulePlayer::play(std::uint32_t handle, bool restart) {
   playing = true;
   return true;
 }
+
+std::uint64_t framesToRender(std::uint64_t frames, double passSeconds, int sampleRate) {
+  const double passFrames = passSeconds * double(sampleRate);
+  const double wholeFrames = std::floor(passFrames + 0.5);
+  if (wholeFrames >= 1.0 && std::fabs(passFrames - wholeFrames) < 1e-6) {
+    const std::uint64_t pass = std::uint64_t(wholeFrames);
+    if (frames >= pass) frames = pass + (frames - pass) % pass;
+  }
+  return frames;
+}
+
+bool ModulePlayer::restartAt(std::uint64_t frames, int sampleRate) {
+  std::lock_guard<std::mutex> guard(lock);
+  if (!playing || !module || exiting) return false;
+  openmpt_module_set_position_seconds(module, 0.0);
+  std::uint64_t left = framesToRender(frames, openmpt_module_get_duration_seconds(module), sampleRate);
+  float discarded[2 * 1024];
+  while (left > 0 && !exiting) {
+    const std::size_t step = left < 1024 ? std::size_t(left) : 1024;
+    if (openmpt_module_read_interleaved_float_stereo(module, sampleRate, step, discarded) == 0) break;
+    left -= step;
+  }
+  return true;
+}
+
+void ModulePlayer::markSilent() { rendered.playing.store(false, std::memory_order_release); }
 
 void ModulePlayer::stopForExit() {
   std::lock_guard<std::mutex> guard(lock);

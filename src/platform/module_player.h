@@ -15,6 +15,14 @@
 
 struct openmpt_module;
 
+// How many frames to render from a module's start to stand `frames` into it,
+// where one pass of it lasts `passSeconds` and it repeats. Every pass after
+// the first sounds the same (the first starts from silence, later ones carry
+// the previous pass's last notes into their start), so where a pass is a
+// whole number of frames, a position in any later pass is reached by the
+// first pass and the way into the second; otherwise the whole way.
+std::uint64_t framesToRender(std::uint64_t frames, double passSeconds, int sampleRate);
+
 class ModulePlayer {
  public:
   // Replaces the module with one made from the bytes (copied); it plays only
@@ -24,6 +32,16 @@ class ModulePlayer {
   // `restart` is set.
   bool play(std::uint32_t handle, bool restart);
   void stopForExit();
+
+  // Starts the module again `frames` into it at `sampleRate`, where it
+  // would stand had it played on from its start: rendered and thrown away,
+  // not seeked, so notes struck before then sound on (see framesToRender).
+  // The frames passed over are not counted as taken. False when nothing
+  // plays or once stopped for exit.
+  bool restartAt(std::uint64_t frames, int sampleRate);
+  // The device no longer takes the music: the position says nothing plays
+  // until the next block is rendered.
+  void markSilent();
 
   // Fill `frames` stereo frames at `sampleRate`: music while playing, then
   // silence. False once stopped for exit (the block is silence then too).

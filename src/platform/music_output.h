@@ -18,10 +18,14 @@ constexpr unsigned kMusicSampleRate = 44100;
 // Where the music is: written by the audio thread, read by the clock.
 // `frames` counts the module's frames the device has taken since the first
 // play, never decreasing; `playing` says whether the latest block the device
-// took held music.
+// took held music. The other way, the clock that follows the position leaves
+// in `shownFrames` the frame of the music its latest tick stands for (ticks
+// × frames per tick), so that an output which opens a device anew starts the
+// music again where the picture is.
 struct MusicPosition {
   std::atomic<bool> playing{false};
   std::atomic<std::uint64_t> frames{0};
+  mutable std::atomic<std::uint64_t> shownFrames{0};
 };
 
 class MusicOutput {

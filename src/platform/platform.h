@@ -110,6 +110,7 @@ struct WindowClass {
 constexpr std::uint32_t kWsPopup = 0x80000000u;
 constexpr std::uint32_t kWsClipSiblings = 0x04000000u;
 constexpr std::uint32_t kWsClipChildren = 0x02000000u;
+constexpr std::uint32_t kWsMinimizeBox = 0x00020000u;
 constexpr std::uint32_t kWsExWindowEdge = 0x00000100u;
 constexpr std::uint32_t kWsExAppWindow = 0x00040000u;
 

@@ -7,7 +7,11 @@
 // offset and trusts every count it reads, so this walk mirrors the parts of
 // lib3ds that index, allocate or loop by file data and refuses the block when
 // any of them is out of range. It is stricter than lib3ds in places (it checks
-// a chunk's layout wherever the chunk appears), never looser. What can only go
+// a chunk's layout wherever the chunk appears), never looser. lib3ds ends its
+// walk over a chunk's children at a child whose id is 0 and reads nothing after
+// it, so every walk here ends there too: what lib3ds never reads cannot make a
+// scene safe, and the state it is left in (a node without its header, a mesh
+// without a later point array) is the state checked. What can only go
 // wrong after reading (evaluating the animation, computing normals, drawing)
 // is checked on the file lib3ds makes (scene_safety.cpp).
 #include <algorithm>
@@ -35,6 +39,9 @@ constexpr std::uint64_t kMaxKeysPerNode = 8192;
 constexpr int kMaxGradientColours = 3;
 
 constexpr std::uint16_t kNoParent = LIB3DS_NO_PARENT;
+
+// lib3ds's chunk loops stop at a child of this id.
+constexpr std::uint16_t kEndOfChildren = 0;
 
 const char kDamaged[] = "plik 3DS jest uszkodzony";
 
@@ -204,7 +211,9 @@ class Validator {
   bool checkChildren(std::size_t begin, std::size_t end, int depth) {
     for (std::size_t at = begin; at < end;) {
       Chunk child;
-      if (!chunkAt(at, end, &child) || !checkChunk(child, depth + 1)) return false;
+      if (!chunkAt(at, end, &child)) return false;
+      if (child.id == kEndOfChildren) break;
+      if (!checkChunk(child, depth + 1)) return false;
       at = child.end;
     }
     return true;
@@ -254,7 +263,9 @@ class Validator {
     int linear = 0;
     for (std::size_t at = c.begin + 4; at < c.end;) {
       Chunk child;
-      if (!chunkAt(at, c.end, &child) || !checkChunk(child, depth + 1)) return false;
+      if (!chunkAt(at, c.end, &child)) return false;
+      if (child.id == kEndOfChildren) break;
+      if (!checkChunk(child, depth + 1)) return false;
       if (child.id == LIB3DS_COLOR_F && ++gamma > kMaxGradientColours) return false;
       if (child.id == LIB3DS_LIN_COLOR_F && ++linear > kMaxGradientColours) return false;
       at = child.end;
@@ -272,6 +283,7 @@ class Validator {
     for (std::size_t at = c.begin; at < c.end;) {
       Chunk child;
       if (!chunkAt(at, c.end, &child)) return false;
+      if (child.id == kEndOfChildren) break;
       std::size_t payload = child.end - child.begin;
       std::uint32_t count = payload >= 2 ? word(child.begin) : 0;
       switch (child.id) {
@@ -317,6 +329,7 @@ class Validator {
     for (std::size_t at = c.begin + 2 + std::size_t(faces) * 8; at < c.end;) {
       Chunk child;
       if (!chunkAt(at, c.end, &child)) return false;
+      if (child.id == kEndOfChildren) break;
       std::size_t childPayload = child.end - child.begin;
       std::size_t next = 0;
       switch (child.id) {
@@ -385,12 +398,15 @@ class Validator {
   }
 
   // Nodes are numbered in their KFDATA chunk's order unless a NODE_ID chunk
-  // says otherwise; each needs one header, which names the parent.
+  // says otherwise; each needs one header, which names the parent. A node
+  // whose header lib3ds never reads (none, or one after a chunk of id 0) keeps
+  // the parent id 0 of its zeroed start, so node 0 would name itself.
   bool checkKeyframer(const Chunk& c, int depth) {
     std::uint32_t number = 0;
     for (std::size_t at = c.begin; at < c.end;) {
       Chunk child;
       if (!chunkAt(at, c.end, &child)) return false;
+      if (child.id == kEndOfChildren) break;
       if (isNodeTag(child.id)) {
         NodeRecord node{std::uint16_t(number++), kNoParent};
         if (!checkNode(child, depth + 1, &node)) return false;
@@ -411,6 +427,7 @@ class Validator {
     for (std::size_t at = c.begin; at < c.end;) {
       Chunk child;
       if (!chunkAt(at, c.end, &child)) return false;
+      if (child.id == kEndOfChildren) break;
       std::size_t next = 0;
       if (child.id == LIB3DS_NODE_ID) {
         if (child.end - child.begin < 2) return false;

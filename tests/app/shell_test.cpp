@@ -478,7 +478,7 @@ TEST_F(ShellTest, OpenWindowMakesTheWindowAndContextInOrder) {
   EXPECT_STREQ(made.title, ".: Quorvindalex [kelvantorium] :.");
   EXPECT_STREQ(made.className, "OpenGL");
   EXPECT_EQ(made.exStyle, kWsExAppWindow | kWsExWindowEdge);
-  EXPECT_EQ(made.style, kWsPopup | kWsClipSiblings | kWsClipChildren);
+  EXPECT_EQ(made.style, kWsPopup | kWsClipSiblings | kWsClipChildren | kWsMinimizeBox);
   EXPECT_EQ(made.width, 512);
   EXPECT_EQ(made.height, 256);
   EXPECT_EQ(made.instance, scripted.moduleHandle());

@@ -1,18 +1,26 @@
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bytes.h"
 #include "console_capture.h"
+#include "platform/input_file.h"
 #include "recorded_inputs.h"
 #include "temp_dir.h"
 
@@ -98,6 +106,69 @@ TEST(ArchiveOpen, WritesItsLinesAndFailsOnMissingOrShortFiles) {
 
   out = consoleOf([&] { EXPECT_FALSE(archive.open(shortFile.c_str())); });
   EXPECT_EQ(out, "Uwaga, plik " + shortFile + " jest za krotki!\n");
+}
+
+// A name that is no regular file is refused at once with the reader's line,
+// and the failure says what it is. Opening a FIFO for reading the ordinary way
+// waits for a writer: should the open wait, the test opens the FIFO's other
+// end after ten seconds to let it go, and fails.
+struct NotAFileCase {
+  const char* name;
+  std::string (*make)(const TempDir& dir);  // the path, made
+  const char* is;
+};
+
+const NotAFileCase kNotAFiles[] = {
+    {"folder",
+     [](const TempDir& dir) {
+       std::filesystem::create_directory(dir.file("folder.qvo"));
+       return dir.file("folder.qvo");
+     },
+     "a folder"},
+    {"fifo",
+     [](const TempDir& dir) {
+       return mkfifo(dir.file("fifo.qvo").c_str(), 0600) == 0 ? dir.file("fifo.qvo") : std::string();
+     },
+     "a FIFO"},
+    {"device", [](const TempDir&) { return std::string("/dev/null"); }, "a device"},
+};
+
+class ArchiveOpenNotAFile : public testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(ArchiveOpenNotAFile, IsRefusedAtOnceAndSaysWhatItIs) {
+  TempDir dir;
+  const std::string path = GetParam().make(dir);
+  ASSERT_FALSE(path.empty());
+  Archive archive;
+  InputFileFailure failure;
+  std::promise<std::string> console;
+  std::future<std::string> done = console.get_future();
+  std::thread opening([&] {
+    console.set_value(consoleOf([&] {
+      EXPECT_FALSE(archive.open(path.c_str(), Archive::OpenReport::always, &failure));
+    }));
+  });
+  const bool waited = done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout;
+  if (waited) close(open(path.c_str(), O_WRONLY));
+  opening.join();
+  EXPECT_FALSE(waited) << "the open waited on the FIFO";
+  EXPECT_EQ(done.get(), "Uwaga, plik " + path + " nie istnieje lub nie moze zostac otworzony!\n");
+  EXPECT_TRUE(failure.notAFile);
+  EXPECT_EQ(failure.reason, GetParam().is);
+  EXPECT_EQ(archive.entrySize("a"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ArchiveOpenNotAFile, testing::ValuesIn(kNotAFiles),
+                         [](const testing::TestParamInfo<NotAFileCase>& info) { return info.param.name; });
+
+TEST(ArchiveOpen, AMissingFileGivesTheSystemsReason) {
+  TempDir dir;
+  Archive archive;
+  InputFileFailure failure;
+  const std::string path = dir.file("missing.qvo");
+  consoleOf([&] { EXPECT_FALSE(archive.open(path.c_str(), Archive::OpenReport::always, &failure)); });
+  EXPECT_FALSE(failure.notAFile);
+  EXPECT_EQ(failure.reason, std::strerror(ENOENT));
 }
 
 TEST(ArchiveOpen, LookupsAfterAFailedOpenFindNothing) {

@@ -13,10 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +33,7 @@
 #include "demo/demo_objects.h"
 #include "platform/music_output.h"
 #include "platform/periodic_timer.h"
+#include "content_entries.h"
 #include "temp_dir.h"
 
 extern char** environ;
@@ -218,31 +222,45 @@ std::vector<std::uint8_t> pcmOf(const std::string& folder) {
 }
 
 // A capture that starts later shows what a capture from the beginning shows
-// then, with its sound; a month on it shows what 768 s on shows (the scene's
-// 30.72 s and the strip's 56 s loops both fit into 2592000 - 768 s), pixel
-// for pixel and sample for sample.
+// then, with its sound; a month on it shows what it shows as far into the
+// picture's repeat (the scene's loop, which the music shares, and the
+// strip's 56 s, 2800 ticks, come round together), pixel for pixel and
+// sample for sample.
 TEST(CaptureProgram, AStartLaterShowsAndPlaysWhatTheDemoDoesThen) {
   TempDir dir;
   const CaptureRun fromZero = capture(dir, "", "--png -n 103 -o '" + dir.file("zero") + "'");
   ASSERT_EQ(fromZero.exitCode, 0) << fromZero.err;
-  const CaptureRun later = capture(dir, "", "--png -n 3 --start 2 -o '" + dir.file("later") + "'");
-  ASSERT_EQ(later.exitCode, 0) << later.err;
-  for (int n = 1; n <= 3; ++n) {
-    EXPECT_TRUE(readFileBytes(framePng(dir.file("later"), n)) ==
-                readFileBytes(framePng(dir.file("zero"), 100 + n)))
-        << "frame " << n;
-  }
   const std::vector<std::uint8_t> zeroPcm = pcmOf(dir.file("zero"));
   ASSERT_EQ(zeroPcm.size(), 103u * 882 * 4);
-  EXPECT_TRUE(pcmOf(dir.file("later")) ==
-              std::vector<std::uint8_t>(zeroPcm.begin() + 100 * 882 * 4, zeroPcm.end()));
+  // Whole seconds, and a start in hundredths (a section of the music begins
+  // every 7.68 s, so a content author starts on one).
+  for (const auto& [start, ticks] : {std::pair<const char*, int>{"2", 100}, {"1.5", 75}}) {
+    SCOPED_TRACE(start);
+    const std::string folder = dir.file(std::string("later") + start);
+    const CaptureRun later = capture(dir, "", std::string("--png -n 3 --start ") + start + " -o '" + folder + "'");
+    ASSERT_EQ(later.exitCode, 0) << later.err;
+    for (int n = 1; n <= 3; ++n) {
+      EXPECT_TRUE(readFileBytes(framePng(folder, n)) == readFileBytes(framePng(dir.file("zero"), ticks + n)))
+          << "frame " << n;
+    }
+    EXPECT_TRUE(pcmOf(folder) == std::vector<std::uint8_t>(zeroPcm.begin() + ticks * 882 * 4,
+                                                          zeroPcm.begin() + (ticks + 3) * 882 * 4));
+  }
 
-  const CaptureRun minutes = capture(dir, "", "--png -n 3 --start 768 -o '" + dir.file("minutes") + "'");
+  const std::uint64_t loop = std::uint64_t(builtLoopFrames());
+  ASSERT_GT(loop, 0u) << "no scene in the built archive";
+  const std::uint64_t repeat = loop / std::gcd(loop, std::uint64_t(2800)) * 2800;  // in ticks
+  const std::uint64_t month = 2592000;
+  const std::uint64_t same = month * 50 % repeat;
+  ASSERT_EQ(same % 50, 0u) << "a month into the repeat is not a whole second";
+  const CaptureRun minutes = capture(dir, "", "--png -n 3 --start " + std::to_string(same / 50) + " -o '" +
+                                                   dir.file("minutes") + "'");
   ASSERT_EQ(minutes.exitCode, 0) << minutes.err;
-  const CaptureRun month = capture(dir, "", "--png -n 3 --start 2592000 -o '" + dir.file("month") + "'");
-  ASSERT_EQ(month.exitCode, 0) << month.err;
-  EXPECT_NE(hashLine(month.out), "");
-  EXPECT_EQ(hashLine(month.out), hashLine(minutes.out));
+  const CaptureRun aMonthOn = capture(dir, "", "--png -n 3 --start " + std::to_string(month) + " -o '" +
+                                                  dir.file("month") + "'");
+  ASSERT_EQ(aMonthOn.exitCode, 0) << aMonthOn.err;
+  EXPECT_NE(hashLine(aMonthOn.out), "");
+  EXPECT_EQ(hashLine(aMonthOn.out), hashLine(minutes.out));
   for (int n = 1; n <= 3; ++n) {
     EXPECT_TRUE(readFileBytes(framePng(dir.file("month"), n)) ==
                 readFileBytes(framePng(dir.file("minutes"), n)))
@@ -302,6 +320,84 @@ TEST(CaptureProgram, AtSixtyFramesASecondEveryFrameMovesAndWholeTicksMatch) {
   const std::string video = probe(mp4, "v", "r_frame_rate,nb_frames");
   EXPECT_NE(video.find("r_frame_rate=60/1"), std::string::npos) << video;
   EXPECT_EQ(probedNumber(video, "nb_frames"), 12) << video;
+}
+
+// Around a cut and around the loop's wrap, at 60 frames per second: the
+// frames at whole ticks (50 pairs at each place) are the 50-per-second
+// capture's, pixel for pixel; the cut shows in one step, never as the
+// in-between of its two shots spread over two; and across the wrap the
+// scene moves on at its pace.
+TEST(CaptureProgram, AtSixtyFramesASecondCutsShowInOneStepAndWholeTicksMatch) {
+  const std::int32_t loop = builtLoopFrames();
+  const std::vector<std::int32_t> cuts = builtCuts();
+  ASSERT_GT(loop, 0) << "no scene in the built archive";
+  ASSERT_FALSE(cuts.empty()) << "the built scene has no cut";
+  // Two seconds before the first cut past two seconds in, and before the
+  // wrap. The shot beginning at frame c is first seen at tick c + 1.
+  std::int32_t cut = cuts.front();
+  for (std::int32_t c : cuts)
+    if (c > 100) {
+      cut = c;
+      break;
+    }
+  struct Place {
+    const char* name;
+    std::int32_t tick;  // the first tick of the new pose
+  } places[] = {{"a cut", cut + 1}, {"the wrap", loop + 1}};
+  TempDir dir;
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    // 103 ticks ahead: 60 frames a second then put frame 123 half-way
+    // between the two poses before the new one (tick place - 0.5), where an
+    // in-between would show, and frame 124 the first past it.
+    const std::int32_t lead = 103;
+    const std::int32_t startTick = place.tick - lead;
+    char start[32];
+    std::snprintf(start, sizeof start, "%d.%02d", startTick / 50, startTick % 50 * 2);
+    const std::string sixtyDir = dir.file(std::string("sixty-") + std::to_string(place.tick));
+    const std::string fiftyDir = dir.file(std::string("fifty-") + std::to_string(place.tick));
+    const CaptureRun sixty = capture(dir, "", std::string("--png --fps 60 -n 300 --start ") + start + " -o '" + sixtyDir + "'");
+    ASSERT_EQ(sixty.exitCode, 0) << sixty.err;
+    const CaptureRun fifty = capture(dir, "", std::string("--png -n 250 --start ") + start + " -o '" + fiftyDir + "'");
+    ASSERT_EQ(fifty.exitCode, 0) << fifty.err;
+    std::vector<double> steps;  // steps[n]: mean change of the scene from frame n to n + 1
+    std::vector<std::uint8_t> before;
+    int pairs = 0;
+    for (int n = 1; n <= 300; ++n) {
+      int w = 0, h = 0;
+      const std::vector<std::uint8_t> picture = readPng(framePng(sixtyDir, n), &w, &h);
+      ASSERT_EQ(picture.size(), std::size_t(kWidth) * kHeight * 3) << "frame " << n;
+      const std::vector<std::uint8_t> scene = columns(picture, 10, 250);
+      if (n > 1) {
+        double sum = 0;
+        for (std::size_t i = 0; i < scene.size(); ++i) sum += std::abs(int(scene[i]) - int(before[i]));
+        steps.push_back(sum / double(scene.size()));
+      }
+      before = scene;
+      if (n % 6 == 0) {
+        EXPECT_TRUE(picture == readPng(framePng(fiftyDir, n / 6 * 5), &w, &h)) << "frame " << n;
+        ++pairs;
+      }
+    }
+    EXPECT_EQ(pairs, 50);
+    // Frame n shows tick startTick + n * 50 / 60: the first frame at or past
+    // the place's tick shows the new pose, the step into it the change.
+    const int first = (lead * 60 + 49) / 50;  // the first n with n * 50 / 60 >= lead
+    const double into = steps[std::size_t(first - 2)];
+    const double beforeIt = steps[std::size_t(first - 3)], afterIt = steps[std::size_t(first - 1)];
+    std::vector<double> others(steps.begin(), steps.begin() + first - 12);
+    std::sort(others.begin(), others.end());
+    const double usual = others[others.size() / 2];
+    if (place.tick == cut + 1) {
+      EXPECT_GT(into, 4.0 * usual) << "the cut does not show";
+      EXPECT_LT(std::max(beforeIt, afterIt), 0.5 * into) << "the cut is spread over two frames";
+    } else {
+      for (double step : {beforeIt, into, afterIt}) {
+        EXPECT_GT(step, 0.7 * usual);
+        EXPECT_LT(step, 1.5 * usual);
+      }
+    }
+  }
 }
 
 TEST(CaptureProgram, WithoutADisplayItRendersTheSameFramesOnItsOwnXvfb) {
@@ -466,31 +562,108 @@ TEST(CaptureProgram, WhenItsOwnFilesFailTheirReasonIsShownAndNoMp4IsLeft) {
   EXPECT_EQ(readText(taken + "/x"), "x");
 }
 
-TEST(CaptureProgram, AnInterruptedCaptureLeavesNoFile) {
+// At 10 frames a second or fewer the encoder holds back more than a second
+// of pictures, and ffmpeg reads no more sound until it has the last of them:
+// the capture must end the picture's input before it waits for the sound.
+// A capture that hangs is killed after two minutes and fails here. At some
+// rates (119, 239) ffmpeg, left to guess the output's rate, rounds it to a
+// common one and repeats or drops pictures to fill it: the rate is given.
+struct RateCase {
+  const char* name;
+  int fps;
+};
+
+class Mp4AtARate : public testing::TestWithParam<RateCase> {};
+
+TEST_P(Mp4AtARate, EndsWithThreeSecondsOfPicturesAndSound) {
+  const int fps = GetParam().fps;
+  const int frames = 3 * fps;
+  TempDir dir;
+  const std::string mp4 = dir.file("low.mp4");
+  const CaptureRun run = capture(dir, "timeout -s KILL 120",
+                                 "--fps " + std::to_string(fps) + " -n " + std::to_string(frames) + " -o '" +
+                                     mp4 + "'");
+  ASSERT_NE(run.exitCode, 128 + SIGKILL) << "the capture hung:\n" << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string video = probe(mp4, "v", "r_frame_rate,nb_frames,duration");
+  EXPECT_NE(video.find("r_frame_rate=" + std::to_string(fps) + "/1"), std::string::npos) << video;
+  EXPECT_EQ(probedNumber(video, "nb_frames"), frames) << video;
+  EXPECT_NEAR(probedNumber(video, "duration"), 3.0, 1e-6) << video;
+  const std::string audio = probe(mp4, "a", "duration");
+  EXPECT_NEAR(probedNumber(audio, "duration"), 3.0, 1024.0 / 44100) << audio;
+  EXPECT_FALSE(exists(mp4 + ".part"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Mp4AtARate,
+                         testing::Values(RateCase{"one_per_second", 1}, RateCase{"five_per_second", 5},
+                                         RateCase{"ten_per_second", 10}, RateCase{"119_per_second", 119},
+                                         RateCase{"239_per_second", 239}),
+                         [](const testing::TestParamInfo<RateCase>& info) { return info.param.name; });
+
+// Whether any process's command line names `path` (ffmpeg's names its output).
+bool aProcessNames(const std::string& path) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string cmdline = readText(entry.path().string() + "/cmdline");
+    if (cmdline.find(path) != std::string::npos && cmdline.find("ffmpeg") != std::string::npos) return true;
+  }
+  return false;
+}
+
+struct InterruptCase {
+  const char* name;
+  int signal;
+  int fps;  // at 5 the sound's thread runs far ahead and waits on a full pipe
+};
+
+class InterruptedCapture : public testing::TestWithParam<InterruptCase> {};
+
+// A stop signal ends the capture soon, however its threads stand: ffmpeg is
+// stopped, nothing is left under the mp4's names, a line says why, and the
+// exit code is the shell's for the signal.
+TEST_P(InterruptedCapture, EndsSoonLeavingNoFileAndExitsWithTheSignalsCode) {
+  const InterruptCase& c = GetParam();
   TempDir dir;
   const std::string mp4 = dir.file("long.mp4");
   const std::string err = dir.file("long.err");
-  const std::string command = std::string("cd '" QV_BINARY_DIR "' && exec '") + kProgram +
-                              "' -n 100000 -o '" + mp4 + "' > /dev/null 2> '" + err + "'";
+  const std::string command = std::string("cd '" QV_BINARY_DIR "' && exec '") + kProgram + "' --fps " +
+                              std::to_string(c.fps) + " -n 100000 -o '" + mp4 + "' > /dev/null 2> '" + err +
+                              "'";
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
   pid_t pid = -1;
   ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
   // Wait for the encoder's temporary file: the capture is under way.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!exists(mp4 + ".part") && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   const bool started = exists(mp4 + ".part");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  kill(pid, SIGINT);
+  kill(pid, c.signal);
+  // Generous for a loaded machine; a capture that ignores the signal runs on.
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int status = 0;
-  waitpid(pid, &status, 0);
+  pid_t ended = 0;
+  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
   ASSERT_TRUE(started) << readText(err);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << readText(err);
-  EXPECT_NE(readText(err).find("interrupted"), std::string::npos) << readText(err);
+  ASSERT_EQ(ended, pid) << "the capture did not stop:\n" << readText(err);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.signal) << readText(err);
+  EXPECT_NE(readText(err).find("quorvindalex-capture: interrupted\n"), std::string::npos) << readText(err);
+  EXPECT_NE(readText(err).find("long.mp4 was not written"), std::string::npos) << readText(err);
   EXPECT_FALSE(exists(mp4));
   EXPECT_FALSE(exists(mp4 + ".part"));
+  EXPECT_FALSE(aProcessNames(mp4 + ".part")) << "ffmpeg runs on";
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedCapture,
+                         testing::Values(InterruptCase{"sigint", SIGINT, 50},
+                                         InterruptCase{"sigterm_at_five_per_second", SIGTERM, 5}),
+                         [](const testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
 
 // tamrik.qvo as built, in `dir`, with its music left out or, when `music` is
 // given, replaced by those bytes. Empty when it cannot be made.

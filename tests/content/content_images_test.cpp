@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "content_entries.h"
-#include "content_names.h"
+#include "content_registry.h"
 #include "image/decoded_image.h"
 #include "image/image_formats.h"
 #include "libjpeg_reference.h"
@@ -117,7 +117,7 @@ bool powerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 std::vector<std::string> imageEntries() {
   std::vector<std::string> names = {"black.png", "greet.png", "ramka.png"};
-  for (const MaterialTexture& t : kMaterialTextures) names.push_back(t.file);
+  for (const MaterialRow& row : kMaterials) names.push_back(row.texture);
   return names;
 }
 
@@ -170,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Archive, ContentImage, testing::ValuesIn(imageEntries()
 // with restart markers.
 TEST(ContentImages, MaterialTexturesTakeEveryDecoderPath) {
   std::set<std::string> kinds;
-  for (const MaterialTexture& t : kMaterialTextures) {
-    FileKind k = kindOf(archiveEntry(t.file));
+  for (const MaterialRow& row : kMaterials) {
+    FileKind k = kindOf(archiveEntry(row.texture));
     if (k.png && k.pngColourType == 2) kinds.insert("png truecolour");
     if (k.png && k.pngColourType == 3 && k.pngTransparency) kinds.insert("png palette + tRNS");
     if (k.png && k.pngColourType == 0) kinds.insert("png grey");
@@ -185,6 +185,28 @@ TEST(ContentImages, MaterialTexturesTakeEveryDecoderPath) {
   EXPECT_EQ(kinds, (std::set<std::string>{"png truecolour", "png palette + tRNS", "png grey",
                                           "jpeg grey", "jpeg 4:2:0", "jpeg 4:4:4",
                                           "jpeg restarts"}));
+}
+
+// Every material texture is a drawing with real detail, not a flat or
+// nearly flat picture (a row whose drawing went missing once gave a white
+// square): more than 64 distinct colours, spread over the picture.
+TEST(ContentImages, MaterialTexturesHaveRealDetail) {
+  for (const MaterialRow& row : kMaterials) {
+    SCOPED_TRACE(row.texture);
+    Picture picture;
+    ASSERT_TRUE(decodeOurs(row.texture, archiveEntry(row.texture), &picture));
+    std::set<std::uint32_t> colours;
+    std::set<std::uint32_t> quarters[4];
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        const std::uint8_t* p = picture.at(x, y);
+        const std::uint32_t colour = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        colours.insert(colour);
+        quarters[(y * 2 / picture.height) * 2 + x * 2 / picture.width].insert(colour);
+      }
+    EXPECT_GT(colours.size(), 64u);
+    for (const std::set<std::uint32_t>& quarter : quarters) EXPECT_GT(quarter.size(), 8u);
+  }
 }
 
 TEST(ContentImages, BlackIsBlackAndAsLargeAsTheCopy) {

@@ -6,6 +6,7 @@
 #include "demo/demo_archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -48,7 +49,7 @@ std::string labelOf(Archive& archive) {
   return label;
 }
 
-enum class Here { none, archive, tooShort };
+enum class Here { none, archive, tooShort, folder, fifo };
 // Which archive: the working directory's, the installed one, or none.
 enum class Which { here, installed, none };
 
@@ -93,6 +94,14 @@ class DemoArchiveTest : public testing::TestWithParam<LookupCase> {
     ASSERT_EQ(chdir(previous), 0);
   }
 
+  // Something that is not an archive file, under the archive's name.
+  static void makeNonFile(Here what, const std::string& path) {
+    if (what == Here::folder) std::filesystem::create_directories(path);
+    if (what == Here::fifo) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
+  }
+
   // Where the install rules put the archive and the program under `prefix`.
   std::string installedPath() const { return prefix + "/" QV_INSTALL_DATADIR "/tamrik.qvo"; }
   std::string programFolder() const { return prefix + "/" QV_INSTALL_BINDIR "/"; }
@@ -113,6 +122,8 @@ TEST_P(DemoArchiveTest, OpensTheFirstArchiveThereIsAndSaysWhereItLooked) {
   if (c.installed != Here::none) std::filesystem::create_directories(prefix + "/" QV_INSTALL_DATADIR);
   if (c.installed == Here::archive) writeArchive(installedPath(), "installed");
   if (c.installed == Here::tooShort) root.write("prefix/" QV_INSTALL_DATADIR "/tamrik.qvo", {1, 2, 3});
+  makeNonFile(c.workingDirectory, "tamrik.qvo");
+  makeNonFile(c.installed, installedPath());
   if (c.folderKnown) scripted.folderOfProgram = programFolder();
   scripted.folderOfWork = root.file("here") + "/";
 
@@ -121,7 +132,9 @@ TEST_P(DemoArchiveTest, OpensTheFirstArchiveThereIsAndSaysWhereItLooked) {
   Archive archive;
   DemoArchiveSearch search;
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const bool opened = openDemoArchive(archive, &search);
+  const std::string errors = testing::internal::GetCapturedStderr();
   const std::string console = testing::internal::GetCapturedStdout();
   ASSERT_EQ(search.places.size(), c.places.size());
   for (std::size_t i = 0; i < c.places.size(); ++i) {
@@ -134,6 +147,8 @@ TEST_P(DemoArchiveTest, OpensTheFirstArchiveThereIsAndSaysWhereItLooked) {
   std::string expected;
   for (const Line& l : c.lines) expected += line(*l.format, pathOf(l.path));
   EXPECT_EQ(console, expected);
+  // Where it looked is the set-up's to tell (demo_content.h), once.
+  EXPECT_EQ(errors, "");
 
   EXPECT_EQ(opened, c.opened != Which::none);
   if (opened) {
@@ -168,7 +183,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A file of that name here stands for the archive even when it is
         // none: the installed one is not taken in its place.
         LookupCase{"ADamagedFileHereIsNotPassedOver", Here::tooShort, Here::archive, true, Which::here,
-                   Which::none, {{&kTooShort, Which::here}}, {{Which::here, kShort}}}),
+                   Which::none, {{&kTooShort, Which::here}}, {{Which::here, kShort}}},
+        // No regular file: refused at once (a FIFO is not waited on), with
+        // the reader's line; the place says what the name is instead.
+        LookupCase{"AFolderHereIsRefusedAndNotPassedOver", Here::folder, Here::archive, true, Which::here,
+                   Which::none, {{&kMissing, Which::here}},
+                   {{Which::here, "it is a folder, not a regular file"}}},
+        LookupCase{"AFifoHereIsRefusedWithoutWaiting", Here::fifo, Here::archive, true, Which::here,
+                   Which::none, {{&kMissing, Which::here}}, {{Which::here, "it is a FIFO, not a regular file"}}},
+        LookupCase{"AnInstalledFifoIsRefusedAfterTheWorkingDirectory", Here::none, Here::fifo, true,
+                   Which::installed, Which::none, {{&kMissing, Which::here}, {&kMissing, Which::installed}},
+                   {{Which::here, kNoFile}, {Which::installed, "it is a FIFO, not a regular file"}}}),
     [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
 // The relative folder from the program to its data, applied to the folder's

@@ -5,6 +5,7 @@
 // message box and lines on the error stream say so, it plays on with what
 // there is, and it ends with 3; the music alone missing is a line, no box.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,8 @@
 #include "demo/demo_entries.h"
 #include "installed_prefix.h"
 #include "program_runner.h"
+#include "qvo_runner.h"
+#include "sound_server.h"
 #include "temp_dir.h"
 #include "x_display.h"
 
@@ -66,6 +70,16 @@ class DemoProgramTest : public testing::Test {
     int code = program.waitForExit();
     runCommand("xdotool keyup Escape");
     return code;
+  }
+
+  // The program's window appears, the program keeps running for a second,
+  // and Escape ends it with 0.
+  void runASecondAndLeave(Program& program, int exitCode = 0) {
+    std::string window = waitForDemoWindow(program);
+    ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(program.running()) << program.log();
+    EXPECT_EQ(pressEscape(program, window), exitCode) << program.log();
   }
 
   TempDir folder;
@@ -320,17 +334,106 @@ TEST_F(DemoProgramTest, WithoutAnAudioDeviceOneLineSaysItPlaysWithoutMusic) {
   const std::string missingConfig = folder.file("no-such-alsa.conf");
   Program program(QUORVINDALEX_PATH, folder.path(),
                   {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", missingConfig.c_str()}});
-  std::string window = waitForDemoWindow(program);
-  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  ASSERT_TRUE(program.running()) << program.log();
-  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+  runASecondAndLeave(program);
+  if (HasFatalFailure()) return;
   const std::string log = program.log();
   const std::string line = "quorvindalex: no audio device could be opened; the demo plays without music\n";
   const std::size_t at = log.find(line);
   EXPECT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
   EXPECT_EQ(log.find("ALSA"), std::string::npos) << log;
+}
+
+// Lines the program writes once each, counted in its log.
+std::size_t countOf(const std::string& log, const std::string& line) {
+  std::size_t count = 0;
+  for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+  return count;
+}
+
+// The sound server goes away while the demo plays and comes back (a
+// PulseAudio of the test's own, with a null sink): the loss is said once, the
+// picture plays on meanwhile, and once the server is back the music is heard
+// again and a line says so. (The music once stayed away for good, unsaid.)
+TEST_F(DemoProgramTest, WhenTheSoundServerRestartsTheMusicComesBackAndItIsSaid) {
+  if (!SoundServer::installed()) {
+    GTEST_SKIP() << "needs pulseaudio and parec (Debian: pulseaudio, pulseaudio-utils)";
+  }
+  copyArchive();
+  TempDir serverFolder;
+  SoundServer server(serverFolder.path());
+  ASSERT_TRUE(server.start()) << server.log();
+  const std::string address = server.address();
+  Program program(QUORVINDALEX_PATH, folder.path(),
+                  {{"SDL_AUDIODRIVER", "pulseaudio"}, {"PULSE_SERVER", address.c_str()}});
+  std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  Placement at = placementOf(window);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_GT(loudest(server.record(1.0)), 1000) << "no music before the restart\n" << program.log();
+
+  server.stop();
+  const std::string lost = "quorvindalex: the audio device was lost (it is gone); the picture plays on, and "
+                           "a device is looked for every 3 s\n";
+  auto waitForLine = [&](const std::string& line) {
+    return program.waitForWindow([&] { return program.log().find(line) != std::string::npos ? "said" : ""; });
+  };
+  EXPECT_EQ(waitForLine(lost), "said") << program.log();
+  const Bytes before = grab(at);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_GT(shareOfChangedPixels(before, grab(at)), 0.02) << "the picture stood while the sound was gone";
+
+  ASSERT_TRUE(server.start()) << server.log();
+  const std::string back = "quorvindalex: an audio device opened again; the music goes on from where the "
+                           "picture is\n";
+  EXPECT_EQ(waitForLine(back), "said") << program.log();
+  EXPECT_GT(loudest(server.record(1.5)), 1000) << "no music after the restart\n" << program.log();
+
+  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+  const std::string log = program.log();
+  EXPECT_EQ(countOf(log, lost), 1u) << log;
+  EXPECT_EQ(countOf(log, back), 1u) << log;
+  EXPECT_EQ(log.find("ALSA"), std::string::npos) << log;
+}
+
+// The built archive with its scene replaced by a file that once made lib3ds
+// insert a node under itself until the stack overflowed: the scene is
+// refused with its line, the box and lines say so, and the rest of the demo
+// plays and ends with 3.
+TEST_F(DemoProgramTest, ASceneThatWouldCrashIsLeftOutAndTheRestPlays) {
+  TempDir entries;
+  ToolRun list = runQvo(QVO_PATH, "list '" QV_BINARY_DIR "/tamrik.qvo'");
+  ASSERT_EQ(list.exitCode, 0) << list.output;
+  std::string names;
+  std::istringstream lines(list.standardOutput);
+  for (std::string line; std::getline(lines, line);) {
+    std::string name = line.substr(0, line.find(' '));
+    if (name.empty()) continue;
+    names += " '" + name + "'";
+    ToolRun got = runQvo(QVO_PATH, "extract '" QV_BINARY_DIR "/tamrik.qvo' '" + name + "' '" + name + "'",
+                         entries.path());
+    ASSERT_EQ(got.exitCode, 0) << got.output;
+  }
+  ASSERT_NE(names.find("'tamrik.3ds'"), std::string::npos) << list.output;
+  std::filesystem::copy_file(QV_SOURCE_DIR "/fuzz/crashers/scene/node-insert-recursion.3ds",
+                             entries.file("tamrik.3ds"), std::filesystem::copy_options::overwrite_existing);
+  ToolRun packed = runQvo(QVO_PATH, "pack '" + folder.file("tamrik.qvo") + "'" + names, entries.path());
+  ASSERT_EQ(packed.exitCode, 0) << packed.output;
+
+  Program program(QUORVINDALEX_PATH, folder.path(), {});
+  const std::string box = program.waitForWindow([] { return windowNamed("quorvindalex"); });
+  ASSERT_TRUE(closeWindowById(SEND_CLOSE_PATH, box)) << "no message box:\n" << program.log();
+  runASecondAndLeave(program, kExitContentUnreadable);
+  if (HasFatalFailure()) return;
+  const std::string log = program.log();
+  EXPECT_NE(log.find("Ladowanie pliku tamrik.3ds do pamieci zakonczone sukcesem.\n"
+                     "Scena tamrik.3ds odrzucona: plik 3DS jest uszkodzony.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("quorvindalex:   tamrik.3ds: not a 3DS scene the demo can read\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Ladowanie pliku jingle.mo3 do pamieci zakonczone sukcesem."), std::string::npos)
+      << log;
 }
 
 // ---------------------------------------------------------------------------
@@ -411,6 +514,14 @@ const char kWholeCopy[] =
     "whole copy of tamrik.qvo in its place.\n";
 const char kCutBefore[] = "not found: the archive is cut short before its last entries";
 
+// The lines for a name in the working directory that is no archive.
+std::string notAnArchive(const std::string& folder, const std::string& problem) {
+  return "quorvindalex: tamrik.qvo, which holds everything the demo shows and plays, could not be "
+         "opened: the demo plays with nothing to show and no music.\n"
+         "quorvindalex:   " + folder + "/tamrik.qvo (the working directory): " + problem + "\n"
+         "quorvindalex: start the demo in a folder that holds tamrik.qvo.\n";
+}
+
 struct ContentCase {
   const char* name;
   // Puts what the case needs in the folder; returns the error stream's
@@ -470,6 +581,22 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {"Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!\n",
                      "Plik jingle.mo3 nie zostal odnaleziony w archiwum.\n"}},
+        // No regular file under the archive's name: refused at once (a FIFO
+        // once held the set-up, the window open and deaf to Escape, waiting
+        // for a writer); it stands for the archive, so the installed one is
+        // not looked for.
+        ContentCase{"AFifoNamedAsTheArchive",
+                    [](const std::string& folder) {
+                      mkfifo((folder + "/tamrik.qvo").c_str(), 0600);
+                      return notAnArchive(folder, "it is a FIFO, not a regular file");
+                    },
+                    true, {"Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!\n"}},
+        ContentCase{"AFolderNamedAsTheArchive",
+                    [](const std::string& folder) {
+                      std::filesystem::create_directory(folder + "/tamrik.qvo");
+                      return notAnArchive(folder, "it is a folder, not a regular file");
+                    },
+                    true, {"Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!\n"}},
         ContentCase{"CutShortInsideAnEntry",
                     [](const std::string& folder) {
                       std::size_t start = 0, size = 0;

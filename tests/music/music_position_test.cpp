@@ -92,4 +92,74 @@ TEST(MusicOutput, TheSystemOutputsPositionRunsWhileItsDevicePlays) {
   EXPECT_TRUE(position->playing.load());
 }
 
+// Where a module stands once started again some frames into it: as far as
+// its repeats allow, a whole pass at a time.
+TEST(FramesToRender, SkipsWholeRepeatsOnlyWhereAPassIsWholeFrames) {
+  const struct {
+    std::uint64_t frames;
+    double passSeconds;
+    std::uint64_t render;
+  } cases[] = {
+      {1000, 2.0, 1000},                   // inside the first pass
+      {88200 + 5, 2.0, 88200 + 5},         // into the second
+      {3 * 88200 + 5, 2.0, 88200 + 5},     // a later pass sounds as the second
+      {5 * 88200, 2.0, 88200},             // at the start of one
+      {3 * 88200 + 5, 2.00001, 3 * 88200 + 5},  // no whole number of frames: all the way
+      {77, 0.0, 77},                       // no pass known
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(framesToRender(c.frames, c.passSeconds, 44100), c.render) << c.frames << " " << c.passSeconds;
+  }
+}
+
+// 4 blocks of 1024 frames `skipFrames` into the module, from a fresh player:
+// played there in blocks of 1024 (as restartAt renders), or started again
+// there by restartAt after a block.
+std::vector<float> blocksAfter(ModulePlayer& player, const std::vector<std::uint8_t>& jingle,
+                               std::uint64_t skipFrames, bool byRestart) {
+  const std::uint32_t handle = player.load(jingle.data(), jingle.size(), true);
+  if (handle == 0 || !player.play(handle, true)) return {};
+  std::vector<float> block(2 * 1024);
+  if (byRestart) {
+    player.render(44100, 1024, block.data());  // it played a little first
+    if (!player.restartAt(skipFrames, 44100)) return {};
+  } else {
+    for (std::uint64_t done = 0; done < skipFrames; done += 1024) player.render(44100, 1024, block.data());
+  }
+  std::vector<float> out;
+  for (int i = 0; i < 4; ++i) {
+    player.render(44100, 1024, block.data());
+    out.insert(out.end(), block.begin(), block.end());
+  }
+  return out;
+}
+
+// Started again where the picture is after a device came back, the module
+// sounds as it would have, had it played on: rendered, not seeked, so the
+// notes sound on; a position passes on sounds as one pass on. The
+// frames passed over are not counted as taken, and a silent mark holds until
+// the next block.
+TEST(ModulePlayer, StartsAgainWhereItWouldStandHadItPlayedOn) {
+  const std::vector<std::uint8_t> jingle = builtJingle();
+  ASSERT_FALSE(jingle.empty()) << "no content/jingle.mo3 in " QV_BINARY_DIR;
+  static ModulePlayer straight, restarted, passesOn, onePassOn;
+  const std::uint64_t into = 40 * 1024;
+  const std::vector<float> expected = blocksAfter(straight, jingle, into, false);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(blocksAfter(restarted, jingle, into, true), expected);
+  EXPECT_EQ(restarted.position().frames.load(), 5u * 1024) << "the skipped frames were counted";
+
+  // The module repeats every pass: three passes on sounds as one pass on.
+  const std::uint64_t pass = 1354752;  // 30.72 s at 44100 Hz
+  const std::vector<float> later = blocksAfter(passesOn, jingle, 3 * pass + into, true);
+  ASSERT_FALSE(later.empty());
+  EXPECT_EQ(later, blocksAfter(onePassOn, jingle, pass + into, true));
+
+  restarted.markSilent();
+  EXPECT_FALSE(restarted.position().playing.load());
+  std::vector<float> block(2 * 1024);
+  restarted.render(44100, 1024, block.data());
+  EXPECT_TRUE(restarted.position().playing.load());
+}
+
 }  // namespace

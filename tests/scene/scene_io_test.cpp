@@ -223,6 +223,46 @@ std::vector<std::uint8_t> morphTrack(const std::vector<std::uint8_t>&) {
   return chunk;
 }
 
+// lib3ds ends its walk over a chunk's children at a child of id 0.
+std::vector<std::uint8_t> endOfChildren() {
+  std::vector<std::uint8_t> chunk(6, 0);
+  putDword(&chunk, 2, 6);
+  return chunk;
+}
+
+// `added` put before the first chunk with id `before`, and the first chunk of
+// each id in `enclosing` grown to match.
+std::vector<std::uint8_t> insertedBefore(std::vector<std::uint8_t> bytes, std::uint16_t before,
+                                         const std::vector<std::uint8_t>& added,
+                                         std::initializer_list<std::uint16_t> enclosing) {
+  std::size_t at = findChunks(bytes, before).at(0);
+  for (std::uint16_t id : enclosing) {
+    std::size_t chunk = findChunks(bytes, id).at(0);
+    putDword(&bytes, chunk + 2, getDword(bytes, chunk + 2) + std::uint32_t(added.size()));
+  }
+  bytes.insert(bytes.begin() + std::ptrdiff_t(at), added.begin(), added.end());
+  return bytes;
+}
+
+// smallScene's mesh with its faces moved before its points and a chunk of id
+// 0 between them: lib3ds reads the faces and never the points.
+std::vector<std::uint8_t> facesThenEndThenPoints() {
+  std::vector<std::uint8_t> bytes = smallScene();
+  std::vector<std::uint8_t> moved = copyOfChunk(bytes, LIB3DS_FACE_ARRAY);
+  std::size_t at = findChunks(bytes, LIB3DS_FACE_ARRAY).at(0);
+  bytes.erase(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + moved.size()));
+  std::vector<std::uint8_t> end = endOfChildren();
+  moved.insert(moved.end(), end.begin(), end.end());
+  at = findChunks(bytes, LIB3DS_POINT_ARRAY).at(0);
+  bytes.insert(bytes.begin() + std::ptrdiff_t(at), moved.begin(), moved.end());
+  for (std::uint16_t id : {std::uint16_t(LIB3DS_M3DMAGIC), std::uint16_t(LIB3DS_MDATA),
+                           std::uint16_t(LIB3DS_NAMED_OBJECT), std::uint16_t(LIB3DS_N_TRI_OBJECT)}) {
+    std::size_t chunk = findChunks(bytes, id).at(0);
+    putDword(&bytes, chunk + 2, getDword(bytes, chunk + 2) + std::uint32_t(end.size()));
+  }
+  return bytes;
+}
+
 // Nodes 1..length, each the parent of the next.
 std::vector<std::uint8_t> chainOf(int length) {
   return nodesWith([length](SceneBuilder* b) {
@@ -364,6 +404,27 @@ const ForgedCase kForgedCases[] = {
        });
      },
      false, kDamaged},
+    // Without its header, lib3ds leaves node 0's parent id 0 and inserts the
+    // node under itself for ever.
+    {"node_header_after_a_chunk_of_id_0",
+     [] {
+       std::vector<std::uint8_t> bytes =
+           nodesWith([](SceneBuilder* b) { b->addObjectNode("a", 0, {{0, {0, 0, 0}}}); });
+       return insertedBefore(bytes, LIB3DS_NODE_HDR, endOfChildren(),
+                             {LIB3DS_M3DMAGIC, LIB3DS_KFDATA, LIB3DS_OBJECT_NODE_TAG});
+     },
+     false, kDamaged},
+    {"bytes_that_are_no_chunk_after_a_chunk_of_id_0",
+     [] {
+       return objectNodeWith([](const auto&) {
+         std::vector<std::uint8_t> bytes = endOfChildren();
+         bytes.insert(bytes.end(), {0xff, 0xff, 0xff});
+         return bytes;
+       });
+     },
+     true, nullptr},
+    // lib3ds computes face normals from points it never read.
+    {"point_array_after_a_chunk_of_id_0", facesThenEndThenPoints, false, kDamaged},
     {"nodes_nested_as_deep_as_allowed", [] { return chainOf(kMaxNodeDepth + 1); }, true, nullptr},
     {"nodes_nested_one_level_deeper", [] { return chainOf(kMaxNodeDepth + 2); }, false, kTooDeep},
     {"repeating_track_with_all_keys_on_one_frame",
@@ -715,6 +776,12 @@ struct CrasherCase {
 const CrasherCase kCrashers[] = {
     {"repeating-track-on-one-frame.3ds", "animacja wezla"},
     {"repeat-track-float-rounding.3ds", "animacja wezla"},
+    // A node of id 0 whose header follows a chunk of id 0, found by fuzzing and
+    // in its smallest form; and a mesh whose points follow one.
+    {"node-insert-recursion.3ds", kDamaged},
+    {"node-insert-recursion-2.3ds", kDamaged},
+    {"node-header-after-end-of-children.3ds", kDamaged},
+    {"mesh-points-after-end-of-children.3ds", kDamaged},
 };
 
 class SceneCrasher : public testing::TestWithParam<CrasherCase> {};

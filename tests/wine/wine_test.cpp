@@ -15,7 +15,10 @@
 // program and the one X display the test runs on. Wine shows its windows in
 // a virtual desktop (without a window manager every window close would
 // otherwise stall), so the program's window is looked at from inside Wine
-// with window_probe.exe, and keys go to the desktop's X window.
+// with window_probe.exe, and keys go to the desktop's X window. Its sound
+// goes to a PulseAudio server of the tests' own whose null sink takes it at
+// the pace of real time, as a sound card does, and the tests record what
+// reaches the sink.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -35,6 +38,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "sound_server.h"
 #include "temp_dir.h"
 #include "version.h"
 #include "x_screen.h"
@@ -131,8 +135,10 @@ bool uniform(const std::vector<std::uint8_t>& pixels) {
   return true;
 }
 
-// Where the sound the programs play under Wine ends up.
-std::string musicFile() { return windowsBuild() + "/wine/home/music.raw"; }
+// Where the sound the programs play under Wine ends up: a sink that keeps
+// real time (ALSA's file-and-null device took it 3.5 times too fast, and
+// the picture, following the music, ran at 174 ticks a second).
+SoundServer* soundServer = nullptr;
 
 // The Wine session every test runs in.
 class WineSession : public testing::Environment {
@@ -161,13 +167,17 @@ class WineSession : public testing::Environment {
     setenv("WINEDEBUG", "-all", 1);
     // No Mono and no Gecko: Wine would offer to install them.
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
-    // ALSA's default device writes what it is given to a file and discards
-    // it, so waveOutOpen opens at once whatever sound hardware the machine
-    // has (or lacks), and the tests can see that music was played.
     setenv("HOME", home.c_str(), 1);
-    std::ofstream(home + "/.asoundrc")
-        << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" << musicFile()
-        << "\"\n  format \"raw\"\n}\n";
+    // Wine plays through PulseAudio when a server answers: this one.
+    const std::string sound = wine + "/sound";
+    run("mkdir -p " + quoted(sound));
+    soundServer = new SoundServer(sound);
+    if (!SoundServer::installed() || !soundServer->start()) {
+      std::fprintf(stderr, "no sound server: needs pulseaudio and parec (Debian: pulseaudio, "
+                           "pulseaudio-utils)\n%s", soundServer->log().c_str());
+      std::exit(1);
+    }
+    setenv("PULSE_SERVER", soundServer->address().c_str(), 1);
 
     if (!exists(wine + "/prefix/system.reg")) run("wineboot -i > /dev/null 2>&1");
     run("wine reg add 'HKCU\\Software\\Wine\\Explorer' /v Desktop /d Default /f > /dev/null 2>&1");
@@ -183,6 +193,8 @@ class WineSession : public testing::Environment {
 
   void TearDown() override {
     if (started) run("wineserver -k");
+    delete soundServer;
+    soundServer = nullptr;
   }
 
  private:
@@ -317,8 +329,14 @@ class WineTest : public testing::Test {
   void expectChangingFrames(Program& program, int left, int top) {
     const XScreenArea desktop = findTopLevelWindow("Wine desktop");
     ASSERT_NE(desktop.window, 0) << "no Wine desktop window on the display";
-    const int x = desktop.x + left;
-    const int y = desktop.y + top;
+    EXPECT_TRUE(framesChangeAt(program, desktop.x + left, desktop.y + top))
+        << "the picture did not change:\n" << program.output();
+  }
+
+  // Whether the 512 × 256 pixels at x, y of the X screen, read twice a
+  // moment apart, come to differ while the program runs, and are not one
+  // flat colour.
+  static bool framesChangeAt(Program& program, int x, int y) {
     bool changing = false;
     program.waitFor([&] {
       const std::vector<std::uint8_t> before = capturePixels(x, y, 512, 256);
@@ -327,7 +345,7 @@ class WineTest : public testing::Test {
       changing = !after.empty() && before != after && !uniform(after);
       return changing;
     });
-    EXPECT_TRUE(changing) << "the picture did not change:\n" << program.output();
+    return changing;
   }
 
   // The program's window appears and its frames change; left and top get
@@ -350,18 +368,15 @@ class WineTest : public testing::Test {
   TempDir folder_;
 };
 
-bool silent(const std::string& samples) {
-  return samples.find_first_not_of('\0') == std::string::npos;
-}
-
 TEST_F(WineTest, OpensItsWindowDrawsChangingFramesPlaysMusicAndEscapeEndsItWithZero) {
-  std::remove(musicFile().c_str());
   Program program(demoCommand(), folder_.path(), {});
   std::map<std::string, std::string> window = waitForWindow(program, "OpenGL", kTitle);
   ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.output();
   EXPECT_EQ(window["title"], kTitle);
   EXPECT_EQ(window["class"], "OpenGL");
   EXPECT_EQ(window["client"], "512x256");
+  // Borderless, with the minimise box a window manager's minimise needs.
+  EXPECT_EQ(std::stoul(window["style"], nullptr, 16) & 0x80c20000ul, 0x80020000ul) << window["style"];
   int screenWidth = 0, screenHeight = 0, left = 0, top = 0, width = 0, height = 0;
   ASSERT_EQ(std::sscanf(window["screen"].c_str(), "%dx%d", &screenWidth, &screenHeight), 2);
   ASSERT_EQ(std::sscanf(window["window"].c_str(), "%d,%d,%dx%d", &left, &top, &width, &height), 4);
@@ -375,7 +390,7 @@ TEST_F(WineTest, OpensItsWindowDrawsChangingFramesPlaysMusicAndEscapeEndsItWithZ
   if (HasFatalFailure()) return;
 
   // Music: what waveOut played reached the sound device, and it is not silence.
-  EXPECT_TRUE(program.waitFor([] { return !silent(readText(musicFile())); }))
+  EXPECT_TRUE(program.waitFor([] { return loudest(soundServer->record(0.5)) > 1000; }))
       << "no music reached the sound device";
 
   EXPECT_EQ(pressEscape(program, left, top), 0) << program.output();
@@ -639,17 +654,84 @@ TEST_F(WineTest, SmoothAndWithoutVsyncItPlaysAndEscapeEndsItWithZero) {
   }
 }
 
-// --mute opens no sound device: nothing reaches ALSA's file, and the picture
+// The sound server goes away while it plays and comes back: waveOut stops
+// returning blocks, the loss is said once, the picture plays on, and once
+// the server is back the music is heard again and a line says so.
+TEST_F(WineTest, WhenTheSoundServerRestartsTheMusicComesBackAndItIsSaid) {
+  Program program(demoCommand(), folder_.path(), {});
+  int left = 0, top = 0;
+  expectPlaying(program, &left, &top);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(program.waitFor([] { return loudest(soundServer->record(0.5)) > 1000; }))
+      << "no music before the restart";
+  soundServer->stop();
+  const std::string lost = "quorvindalex: the audio device was lost (";
+  EXPECT_TRUE(program.waitFor([&] { return program.errors().find(lost) != std::string::npos; }))
+      << program.errors();
+  expectChangingFrames(program, left, top);
+  ASSERT_TRUE(soundServer->start()) << soundServer->log();
+  const std::string back = "quorvindalex: an audio device opened again; the music goes on from where the "
+                           "picture is\n";
+  EXPECT_TRUE(program.waitFor([&] { return program.errors().find(back) != std::string::npos; }))
+      << program.errors();
+  EXPECT_TRUE(program.waitFor([] { return loudest(soundServer->record(0.5)) > 1000; }))
+      << "no music after the restart";
+  EXPECT_EQ(pressEscape(program, left, top), 0) << program.errors();
+  const std::string errors = program.errors();
+  EXPECT_EQ(errors.find(lost), errors.rfind(lost)) << errors;
+  EXPECT_EQ(errors.find(back), errors.rfind(back)) << errors;
+}
+
+// --mute opens no sound device: the sink hears nothing, and the picture
 // still moves.
 TEST_F(WineTest, MutedItPlaysWithoutMusic) {
-  std::remove(musicFile().c_str());
   Program program(demoCommand({"--mute"}), folder_.path(), {});
   int left = 0, top = 0;
   expectPlaying(program, &left, &top);
   if (HasFatalFailure()) return;
-  pause(2000);
-  EXPECT_TRUE(silent(readText(musicFile()))) << "music reached the sound device";
+  const std::vector<std::int16_t> heard = soundServer->record(2.0);
+  // A tenth of a second at least: the recorder itself was heard.
+  ASSERT_GE(heard.size(), 2u * 4410) << "the sink's monitor recorded nothing";
+  EXPECT_EQ(loudest(heard), 0) << "music reached the sound device";
   EXPECT_EQ(pressEscape(program, left, top), 0) << program.output();
+}
+
+// The moments, in seconds, of the frames the program presented, from Wine's
+// trace of its buffer swaps (WINEDEBUG=+timestamp,+wgl): one line each.
+std::vector<double> swapMoments(const std::string& trace) {
+  std::vector<double> moments;
+  std::size_t start = 0;
+  while (start < trace.size()) {
+    std::size_t end = trace.find('\n', start);
+    if (end == std::string::npos) end = trace.size();
+    const std::string line = trace.substr(start, end - start);
+    if (line.find("wglSwapBuffers") != std::string::npos) moments.push_back(std::atof(line.c_str()));
+    start = end + 1;
+  }
+  return moments;
+}
+
+// The picture follows the music, and the music goes to a sink that takes it
+// in real time: by default one frame per tick, 50 a second (where it ran at
+// 174 on a sink that took the music 3.5 times too fast).
+TEST_F(WineTest, OnASinkThatKeepsRealTimeItPresentsFiftyFramesASecond) {
+  Program program(demoCommand(), folder_.path(), {{"WINEDEBUG", "+timestamp,+wgl"}});
+  int left = 0, top = 0;
+  expectPlaying(program, &left, &top);
+  if (HasFatalFailure()) return;
+  pause(7000);
+  const std::vector<double> swaps = swapMoments(program.errors());
+  EXPECT_EQ(pressEscape(program, left, top), 0);
+  ASSERT_GE(swaps.size(), 200u) << "Wine traced no buffer swaps";
+  // The last five seconds before the trace was read, the music playing.
+  const double to = swaps.back();
+  const double from = to - 5.0;
+  std::size_t frames = 0;
+  for (double moment : swaps) frames += moment > from;
+  const double rate = double(frames) / (to - from);
+  std::printf("frames a second under Wine, the last 5 s: %.1f\n", rate);
+  EXPECT_GE(rate, 48.0);
+  EXPECT_LE(rate, 52.0);
 }
 
 // CPU time of every thread of the process so far, in seconds.
@@ -733,6 +815,76 @@ TEST_F(WineTest, StartedWithoutStandardHandlesItShowsItsTextInAMessageBox) {
     EXPECT_EQ(program.waitForExit(), started.second) << started.first;
     EXPECT_EQ(program.output(), "");
   }
+}
+
+// Without Wine's virtual desktop, the program's window is an X window that
+// the X display's window manager (openbox) frames, minimises and restores: it
+// runs in a Wine prefix of its own (made on first use) whose desktop is the X
+// screen, with a wineserver of its own.
+class WineUnderAWindowManagerTest : public WineTest {
+ protected:
+  void SetUp() override {
+    WineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    prefix_ = build_ + "/wine/prefix-without-desktop";
+    if (!exists(prefix_ + "/system.reg")) {
+      ASSERT_EQ(run("WINEPREFIX=" + quoted(std::as_const(prefix_)) + " wineboot -i > /dev/null 2>&1").status, 0);
+    }
+  }
+  void TearDown() override {
+    if (!prefix_.empty()) run("WINEPREFIX=" + quoted(std::as_const(prefix_)) + " wineserver -k > /dev/null 2>&1");
+  }
+
+  std::string prefix_;
+};
+
+// xwininfo's "Key: value" lines, read as integers (-99999 when absent).
+int xwininfoValue(const std::string& info, const std::string& key) {
+  const std::size_t at = info.find(key + ":");
+  return at == std::string::npos ? -99999 : std::atoi(info.c_str() + at + key.size() + 1);
+}
+
+// Minimised by the window manager (where once only Wine's own minimise was
+// passed on, and the program drew on unseen at full speed), it waits for
+// messages and takes almost no processor time; restored, it plays on, and
+// Escape ends it.
+TEST_F(WineUnderAWindowManagerTest, MinimisedByTheWindowManagerItUsesAlmostNoProcessorTime) {
+  Program manager({"openbox", "--sm-disable"}, folder_.path(), {});
+  pause(1000);
+  ASSERT_TRUE(manager.running()) << "openbox (scripts/setup installs it) did not start";
+  Program program(demoCommand({"--mute"}), folder_.path(), {{"WINEPREFIX", prefix_}});
+  std::string id;
+  program.waitFor([&] {
+    id = run("xdotool search --onlyvisible --name '^\\.: Quorvindalex' 2>/dev/null | head -n 1").output;
+    while (!id.empty() && id.back() == '\n') id.pop_back();
+    return !id.empty();
+  });
+  ASSERT_FALSE(id.empty()) << "no X window of the program appeared:\n" << program.output();
+  const std::string info = run("xwininfo -id " + id).output;
+  const int x = xwininfoValue(info, "Absolute upper-left X");
+  const int y = xwininfoValue(info, "Absolute upper-left Y");
+  ASSERT_TRUE(framesChangeAt(program, x, y)) << "the picture did not change:\n" << program.output();
+  const double playing0 = cpuSeconds(program.pid());
+  pause(2000);
+  const double playing = (cpuSeconds(program.pid()) - playing0) / 2;
+
+  run("xdotool windowminimize --sync " + id);
+  EXPECT_NE(run("xprop -id " + id + " WM_STATE").output.find("Iconic"), std::string::npos)
+      << "openbox did not minimise it";
+  pause(1000);
+  const double before = cpuSeconds(program.pid());
+  pause(4000);
+  const double minimised = (cpuSeconds(program.pid()) - before) / 4;
+  std::printf("CPU seconds per second: playing %.3f, minimised by openbox %.3f\n", playing, minimised);
+  ASSERT_GE(before, 0) << "no /proc entry for " << program.pid();
+  EXPECT_LT(minimised, 0.1) << "CPU seconds per second";
+
+  run("xdotool windowactivate --sync " + id);
+  EXPECT_TRUE(framesChangeAt(program, x, y)) << "restored, the picture did not change";
+  run("xdotool windowfocus --sync " + id + " 2>/dev/null");
+  run("xdotool keydown Escape");
+  EXPECT_EQ(program.waitForExit(), 0) << program.output();
+  run("xdotool keyup Escape");
 }
 
 }  // namespace

@@ -14,10 +14,11 @@
 
 namespace {
 
-void stopCapture(int) { captureInterrupted = 1; }
+void stopCapture(int signalNumber) { captureInterrupted = signalNumber; }
 
 // Ctrl-C and termination end the capture cleanly: the loop sees the flag,
-// removes what it was writing and stops ffmpeg and the private display.
+// removes what it was writing and stops ffmpeg and the private display, and
+// the exit code is the shell's for that signal (130, 143).
 void catchStopSignals() {
   struct sigaction action = {};
   action.sa_handler = stopCapture;
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
   if (!runCapture(options, true, &stats, &error)) {
     std::fprintf(stderr, "quorvindalex-capture: %s\n", error.c_str());
     if (!options.png) std::fprintf(stderr, "quorvindalex-capture: %s was not written\n", options.output.c_str());
-    return 1;
+    return captureInterrupted ? 128 + captureInterrupted : 1;
   }
 
   const double seconds = double(stats.frames) / options.fps;

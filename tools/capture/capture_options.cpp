@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 const char* const kCaptureUsage =
     "usage: quorvindalex-capture [options]\n"
@@ -19,7 +20,9 @@ const char* const kCaptureUsage =
     "      --still N       also save frame N as a PNG beside the mp4 (repeatable)\n"
     "      --xvfb          render on a private Xvfb display even when one is open\n"
     "  -h, --help          this text\n"
-    "      --version       the version\n";
+    "      --version       the version\n"
+    "Exit codes: 0 written, 1 failed, 2 bad command line, 130/143 stopped by\n"
+    "SIGINT/SIGTERM (the unfinished file is removed).\n";
 
 namespace {
 
@@ -41,6 +44,26 @@ bool parseNumber(const char* text, long low, long high, long* value) {
   long long parsed = 0;
   if (!parseNumber(text, static_cast<long long>(low), static_cast<long long>(high), &parsed)) return false;
   *value = long(parsed);
+  return true;
+}
+
+// Seconds as "S" or "S.F" with one or two decimals, a whole number of 20 ms
+// ticks, from 0 to `most` seconds: the ticks.
+bool parseSecondsInTicks(const char* text, long long most, long long* ticks) {
+  if (!text) return false;
+  const char* dot = std::strchr(text, '.');
+  const std::string whole = dot ? std::string(text, std::size_t(dot - text)) : std::string(text);
+  const std::string decimals = dot ? std::string(dot + 1) : std::string();
+  long long seconds = 0;
+  if (!parseNumber(whole.c_str(), 0LL, most, &seconds)) return false;
+  if (dot && (decimals.empty() || decimals.size() > 2)) return false;
+  for (char c : decimals)
+    if (c < '0' || c > '9') return false;
+  const long long hundredths =
+      decimals.empty() ? 0 : std::stoll(decimals) * (decimals.size() == 1 ? 10 : 1);
+  constexpr long long kHundredthsPerTick = 100 / kCaptureFrameRate;
+  if (hundredths % kHundredthsPerTick != 0 || (seconds == most && hundredths > 0)) return false;
+  *ticks = seconds * kCaptureFrameRate + hundredths / kHundredthsPerTick;
   return true;
 }
 
@@ -107,9 +130,9 @@ bool setScale(const std::string& arg, const char* value, CaptureOptions* options
 }
 
 bool setStart(const std::string&, const char* value, CaptureOptions* options, std::string* error) {
-  if (parseNumber(value, 0LL, kMaxCaptureStart, &options->start)) return true;
-  *error = "--start takes whole seconds from 0 to " + std::to_string(kMaxCaptureStart) + ", not \"" +
-           value + "\"";
+  if (parseSecondsInTicks(value, kMaxCaptureStart, &options->startTicks)) return true;
+  *error = "--start takes seconds from 0 to " + std::to_string(kMaxCaptureStart) +
+           " in steps of 0.02 (a tick of the clock), such as 7.68, not \"" + value + "\"";
   return false;
 }
 

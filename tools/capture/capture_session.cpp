@@ -182,11 +182,11 @@ bool frameCount(const ManualClock& clock, const CaptureOptions& options, long* f
   return true;
 }
 
-// The music the demo set up, from where the demo's music is `start` seconds
-// after it began. Without it, or with one libopenmpt refuses, the demo plays
+// The music the demo set up, from where the demo's music is `startTicks`
+// ticks after it began. Without it, or with one libopenmpt refuses, the demo plays
 // silence, and so the capture's sound is silence of the same length; a line
 // says so.
-void openMusic(OfflineMusic& music, long long start) {
+void openMusic(OfflineMusic& music, long long startTicks) {
   const DemoMusic module = demoMusic();
   if (!module.data) {
     std::fprintf(stderr, "quorvindalex-capture: no music: tamrik.qvo holds no \"%s\"; "
@@ -195,7 +195,7 @@ void openMusic(OfflineMusic& music, long long start) {
     std::fprintf(stderr, "quorvindalex-capture: no music: \"%s\" in tamrik.qvo does not load; "
                          "the sound is silent, as in the demo\n", kMusicEntry);
   } else {
-    music.skip(std::uint64_t(start) * kCaptureSampleRate);
+    music.skip(std::uint64_t(startTicks) * (kCaptureSampleRate / kCaptureFrameRate));
   }
 }
 
@@ -208,16 +208,16 @@ void tickTo(ManualClock& clock, std::uint64_t tick) {
   }
 }
 
-// Where frame n (from 1) lies at `fps` frames per second from `start`
-// seconds: the clock's tick and the nanoseconds into it.
+// Where frame n (from 1) lies at `fps` frames per second from `startTicks`
+// ticks: the clock's tick and the nanoseconds into it.
 struct FrameTime {
   std::uint64_t tick;
   std::int64_t intoTick;
 };
-FrameTime frameTime(long long start, int fps, long n) {
+FrameTime frameTime(long long startTicks, int fps, long n) {
   const std::uint64_t fiftieths = std::uint64_t(n) * kCaptureFrameRate;
   const std::uint64_t rest = fiftieths % std::uint64_t(fps);
-  return {std::uint64_t(start) * kCaptureFrameRate + fiftieths / std::uint64_t(fps),
+  return {std::uint64_t(startTicks) + fiftieths / std::uint64_t(fps),
           std::int64_t((rest * std::uint64_t(kTickNs) + std::uint64_t(fps) / 2) / std::uint64_t(fps))};
 }
 
@@ -227,7 +227,7 @@ FrameTime frameTime(long long start, int fps, long n) {
 // a start past 0 draws once at the start first, as the demo did then (a
 // frame at the exact time evaluates its own pose).
 void startAt(const CaptureOptions& options) {
-  const std::uint64_t tick = std::uint64_t(options.start) * kCaptureFrameRate;
+  const std::uint64_t tick = std::uint64_t(options.startTicks);
   if (tick == 0) return;
   captureTime = std::int64_t(tick) * kTickNs;
   advanceClock(tick);
@@ -254,7 +254,7 @@ bool captureFrames(ManualClock& clock, const CaptureOptions& options, FrameSink&
     }
     CaptureClock::time_point t = CaptureClock::now();
     handleWaitingMessages();
-    const FrameTime at = frameTime(options.start, options.fps, n);
+    const FrameTime at = frameTime(options.startTicks, options.fps, n);
     tickTo(clock, at.tick);
     captureTime = std::int64_t(at.tick) * kTickNs + at.intoTick;
     renderFrame();
@@ -314,7 +314,7 @@ bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stat
   long frames = 0;
   bool captured = frameCount(clock, options, &frames, error);
   if (captured) {
-    openMusic(music, options.start);
+    openMusic(music, options.startTicks);
     captured = sink->open(frames, error);
   }
   const CaptureClock::time_point start = CaptureClock::now();

@@ -43,8 +43,9 @@ struct CaptureStats {
   std::string displayName;  // the display rendered on
 };
 
-// Set from a signal handler to stop a running capture; it then removes what
-// it was writing and fails with kInterruptedReason.
+// Set from a signal handler, to the signal's number, to stop a running
+// capture; it then removes what it was writing and fails with
+// kInterruptedReason.
 extern volatile std::sig_atomic_t captureInterrupted;
 extern const char* const kInterruptedReason;
 

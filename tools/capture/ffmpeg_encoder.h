@@ -47,15 +47,18 @@ class FfmpegEncoder {
   bool writeAudio(const std::int16_t* pcm, std::size_t sampleFrames);
   // The end of the sound (called by the thread that wrote it).
   void closeAudio();
-  // Closes the picture's input and waits for ffmpeg (close the sound's
-  // first). False with its exit status and
-  // its last messages when it failed.
+  // The end of the picture. Close it before waiting for the sound's writer:
+  // ffmpeg holds frames back for its encoder and reads no more sound until
+  // it has the last of them.
+  void closeVideo();
+  // Closes what is still open of its inputs and waits for ffmpeg. False with
+  // its exit status and its last messages when it failed.
   bool finish(std::string* error);
   // True from start until finish or cancel.
   bool running() const { return pid >= 0; }
   // Waits up to `milliseconds` for ffmpeg to end by itself (after a failed
-  // write: it is on its way out); true once it has. finish then reports how
-  // it ended.
+  // write, or once its inputs are closed); true once it has, or once it can
+  // no longer be waited for. finish then reports how it ended.
   bool awaitExit(int milliseconds);
   // Kills ffmpeg without waiting, so that writes blocked on its pipes fail
   // at once; any thread may call it.

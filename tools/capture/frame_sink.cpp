@@ -1,5 +1,7 @@
 #include "frame_sink.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -161,7 +163,17 @@ class Mp4File final : public FrameSink {
     settings.sampleRate = kCaptureSampleRate;
     if (!encoder.start(ffmpeg, partialName(output), settings, error)) return false;
     mp4.adopt(output);
+    // The stop signals go to the picture's thread (or any other), never to
+    // the sound's: its writes are not cut short by them, and the thread
+    // that looks at the flag is the one they wake.
+    sigset_t stopSignals;
+    sigset_t before;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &before);
     soundThread = std::thread([this, frames] { feedSound(frames); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return true;
   }
 
@@ -184,19 +196,25 @@ class Mp4File final : public FrameSink {
     return written;
   }
 
+  // The picture's input is closed first: until it is, ffmpeg may read no
+  // more sound while the sound's thread waits on a full pipe. Both waits
+  // give way to a stop signal; abandon then stops ffmpeg.
   bool finish(std::string* error) override {
-    CaptureClock::time_point t = CaptureClock::now();
-    soundThread.join();
+    const CaptureClock::time_point t = CaptureClock::now();
+    encoder.closeVideo();
+    const bool waited = waitUnlessInterrupted([this] { return soundDone.load(); }) &&
+                        waitUnlessInterrupted([this] { return encoder.awaitExit(0); });
     stats.encodeSeconds += secondsSince(t);
-    if (soundFailed.load()) {
-      *error = "ffmpeg stopped reading its input";
-      encoder.awaitExit(5000);
+    if (!waited) {
+      *error = kInterruptedReason;
       return false;
     }
-    t = CaptureClock::now();
-    const bool finished = encoder.finish(error) && mp4.commit(error);
-    stats.encodeSeconds += secondsSince(t);
-    return finished;
+    soundThread.join();
+    if (soundFailed.load()) {
+      *error = "ffmpeg stopped reading its input";
+      return false;
+    }
+    return encoder.finish(error) && mp4.commit(error);
   }
 
   void abandon(std::string* error) override {
@@ -223,6 +241,18 @@ class Mp4File final : public FrameSink {
       }
     }
     encoder.closeAudio();
+    soundDone.store(true);
+  }
+
+  // Polls `done` every 10 ms until it is true (then true) or a stop signal
+  // has come (then false).
+  template <typename Done>
+  static bool waitUnlessInterrupted(Done done) {
+    while (!done()) {
+      if (captureInterrupted) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
 
   // Unblocks a sound thread waiting on ffmpeg, then collects it. True when
@@ -255,6 +285,7 @@ class Mp4File final : public FrameSink {
   std::thread soundThread;
   std::atomic<bool> soundStopped{false};
   std::atomic<bool> soundFailed{false};
+  std::atomic<bool> soundDone{false};
 };
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include <libopenmpt/libopenmpt.h>
 
-#include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "platform/module_player.h"
 
 struct OfflineMusicState {
   openmpt_module* module = nullptr;
@@ -50,13 +51,7 @@ std::size_t OfflineMusic::render(std::int16_t* out, std::size_t frames) {
 
 void OfflineMusic::skip(std::uint64_t frames) {
   if (!state || !state->module || frames == 0) return;
-  const double passFrames =
-      openmpt_module_get_duration_seconds(state->module) * double(kCaptureSampleRate);
-  const double wholeFrames = std::floor(passFrames + 0.5);
-  if (wholeFrames >= 1.0 && std::fabs(passFrames - wholeFrames) < 1e-6) {
-    const std::uint64_t pass = std::uint64_t(wholeFrames);
-    if (frames >= pass) frames = pass + (frames - pass) % pass;
-  }
+  frames = framesToRender(frames, openmpt_module_get_duration_seconds(state->module), kCaptureSampleRate);
   // In the capture's own blocks: libopenmpt's output can depend on how much
   // is asked for at a time.
   std::vector<std::int16_t> discarded(kSamplesPerVideoFrame * 2);

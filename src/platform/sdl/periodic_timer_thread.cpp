@@ -3,8 +3,10 @@
 // then and fires the ticks that are due, so lateness never accumulates.
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
+#include "platform/console.h"
 #include "platform/periodic_timer.h"
 #include "platform/tick_pacer.h"
 
@@ -28,6 +30,9 @@ class ThreadClock final : public ClockSource {
             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::nanoseconds(pacer.nextWake()))));
         const std::uint64_t due = pacer.advance(steadyClockNs(), readMusic(followed));
+        publishPicture(pacer, followed);
+        const std::string line = noticeLine(pacer);
+        if (!line.empty()) consoleWriteError(line.data(), line.size());
         for (; fired < due; ++fired) tick(id, 0, user, 0, 0);
       }
     }).detach();

@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <new>
+#include <string>
 
+#include "platform/console.h"
 #include "platform/periodic_timer.h"
 #include "platform/tick_pacer.h"
 
@@ -40,6 +42,9 @@ void CALLBACK onTimer(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR rese
                       DWORD_PTR reserved2) {
   TimerTarget* target = reinterpret_cast<TimerTarget*>(user);
   const std::uint64_t due = target->pacer.advance(steadyClockNs(), readMusic(target->music));
+  publishPicture(target->pacer, target->music);
+  const std::string line = noticeLine(target->pacer);
+  if (!line.empty()) consoleWriteError(line.data(), line.size());
   for (; target->fired < due; ++target->fired)
     target->tick(timerId, message, target->user, reserved1, reserved2);
 }

@@ -8,6 +8,13 @@
 // the event and the thread.) The module player guards the module between the
 // main thread and the refill thread. The frames the device has taken, for
 // the clock to follow, are counted from what the player rendered.
+//
+// The device is lost when waveOut refuses a block or has finished none for
+// kQuietDeviceMs (it plays silence when no music plays, so blocks always
+// come back): a line says so, the position says nothing plays (the clock goes
+// on by the time), the device is closed, and every kRetryMs the default
+// device is opened again. Once one opens, the module goes on from where the
+// picture is (MusicPosition::shownFrames) and a line says so.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -15,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/module_player.h"
 #include "platform/music_output.h"
 
@@ -23,6 +31,8 @@ namespace {
 constexpr int kBlocks = 3;
 constexpr std::size_t kBlockFrames = 2048;  // about 46 ms at 44100 Hz
 constexpr int kChannels = 2;
+constexpr DWORD kQuietDeviceMs = 3000;
+constexpr DWORD kRetryMs = 3000;
 
 class WaveOutMusicOutput final : public MusicOutput {
  public:
@@ -31,33 +41,12 @@ class WaveOutMusicOutput final : public MusicOutput {
     if (frequency == 0) return false;
     blockDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!blockDone) return false;
-
-    WAVEFORMATEX format;
-    std::memset(&format, 0, sizeof format);
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = kChannels;
-    format.nSamplesPerSec = frequency;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = kChannels * 2;
-    format.nAvgBytesPerSec = frequency * format.nBlockAlign;
-    HWAVEOUT opened = nullptr;
-    if (waveOutOpen(&opened, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(blockDone), 0,
-                    CALLBACK_EVENT) != MMSYSERR_NOERROR) {
+    sampleRate = static_cast<std::int32_t>(frequency);
+    if (openDevice() != MMSYSERR_NOERROR) {
       CloseHandle(blockDone);
       blockDone = nullptr;
       return false;
     }
-    sampleRate = static_cast<std::int32_t>(frequency);
-    for (Block& block : blocks) {
-      std::memset(&block.header, 0, sizeof block.header);
-      block.header.lpData = reinterpret_cast<LPSTR>(block.samples);
-      block.header.dwBufferLength = sizeof block.samples;
-      if (waveOutPrepareHeader(opened, &block.header, sizeof block.header) != MMSYSERR_NOERROR) {
-        waveOutClose(opened);
-        return false;
-      }
-    }
-    device = opened;
     HANDLE thread = CreateThread(nullptr, 0, &WaveOutMusicOutput::refillThread, this, 0, nullptr);
     if (!thread) return false;
     CloseHandle(thread);
@@ -79,7 +68,7 @@ class WaveOutMusicOutput final : public MusicOutput {
   }
 
   bool play(std::uint32_t handle, bool restart) override { return player.play(handle, restart); }
-  const MusicPosition* position() override { return device ? &taken : nullptr; }
+  const MusicPosition* position() override { return blockDone ? &taken : nullptr; }
 
  private:
   struct Block {
@@ -88,20 +77,91 @@ class WaveOutMusicOutput final : public MusicOutput {
     bool queued = false;
   };
 
+  // The default device, its blocks prepared and none queued.
+  MMRESULT openDevice() {
+    WAVEFORMATEX format;
+    std::memset(&format, 0, sizeof format);
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = kChannels;
+    format.nSamplesPerSec = static_cast<DWORD>(sampleRate);
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = kChannels * 2;
+    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+    HWAVEOUT opened = nullptr;
+    MMRESULT result = waveOutOpen(&opened, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(blockDone), 0,
+                                  CALLBACK_EVENT);
+    if (result != MMSYSERR_NOERROR) return result;
+    for (Block& block : blocks) {
+      std::memset(&block.header, 0, sizeof block.header);
+      block.header.lpData = reinterpret_cast<LPSTR>(block.samples);
+      block.header.dwBufferLength = sizeof block.samples;
+      block.queued = false;
+      result = waveOutPrepareHeader(opened, &block.header, sizeof block.header);
+      if (result != MMSYSERR_NOERROR) {
+        waveOutClose(opened);
+        return result;
+      }
+    }
+    device = opened;
+    return MMSYSERR_NOERROR;
+  }
+
+  void closeDevice() {
+    waveOutReset(device);
+    for (Block& block : blocks) {
+      waveOutUnprepareHeader(device, &block.header, sizeof block.header);
+      block.queued = false;
+    }
+    waveOutClose(device);
+    device = nullptr;
+  }
+
   static DWORD WINAPI refillThread(void* context) {
     auto* self = static_cast<WaveOutMusicOutput*>(context);
     for (;;) {
-      WaitForSingleObject(self->blockDone, INFINITE);
+      const DWORD waited = WaitForSingleObject(self->blockDone, self->device ? kQuietDeviceMs : kRetryMs);
       if (!self->started) continue;
+      if (!self->device) {
+        if (!self->reopen()) continue;
+      } else if (waited == WAIT_TIMEOUT) {
+        self->lose("it stopped taking the music");
+        continue;
+      }
       for (Block& block : self->blocks) {
         if (block.queued && !(block.header.dwFlags & WHDR_DONE)) continue;
         if (!self->render(block)) return 0;
         block.header.dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
-        block.queued = waveOutWrite(self->device, &block.header, sizeof block.header) ==
-                       MMSYSERR_NOERROR;
+        const MMRESULT result = waveOutWrite(self->device, &block.header, sizeof block.header);
+        block.queued = result == MMSYSERR_NOERROR;
+        if (!block.queued) {
+          char text[MAXERRORLENGTH] = "waveOut refused a block";
+          waveOutGetErrorTextA(result, text, sizeof text);
+          self->lose(text);
+          break;
+        }
       }
-      self->publishTaken();
+      if (self->device) self->publishTaken();
     }
+  }
+
+  // The position says nothing plays, the device is closed, and a line says
+  // so once.
+  void lose(const char* why) {
+    taken.playing.store(false, std::memory_order_release);
+    closeDevice();
+    consoleErrorPrint("quorvindalex: the audio device was lost (%s); the picture plays on, and a device "
+                      "is looked for every %d s\n",
+                      why, int(kRetryMs / 1000));
+  }
+
+  // The default device again, the module moved to where the picture is
+  // first; its blocks are filled at once.
+  bool reopen() {
+    if (openDevice() != MMSYSERR_NOERROR) return false;
+    player.restartAt(taken.shownFrames.load(std::memory_order_acquire), sampleRate);
+    consoleErrorPrint("quorvindalex: an audio device opened again; the music goes on from where the "
+                      "picture is\n");
+    return true;
   }
 
   // The position the clock follows. The event comes as the device finishes
@@ -120,7 +180,7 @@ class WaveOutMusicOutput final : public MusicOutput {
   // process is ending.
   bool render(Block& block) { return player.render(sampleRate, kBlockFrames, block.samples); }
 
-  HWAVEOUT device = nullptr;
+  HWAVEOUT device = nullptr;  // null while lost
   HANDLE blockDone = nullptr;
   std::int32_t sampleRate = kMusicSampleRate;
   Block blocks[kBlocks];
@@ -132,6 +192,7 @@ class WaveOutMusicOutput final : public MusicOutput {
 }  // namespace
 
 MusicOutput& systemMusicOutput() {
-  static WaveOutMusicOutput output;
+  // Never destroyed: the refill thread may use it until the process ends.
+  static WaveOutMusicOutput& output = *new WaveOutMusicOutput;
   return output;
 }
