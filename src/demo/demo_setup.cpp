@@ -148,9 +148,13 @@ bool setupDemo(const DemoOptions& options) {
   loadLayerTexture(kGreetingsEntry, &greetingsTexture, GL_REPEAT);
   loadLayerTexture(kFrameOverlayEntry, &frameOverlayTexture, GL_REPEAT);
 
-  if (!music.init(kMusicSampleRate))
-    consoleErrorPrint(
-        "quorvindalex: no audio device could be opened; the demo plays without music\n");
+  if (!music.init(kMusicSampleRate)) {
+    // The system's reason, and how to play without sound and without this.
+    const std::string why = music.initError();
+    consoleErrorPrint("quorvindalex: no audio device could be opened%s; the demo plays without "
+                      "music (--mute plays without looking for one)\n",
+                      why.empty() ? "" : (" (" + why + ")").c_str());
+  }
   if (archive) {
     musicData = archive->extract(kMusicEntry);
     if (musicData) musicSize = archive->entrySize(kMusicEntry);

@@ -326,22 +326,31 @@ TEST_F(DemoProgramTest, AltEnterAndF11SwitchBetweenTheWindowAndFullScreen) {
   EXPECT_EQ(log.find(loaded), log.rfind(loaded)) << log;
 }
 
-// With no sound device to open (ALSA pointed at a configuration that does
-// not exist), one line says so, none of the sound library's own lines show,
-// and the demo plays on.
-TEST_F(DemoProgramTest, WithoutAnAudioDeviceOneLineSaysItPlaysWithoutMusic) {
+// With no sound device to open (an SDL audio driver that does not exist,
+// ALSA pointed at a configuration that does not exist), the error stream
+// holds one line: that no device opened, the system's reason, and that
+// --mute plays without looking for one; none of the sound library's own
+// lines show, and the demo plays on and ends with 0.
+TEST_F(DemoProgramTest, WithoutAnAudioDeviceOneLineSaysWhyAndNamesMute) {
   copyArchive();
   const std::string missingConfig = folder.file("no-such-alsa.conf");
-  Program program(QUORVINDALEX_PATH, folder.path(),
-                  {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", missingConfig.c_str()}});
-  runASecondAndLeave(program);
-  if (HasFatalFailure()) return;
-  const std::string log = program.log();
-  const std::string line = "quorvindalex: no audio device could be opened; the demo plays without music\n";
-  const std::size_t at = log.find(line);
-  EXPECT_NE(at, std::string::npos) << log;
-  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
-  EXPECT_EQ(log.find("ALSA"), std::string::npos) << log;
+  const struct {
+    std::vector<EnvChange> env;
+    const char* why;
+  } cases[] = {
+      {{{"SDL_AUDIODRIVER", "nonexistent"}}, "Audio target 'nonexistent' not available"},
+      {{{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", missingConfig.c_str()}},
+       "ALSA: Couldn't open audio device: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Program program(QUORVINDALEX_PATH, {}, folder.path(), c.env, Streams::apart);
+    runASecondAndLeave(program);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(program.errors(), std::string("quorvindalex: no audio device could be opened (") + c.why +
+                                    "); the demo plays without music (--mute plays without looking "
+                                    "for one)\n");
+  }
 }
 
 // Lines the program writes once each, counted in its log.
