@@ -52,7 +52,11 @@ class WaveOutMusicOutput final : public MusicOutput {
       if (waveOutGetErrorTextA(opened, text, sizeof text) != MMSYSERR_NOERROR || !*text) {
         error = "waveOutOpen gave " + std::to_string(opened);
       } else {
+        // One line, without the system's full stop.
         error = text;
+        while (!error.empty() && (error.back() == '.' || error.back() == ' ' || error.back() == '\r' ||
+                                  error.back() == '\n'))
+          error.pop_back();
       }
       CloseHandle(blockDone);
       blockDone = nullptr;
