@@ -200,19 +200,21 @@ std::string usageBoxText(const std::string& installedArchive, const std::string&
     options += row.name;
     if (row.valueName) options += std::string(" ") + row.valueName;
   }
-  const std::string archive =
-      installedArchive.empty() ? std::string("the one installed with the program") : installedArchive;
-  const std::string more =
-      readme.empty() ? std::string("quorvindalex --help in a terminal, or man quorvindalex") : readme;
-  return "quorvindalex " QV_VERSION
-         " plays a 512 x 256 picture with its music until Escape, or closing its window, ends "
-         "it; Alt+Enter or F11 switches between the window and full screen.\n\n"
-         "Options: " + options + ".\n\n"
-         "Its archive: tamrik.qvo in the working directory, else " + archive + ".\n\n"
-         "Exit codes: 0 it was ended, 1 no window could be opened, 2 the graphics driver lacks "
-         "what it needs, 3 it played without content it could not read, 64 the command line "
-         "was not understood.\n\n"
-         "What each option does: " + more + ".\n";
+  std::string text =
+      "quorvindalex " QV_VERSION
+      " plays a 512 x 256 picture with its music until Escape, or closing its window, ends it; "
+      "Alt+Enter or F11 switches between the window and full screen.\n\n";
+  text += "Options: " + options + ".\n\n";
+  text += "Its archive: tamrik.qvo in the working directory, else ";
+  text += installedArchive.empty() ? "the one installed with the program" : installedArchive;
+  text += ".\n\n";
+  text +=
+      "Exit codes: 0 it was ended, 1 no window could be opened, 2 the graphics driver lacks what "
+      "it needs, 3 it played without content it could not read, 64 the command line was not "
+      "understood.\n\n";
+  text += "What each option does: ";
+  text += readme.empty() ? "quorvindalex --help in a terminal, or man quorvindalex" : readme;
+  return text + ".\n";
 }
 
 const char* versionText() { return kVersion; }

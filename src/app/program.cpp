@@ -39,7 +39,8 @@ std::string usageBox() {
   const std::string folder = platform().programFolder();
   std::string readme;
   struct stat info;
-  if (!folder.empty() && stat((folder + "README.txt").c_str(), &info) == 0) readme = folder + "README.txt";
+  if (!folder.empty() && stat((folder + "README.txt").c_str(), &info) == 0)
+    readme = folder + "README.txt";
   return usageBoxText(installedArchivePath(folder), readme);
 }
 
@@ -62,8 +63,7 @@ int quorvindalexMain(int argc, const char* const* argv) {
     case ProgramOptions::Action::Version:
       tell(ConsoleStream::standardOutput, versionText());
       return 0;
-    case ProgramOptions::Action::UsageError:
-      return usageError(options.error);
+    case ProgramOptions::Action::UsageError: return usageError(options.error);
     case ProgramOptions::Action::ListDisplays: {
       const std::vector<DisplayInfo> displays = platform().displays();
       if (displays.empty()) {

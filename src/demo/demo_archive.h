@@ -31,9 +31,12 @@ std::string installedArchivePath(const std::string& programFolder);
 
 // One place openDemoArchive looked for the archive.
 struct ArchivePlace {
-  std::string path;    // where it was looked for, in full where the system can tell
-  bool installed;      // the archive installed with the program (else the working directory's)
-  std::string problem; // why it did not open, in words ("there is no such file"); empty when it did
+  // Where it was looked for, in full where the system can tell.
+  std::string path;
+  // The archive installed with the program (else the working directory's).
+  bool installed;
+  // Why it did not open, in words ("there is no such file"); empty when it did.
+  std::string problem;
 };
 
 // The places openDemoArchive looked, in order; the last is the one it opened

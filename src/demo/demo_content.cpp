@@ -39,7 +39,8 @@ namespace {
 // How a place is named after its path.
 std::string role(const ArchivePlace& place, const ProgramPlace& program) {
   if (!place.installed) return "the working directory";
-  return program.archiveBeside ? "beside " + program.file : std::string("installed with the program");
+  return program.archiveBeside ? "beside " + program.file
+                               : std::string("installed with the program");
 }
 
 // The places looked at, one a line; a place looked at in two roles (the

@@ -92,7 +92,8 @@ void noteScene(const Scene& loaded) {
   for (const MaterialTextureSlot& slot : loaded.materialSlots) {
     // A material without a texture needs none.
     if (slot.texture == 0 || slot.textureLoaded || slot.textureName[0] == '\0') continue;
-    addUnreadable(readContent.picture, slot.textureName, pictureProblem(*archive, slot.textureName));
+    addUnreadable(readContent.picture, slot.textureName,
+                  pictureProblem(*archive, slot.textureName));
   }
 }
 
@@ -115,9 +116,10 @@ bool setupDemo(const DemoOptions& options) {
   if (const char* missing = missingCapability()) {
     // The box's words are the program's own; the line says what exactly is
     // missing, and of which driver.
-    consoleErrorPrint("quorvindalex: the OpenGL driver (%s, OpenGL %s) has no %s, which the demo "
-                      "draws with\n",
-                      glText(GL_RENDERER), glText(GL_VERSION), missing);
+    consoleErrorPrint(
+        "quorvindalex: the OpenGL driver (%s, OpenGL %s) has no %s, which the demo "
+        "draws with\n",
+        glText(GL_RENDERER), glText(GL_VERSION), missing);
     platform().messageBox("No support for ARB vertex'n'fragment program!\nI can't work this way!",
                           ".: We Are Sorry, We Are Kelvantorium :.", kMbIconInformation);
     std::exit(kExitMissingCapability);
@@ -151,9 +153,10 @@ bool setupDemo(const DemoOptions& options) {
   if (!music.init(kMusicSampleRate)) {
     // The system's reason, and how to play without sound and without this.
     const std::string why = music.initError();
-    consoleErrorPrint("quorvindalex: no audio device could be opened%s; the demo plays without "
-                      "music (--mute plays without looking for one)\n",
-                      why.empty() ? "" : (" (" + why + ")").c_str());
+    consoleErrorPrint(
+        "quorvindalex: no audio device could be opened%s; the demo plays without "
+        "music (--mute plays without looking for one)\n",
+        why.empty() ? "" : (" (" + why + ")").c_str());
   }
   if (archive) {
     musicData = archive->extract(kMusicEntry);

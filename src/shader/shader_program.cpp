@@ -48,7 +48,9 @@ const GlslCalls kArbCalls = {
     [](GLuint program, GLuint shader) { glAttachObjectARB(arbHandle(program), arbHandle(shader)); },
     [](GLuint program) { glLinkProgramARB(arbHandle(program)); },
     [](GLuint program) { glUseProgramObjectARB(arbHandle(program)); },
-    [](GLuint program, const char* name) { return glGetUniformLocationARB(arbHandle(program), name); },
+    [](GLuint program, const char* name) {
+      return glGetUniformLocationARB(arbHandle(program), name);
+    },
     [](GLint location, GLfloat x) { glUniform1fARB(location, x); },
     [](GLint location, GLfloat x, GLfloat y) { glUniform2fARB(location, x, y); },
     [](GLint location, GLfloat x, GLfloat y, GLfloat z) { glUniform3fARB(location, x, y, z); },
@@ -124,7 +126,8 @@ std::string oneLine(const char* log) {
   std::string piece;
   for (const char* c = log;; ++c) {
     if (*c == '\n' || *c == '\0') {
-      while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\r' || piece.back() == '\t'))
+      while (!piece.empty() &&
+             (piece.back() == ' ' || piece.back() == '\r' || piece.back() == '\t'))
         piece.pop_back();
       std::size_t start = piece.find_first_not_of(" \t");
       if (start != std::string::npos) line += (line.empty() ? "" : "; ") + piece.substr(start);
@@ -181,9 +184,9 @@ bool compileAndLink(const GlslCalls& gl, GLuint program, GLuint vertex, GLuint f
 
   const std::string vertexName = named("the vertex shader", names.vertex);
   const std::string fragmentName = named("the fragment shader", names.fragment);
-  result->vertexCompiled =
-      reportStatus(gl, vertex, false, GL_OBJECT_COMPILE_STATUS_ARB, "Blad kompilacji vertex shadera:",
-                   names.vertexGiven ? vertexName + " does not compile" : std::string());
+  result->vertexCompiled = reportStatus(
+      gl, vertex, false, GL_OBJECT_COMPILE_STATUS_ARB, "Blad kompilacji vertex shadera:",
+      names.vertexGiven ? vertexName + " does not compile" : std::string());
   result->fragmentCompiled = reportStatus(
       gl, fragment, false, GL_OBJECT_COMPILE_STATUS_ARB, "Blad kompilacji fragment shadera:",
       names.fragmentGiven ? fragmentName + " does not compile" : std::string());

@@ -108,9 +108,8 @@ std::string brokenLines(const char* text) {
     std::size_t end = all.find('\n', start);
     if (end == std::string::npos) end = all.size();
     std::string line = all.substr(start, end - start);
-    const std::string indent = line.substr(0, line.find_first_not_of(' ') == std::string::npos
-                                                  ? 0
-                                                  : line.find_first_not_of(' '));
+    const std::string indent = line.substr(
+        0, line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' '));
     while (line.size() > kBoxLineWidth) {
       const std::size_t cut = line.rfind(' ', kBoxLineWidth);
       if (cut == std::string::npos || cut <= indent.size()) break;  // one long word

@@ -42,7 +42,8 @@ class WaveOutMusicOutput final : public MusicOutput {
     if (frequency == 0) return false;
     blockDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!blockDone) {
-      error = "no event could be made for the device (error " + std::to_string(GetLastError()) + ")";
+      error =
+          "no event could be made for the device (error " + std::to_string(GetLastError()) + ")";
       return false;
     }
     sampleRate = static_cast<std::int32_t>(frequency);
@@ -54,8 +55,8 @@ class WaveOutMusicOutput final : public MusicOutput {
       } else {
         // One line, without the system's full stop.
         error = text;
-        while (!error.empty() && (error.back() == '.' || error.back() == ' ' || error.back() == '\r' ||
-                                  error.back() == '\n'))
+        while (!error.empty() && (error.back() == '.' || error.back() == ' ' ||
+                                  error.back() == '\r' || error.back() == '\n'))
           error.pop_back();
       }
       CloseHandle(blockDone);
@@ -196,7 +197,7 @@ class WaveOutMusicOutput final : public MusicOutput {
   // process is ending.
   bool render(Block& block) { return player.render(sampleRate, kBlockFrames, block.samples); }
 
-  std::string error;  // why init failed, in the system's words
+  std::string error;          // why init failed, in the system's words
   HWAVEOUT device = nullptr;  // null while lost
   HANDLE blockDone = nullptr;
   std::int32_t sampleRate = kMusicSampleRate;
