@@ -22,7 +22,7 @@ Bytes archiveEntry(const std::string& name) {
 }
 
 std::int32_t builtLoopFrames() {
-  const Bytes bytes = archiveEntry("tamrik.3ds");
+  const Bytes bytes = archiveEntry(kSceneEntry);
   Lib3dsFile* file = bytes.empty() ? nullptr : readSceneFromMemory(bytes.data(), std::uint32_t(bytes.size()));
   if (!file) return 0;
   const std::int32_t frames = file->frames;
@@ -31,7 +31,7 @@ std::int32_t builtLoopFrames() {
 }
 
 std::vector<std::int32_t> builtCuts() {
-  const Bytes bytes = archiveEntry("tamrik.3ds");
+  const Bytes bytes = archiveEntry(kSceneEntry);
   Lib3dsFile* file = bytes.empty() ? nullptr : readSceneFromMemory(bytes.data(), std::uint32_t(bytes.size()));
   std::vector<std::int32_t> cuts;
   if (!file) return cuts;

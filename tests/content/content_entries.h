@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "demo/demo_entries.h"
 
 // The archive the build packed.
 std::string builtArchivePath();

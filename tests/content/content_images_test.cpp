@@ -116,7 +116,7 @@ FileKind kindOf(const Bytes& b) {
 bool powerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 std::vector<std::string> imageEntries() {
-  std::vector<std::string> names = {"black.png", "greet.png", "ramka.png"};
+  std::vector<std::string> names = {kSceneCopyEntry, kGreetingsEntry, kFrameOverlayEntry};
   for (const MaterialRow& row : kMaterials) names.push_back(row.texture);
   return names;
 }
@@ -211,7 +211,7 @@ TEST(ContentImages, MaterialTexturesHaveRealDetail) {
 
 TEST(ContentImages, BlackIsBlackAndAsLargeAsTheCopy) {
   Picture black;
-  ASSERT_TRUE(decodeOurs("black.png", archiveEntry("black.png"), &black));
+  ASSERT_TRUE(decodeOurs(kSceneCopyEntry, archiveEntry(kSceneCopyEntry), &black));
   EXPECT_EQ(black.width, 512);
   EXPECT_EQ(black.height, 256);
   for (std::size_t i = 0; i < black.rgba.size(); i += 4)
@@ -222,7 +222,7 @@ TEST(ContentImages, BlackIsBlackAndAsLargeAsTheCopy) {
 // height shows: white over both panels there, dark along the edges of that band.
 TEST(ContentImages, FrameOverlayIsWhiteInsideAndDarkAtTheEdges) {
   Picture frame;
-  ASSERT_TRUE(decodeOurs("ramka.png", archiveEntry("ramka.png"), &frame));
+  ASSERT_TRUE(decodeOurs(kFrameOverlayEntry, archiveEntry(kFrameOverlayEntry), &frame));
   ASSERT_EQ(frame.width, frame.height);
   auto lightness = [&](double fx, double fy) {
     const std::uint8_t* p = frame.at(int(fx * frame.width), int(fy * frame.height));
@@ -240,7 +240,7 @@ TEST(ContentImages, FrameOverlayIsWhiteInsideAndDarkAtTheEdges) {
 // first as smoothly as any two neighbouring rows.
 TEST(ContentImages, GreetingsStripRepeatsSeamlessly) {
   Picture strip;
-  ASSERT_TRUE(decodeOurs("greet.png", archiveEntry("greet.png"), &strip));
+  ASSERT_TRUE(decodeOurs(kGreetingsEntry, archiveEntry(kGreetingsEntry), &strip));
   EXPECT_GE(strip.height, 4 * strip.width);
   auto rowDistance = [&](int a, int b) {
     double d = 0;

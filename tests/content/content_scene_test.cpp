@@ -28,7 +28,7 @@ namespace {
 class ContentScene : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    Bytes bytes = archiveEntry("tamrik.3ds");
+    Bytes bytes = archiveEntry(kSceneEntry);
     if (!bytes.empty()) file = readSceneFromMemory(bytes.data(), std::uint32_t(bytes.size()));
     if (file) loop = file->frames;
   }

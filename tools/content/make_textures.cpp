@@ -1,6 +1,6 @@
 // make_textures OUTDIR LIST: writes the texture of every material row of
-// content_registry.h, "black.png" (the first content of the scene copy) and
-// "ramka.png" (the frame overlay) into OUTDIR. LIST is the build's list of
+// content_registry.h, the first content of the scene copy and the frame
+// overlay (their names in demo/demo_entries.h) into OUTDIR. LIST is the build's list of
 // the files written (make_textures.txt); when it names other files than
 // these, nothing is written and the build stops, saying which.
 #include <cstdio>
@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "content_registry.h"
+#include "demo/demo_entries.h"
 #include "image_files.h"
 #include "picture.h"
 
 namespace {
-
-const char* const kCopyStart = "black.png";
-const char* const kOverlay = "ramka.png";
 
 bool writeTexture(const std::string& dir, const MaterialRow& row) {
   const std::string path = dir + "/" + row.texture;
@@ -78,7 +76,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_textures: cannot read %s\n", argv[2]);
     return 1;
   }
-  std::set<std::string> written = {kCopyStart, kOverlay};
+  std::set<std::string> written = {kSceneCopyEntry, kFrameOverlayEntry};
   for (const MaterialRow& row : kMaterials) written.insert(row.texture);
   bool same = true;
   for (const std::string& name : written)
@@ -95,7 +93,7 @@ int main(int argc, char** argv) {
 
   for (const MaterialRow& row : kMaterials)
     if (!writeTexture(dir, row)) return 1;
-  if (!writePngTruecolour(dir + "/" + kCopyStart, Picture(512, 256))) return 1;
-  if (!writePngTruecolour(dir + "/" + kOverlay, drawFrame())) return 1;
+  if (!writePngTruecolour(dir + "/" + kSceneCopyEntry, Picture(512, 256))) return 1;
+  if (!writePngTruecolour(dir + "/" + kFrameOverlayEntry, drawFrame())) return 1;
   return 0;
 }
