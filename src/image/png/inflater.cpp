@@ -160,7 +160,8 @@ constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 
 std::uint32_t literalLengthEntry(unsigned symbol) {
   if (symbol < 256) return symbol << 16 | kLiteral;
   if (symbol == 256) return kException | kEndOfBlock;
-  if (symbol <= 285) return std::uint32_t(kLengthBase[symbol - 257]) << 16 | kLengthExtra[symbol - 257];
+  if (symbol <= 285)
+    return std::uint32_t(kLengthBase[symbol - 257]) << 16 | kLengthExtra[symbol - 257];
   return kInvalid;
 }
 
@@ -238,10 +239,12 @@ void pairLiterals(std::uint32_t* table, const ShortLiteral* codes, unsigned coun
     for (unsigned b = 0; b < count && first.length + codes[b].length <= kLiteralBits; ++b) {
       const ShortLiteral second = codes[b];
       const unsigned both = first.length + second.length;
-      const std::uint32_t entry = std::uint32_t(first.byte) << 16 | std::uint32_t(second.byte) << 24 | kLiteral |
-                                  kTwoLiterals | unsigned(first.length) << 8 | both;
+      const std::uint32_t entry = std::uint32_t(first.byte) << 16 |
+                                  std::uint32_t(second.byte) << 24 | kLiteral | kTwoLiterals |
+                                  unsigned(first.length) << 8 | both;
       const unsigned index = first.reversed | unsigned(second.reversed) << first.length;
-      for (unsigned rest = 0; rest < (1u << (kLiteralBits - both)); ++rest) table[index | rest << both] = entry;
+      for (unsigned rest = 0; rest < (1u << (kLiteralBits - both)); ++rest)
+        table[index | rest << both] = entry;
     }
   }
 }
@@ -355,7 +358,8 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
           subtableBits = bits;
           nextFree += 1u << bits;
           for (unsigned i = 0; i < (1u << bits); ++i) table[subtableStart + i] = kInvalid;
-          table[prefix] = std::uint32_t(subtableStart) << 16 | kException | kSubtable | bits << 8 | root;
+          table[prefix] =
+              std::uint32_t(subtableStart) << 16 | kException | kSubtable | bits << 8 | root;
         }
         unsigned subLength = length - root;
         std::uint32_t entry = withCode(base, subLength);
@@ -710,8 +714,9 @@ enum class Outcome { kMargin, kEndOfBlock, kFull, kFault };
 
 // The fast loop: symbols while both margins hold. Back-references may reach
 // back to `earliest`.
-QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint32_t* distances,
-                   const std::uint8_t* earliest, std::uint8_t*& o, std::uint8_t* oEnd) {
+QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
+                                   const std::uint32_t* distances, const std::uint8_t* earliest,
+                                   std::uint8_t*& o, std::uint8_t* oEnd) {
   constexpr std::uint64_t literalMask = (1u << kLiteralBits) - 1;
   constexpr std::uint64_t distanceMask = (1u << kDistanceBits) - 1;
   std::uint64_t window = in.window;
