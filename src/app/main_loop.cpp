@@ -114,7 +114,7 @@ int quorvindalexMain() {
   const int refreshHz = system.refreshRate(mainWindow);
   FramePacer pacer(refreshHz > 0 ? refreshHz : kDefaultRefreshHz, vsync);
   setClockWake(wakeForTick);
-  setupDemo(playOptions.demo);
+  const bool contentWhole = setupDemo(playOptions.demo);
 
   repaintNeeded = true;
   escapePressed = false;
@@ -179,5 +179,7 @@ int quorvindalexMain() {
   tickWaker.store(nullptr);
   setClockWake(nullptr);
   closeWindow();
-  return exitCode;
+  // A demo that played without some of its content ends so that a script
+  // or a launcher notices.
+  return exitCode == 0 && !contentWhole ? kExitContentUnreadable : exitCode;
 }

@@ -503,6 +503,21 @@ TEST(CaptureProgram, Mp4sProbeAsH264AndAacAt50FpsAndTwoCapturesHashEqual) {
   EXPECT_GT(fromPrevious, difference * 1.1);
 }
 
+// A FIFO under the archive's name is no archive: refused at once, never
+// waited on, and the capture ends saying what it is.
+TEST(CaptureProgram, AFifoNamedAsTheArchiveIsRefusedAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("tamrik.qvo").c_str(), 0600), 0);
+  const CaptureRun run = capture(dir, "", "-n 5 -o '" + dir.file("demo.mp4") + "'", dir.path());
+  EXPECT_EQ(run.exitCode, 1);
+  const std::string folder = std::filesystem::canonical(dir.path()).string();
+  EXPECT_NE(run.err.find("quorvindalex-capture: tamrik.qvo could not be opened (" + folder +
+                         "/tamrik.qvo: it is a FIFO, not a regular file)\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(exists(dir.file("demo.mp4")));
+}
+
 TEST(CaptureProgram, WithoutFfmpegItSaysSoAndWritesNothing) {
   TempDir dir;
   const std::string mp4 = dir.file("demo.mp4");

@@ -139,7 +139,10 @@ class DemoFrameTest : public GlTest {
     events.clear();
     useDemoServices(clock, music);
     testing::internal::CaptureStdout();
-    setupDemo();
+    // The archive holds only what the frame draws from: no scene, no music.
+    DemoOptions options;
+    options.tellUnreadableContent = false;
+    setupDemo(options);
     console = testing::internal::GetCapturedStdout();
     ASSERT_EQ(chdir(previous), 0);
     demoClock.currentFrame = 0;

@@ -52,6 +52,7 @@ class ScriptedPlatform final : public Platform {
   std::vector<DisplayInfo> displayList;  // what displays gives
   bool placeAccepted = true;             // what placeWindow answers
   std::string folderOfProgram;  // what programFolder gives
+  std::string folderOfWork;     // what workingFolder gives
   std::string failureReason;    // what lastError gives
   bool displayModeAccepted = true;
   bool framebufferObjects = true;  // what the scaled output's stand-in finds
@@ -88,6 +89,7 @@ class ScriptedPlatform final : public Platform {
 
   ModuleHandle moduleHandle() override;
   std::string programFolder() override;
+  std::string workingFolder() override;
   bool registerWindowClass(const WindowClass& windowClass) override;
   bool unregisterWindowClass(const char* className, ModuleHandle instance) override;
   std::string lastError() override;

@@ -16,6 +16,7 @@
 #include "demo/demo.h"
 #include "demo/demo_archive.h"
 #include "demo/demo_clock.h"
+#include "demo/demo_content.h"
 #include "demo/demo_entries.h"
 #include "frame_sink.h"
 #include "headless_display.h"
@@ -157,13 +158,25 @@ bool openDemo(ManualClock& clock, const CaptureOptions& options, CaptureStats* s
   captureTime = 0;
   DemoOptions demoOptions;
   demoOptions.smooth = atExactTime(options);
+  // Unattended: the capture says in its own lines what it lacks.
+  demoOptions.tellUnreadableContent = false;
   setupDemo(demoOptions);
   return true;
 }
 
 // The number of frames to capture once the demo is set up. False with a
-// reason when the set-up did not complete or a still lies past the end.
+// reason when the archive did not open (a name that is no archive, such as
+// a FIFO, is there), the set-up did not complete or a still lies past the
+// end.
 bool frameCount(const ManualClock& clock, const CaptureOptions& options, long* frames, std::string* error) {
+  const DemoArchiveSearch& looked = demoContent().archive;
+  if (!looked.opened) {
+    *error = std::string(kDemoArchiveName) + " could not be opened (";
+    for (std::size_t i = 0; i < looked.places.size(); ++i)
+      *error += (i ? "; " : "") + looked.places[i].path + ": " + looked.places[i].problem;
+    *error += ")";
+    return false;
+  }
   const std::int32_t loopFrames = demoClock.frameLimit.load();
   if (!clock.started() || loopFrames <= 0) {
     *error = "the demo's set-up did not complete (is tamrik.qvo complete?)";
