@@ -1,4 +1,4 @@
-#version 120
+#version 110
 // Glow, vertex stage: the quad of the copied picture, with its texture
 // coordinate.
 

@@ -1,10 +1,16 @@
-#version 120
+#version 110
 // Tone shading, vertex stage. The lighting is worked out per vertex, as two
 // terms the fragment stage applies to the textured surface colour:
 //   lightScale  multiplies the surface: the cool-to-warm tone of a light at
 //               LightPosition (the viewer) plus the diffuse share of the
 //               scene's lights (0 to 2 spot lights with soft cones, 3 omni);
-//   lightAdd    is added on top: their highlights and a cool rim.
+//   lightAdd    is added on top: their highlights and a cool rim;
+// and a third, haze: how far the evening air has taken the surface's colour
+// toward the horizon's. Far surfaces at or below the horizon (the floor's
+// far reaches, the sky dome's lower part) sink into it; the sky above and
+// everything near stays clear. The world's up is the node's z axis in eye
+// space, which holds for the floor, the columns and the dome: they do not
+// turn, and only they are far away.
 // Faces turned away from the viewer (wire lines, two-sided cages) are shaded
 // on the side that faces it.
 
@@ -17,6 +23,7 @@ uniform vec3 WarmColor;
 varying vec3 lightScale;
 varying vec3 lightAdd;
 varying float rim;
+varying float haze;
 
 void main()
 {
@@ -47,6 +54,12 @@ void main()
     rim = pow(1.0 - max(dot(n, toViewer), 0.0), 3.0);
     lightScale = scale;
     lightAdd = add + rim * 0.25 * vec3(0.55, 0.7, 1.0);
+
+    vec3 up = normalize((gl_ModelViewMatrix * vec4(0.0, 0.0, 1.0, 0.0)).xyz);
+    float distance = length(eyePosition);
+    float elevation = dot(eyePosition / max(distance, 0.001), up);
+    haze = smoothstep(140.0, 390.0, distance) * (1.0 - smoothstep(0.0, 0.12, elevation));
+
     gl_FrontColor = gl_Color;
     gl_TexCoord[0] = gl_MultiTexCoord0;
     gl_Position = ftransform();

@@ -140,7 +140,7 @@ int quorvindalexMain() {
   DemoOptions demo = playOptions.demo;
   demo.smooth = smoothFrames(playOptions.pacing, refreshHz);
   setClockWake(wakeForTick);
-  setupDemo(demo);
+  const bool contentWhole = setupDemo(demo);
   // Said once the set-up has said what it loaded.
   sayPacing(playOptions.pacing, refreshHz, demo.smooth);
 
@@ -207,5 +207,7 @@ int quorvindalexMain() {
   tickWaker.store(nullptr);
   setClockWake(nullptr);
   closeWindow();
-  return exitCode;
+  // A demo that played without some of its content ends so that a script
+  // or a launcher notices.
+  return exitCode == 0 && !contentWhole ? kExitContentUnreadable : exitCode;
 }

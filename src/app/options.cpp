@@ -75,20 +75,34 @@ const char kUsage[] =
     "  program: on Linux\n"
     "  ../share/quorvindalex/tamrik.qvo from the\n"
     "  executable's folder, on Windows the\n"
-    "  executable's own folder. Without either the\n"
-    "  demo runs with nothing to show.\n"
+    "  executable's own folder. Without either, or\n"
+    "  with parts of it that cannot be read, a\n"
+    "  message box and lines on the error stream\n"
+    "  say what is missing and where it was looked\n"
+    "  for; the demo plays with what there is. Only\n"
+    "  the music missing is a line, no box.\n"
+    "\n"
+    "Other failures, each a line on the error\n"
+    "stream: no audio device (the system's reason;\n"
+    "the demo plays silently), no display (the\n"
+    "display asked for), a graphics driver the demo\n"
+    "cannot draw with (what it lacks, then a box).\n"
     "\n"
     "Exit codes:\n"
     "   0  the demo was ended (Escape, or its window\n"
     "      closed), or --help, --version or\n"
     "      --list-displays\n"
-    "   1  the window could not be opened, or no\n"
-    "      display could be listed\n"
+    "   1  the window could not be opened (no\n"
+    "      display), or no display could be listed\n"
     "   2  the graphics driver lacks ARB vertex and\n"
-    "      fragment programs\n"
+    "      fragment programs or GLSL shaders\n"
+    "   3  the demo was ended, having played without\n"
+    "      content it could not read\n"
     "  64  the command line was not understood\n";
 
 const char kVersion[] = "quorvindalex " QV_VERSION "\n";
+
+const char kUsageHint[] = "Try 'quorvindalex --help'.\n";
 
 using Action = ProgramOptions::Action;
 
@@ -119,28 +133,11 @@ long long wholeNumber(const char* text, int largest) {
   return value > 0 ? value : -1;
 }
 
-// Seconds "S", "S.F" or "S.FF", 0 … largest, that make a whole number of
-// ticks of the clock (7.68, not 7.69): the ticks; -1 for anything else.
+// Seconds 0 … largest in steps of a tick, as the capture's --start takes
+// them: the ticks; -1 for anything else.
 long long secondsInTicks(const char* text, int largest) {
-  long long seconds = 0;
-  const char* c = text;
-  if (*c < '0' || *c > '9') return -1;
-  for (; *c >= '0' && *c <= '9'; ++c) {
-    seconds = seconds * 10 + (*c - '0');
-    if (seconds > largest) return -1;
-  }
-  long long hundredths = 0;
-  if (*c == '.') {
-    ++c;
-    int digits = 0;
-    for (; *c >= '0' && *c <= '9' && digits < 2; ++c, ++digits) hundredths = hundredths * 10 + (*c - '0');
-    if (digits == 0) return -1;
-    if (digits == 1) hundredths *= 10;
-  }
-  constexpr long long kHundredthsPerTick = kTickMs / 10;
-  if (*c != '\0' || hundredths % kHundredthsPerTick != 0) return -1;
-  if (seconds == largest && hundredths > 0) return -1;
-  return seconds * kTicksPerSecond + hundredths / kHundredthsPerTick;
+  long long ticks = 0;
+  return ticksOfSeconds(text, largest, &ticks) ? ticks : -1;
 }
 
 constexpr OptionRow kOptions[] = {
@@ -221,6 +218,33 @@ ProgramOptions parseOptions(int argc, const char* const* argv) {
 }
 
 const char* usageText() { return kUsage; }
+
+const char* usageHint() { return kUsageHint; }
+
+std::string usageBoxText(const std::string& installedArchive, const std::string& readme) {
+  std::string options;
+  for (const OptionRow& row : kOptions) {
+    if (!options.empty()) options += ", ";
+    if (row.alias) options += std::string(row.alias) + " or ";
+    options += row.name;
+    if (row.valueName) options += std::string(" ") + row.valueName;
+  }
+  std::string text =
+      "quorvindalex " QV_VERSION
+      " plays a 512 x 256 picture with its music until Escape, or closing its window, ends it; "
+      "Alt+Enter or F11 switches between the window and full screen.\n\n";
+  text += "Options: " + options + ".\n\n";
+  text += "Its archive: tamrik.qvo in the working directory, else ";
+  text += installedArchive.empty() ? "the one installed with the program" : installedArchive;
+  text += ".\n\n";
+  text +=
+      "Exit codes: 0 it was ended, 1 no window could be opened, 2 the graphics driver lacks what "
+      "it needs, 3 it played without content it could not read, 64 the command line was not "
+      "understood.\n\n";
+  text += "What each option does: ";
+  text += readme.empty() ? "quorvindalex --help in a terminal, or man quorvindalex" : readme;
+  return text + ".\n";
+}
 
 const char* versionText() { return kVersion; }
 

@@ -21,8 +21,9 @@
 #include "platform/platform.h"
 
 // Exit code for a command line the program does not understand (EX_USAGE of
-// sysexits.h); 0, 1 and 2 already mean a normal end, a window that could not
-// be opened and a graphics driver that cannot run the demo.
+// sysexits.h); 0, 1, 2 and 3 already mean a normal end, a window that could
+// not be opened, a graphics driver that cannot run the demo and content that
+// could not be read (demo.h).
 constexpr int kExitUsage = 64;
 
 constexpr int kMaxWindowScale = 8;
@@ -88,6 +89,18 @@ ProgramOptions parseOptions(int argc, const char* const* argv);
 // The text --help prints: options, keys, where the archive is looked for and
 // the exit codes.
 const char* usageText();
+
+// The line after a usage error's reason: "Try 'quorvindalex --help'.\n".
+const char* usageHint();
+
+// What a message box shows in place of the usage, where the program has no
+// standard stream (on Windows, started from the desktop): a summary of a few
+// paragraphs, short enough for a small screen, each one line for the box to
+// break as it fits, with no columns, since a box's font is proportional. It
+// names the archive installed with the program (the path, or in words when
+// empty) and where the options are described: `readme` (README.txt beside
+// the program), or --help and the manual page when empty.
+std::string usageBoxText(const std::string& installedArchive, const std::string& readme);
 
 // "quorvindalex VERSION\n".
 const char* versionText();

@@ -142,7 +142,8 @@ std::intptr_t windowProcedure(WindowHandle window, std::uint32_t message, std::u
 // else by waiting, at most the display's rate, 60 Hz where unknown). Between frames it waits for the next
 // message or tick; minimised, for messages only. Returns the exit code: 1
 // when the window could not be opened, 0 after Escape, the quit message's
-// code (0) after a close request.
+// code (0) after a close request; kExitContentUnreadable (3) in place of 0
+// when the set-up could not read all of the content.
 int quorvindalexMain();
 
 // The program started with a command line (app/options.h): the usage or the

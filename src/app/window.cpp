@@ -118,8 +118,9 @@ int fittingScale(int requested, int width, int height, int screenWidth, int scre
 }
 
 // Step 2 of openWindow: the window class. Mostly a machine without a
-// display fails here: after the message box, a line says what the system
-// said, and what can record the demo there.
+// display fails here: a line says what the system said and what can record
+// the demo there, then the message box follows (where no box can be shown,
+// its text comes after the line).
 bool registerShellClass(Platform& system) {
   WindowClass windowClass;
   windowClass.style = kCsHRedraw | kCsVRedraw | kCsOwnDc;
@@ -128,10 +129,10 @@ bool registerShellClass(Platform& system) {
   windowClass.className = kWindowClassName;
   if (system.registerWindowClass(windowClass)) return true;
   const std::string reason = system.lastError();
-  system.messageBox("Failed To Register The Window Class.", "ERROR", kMbOk | kMbIconWarning);
   consoleErrorPrint("quorvindalex: no window can be opened: %s. Without a display, "
                     "quorvindalex-capture records the demo into a video.\n",
                     reason.empty() ? "the window system gave no reason" : reason.c_str());
+  system.messageBox("Failed To Register The Window Class.", "ERROR", kMbOk | kMbIconWarning);
   return false;
 }
 

@@ -1,5 +1,6 @@
 #include "demo/demo_clock.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/tick_pacer.h"
@@ -69,10 +70,21 @@ float sceneFrameAt(std::uint64_t tick, std::int32_t limit) {
 
 float scrollAt(std::uint64_t tick) { return scrollTable()[tick % kScrollPeriod]; }
 
-float sceneFrameBetween(std::uint64_t tick, float fraction, std::int32_t limit) {
+float sceneFrameBetween(std::uint64_t tick, float fraction, std::int32_t limit, const FrameBreaks& breaks) {
   const float frame = sceneFrameAt(tick, limit);
   const float next = sceneFrameAt(tick + 1, limit);
-  return next == frame + 1.0f ? frame + fraction : frame;
+  if (next == frame + 1.0f) {
+    const std::int32_t whole = std::int32_t(frame);
+    const bool cut = std::binary_search(breaks.cuts, breaks.cuts + breaks.cutCount, whole);
+    return cut ? frame : frame + fraction;
+  }
+  // The wrap from the last frame to frame 1 runs as from frame 0 to 1 when
+  // the two poses are one, unless a cut begins at 0; at the tick itself the
+  // frame is the last one, as whole ticks show it.
+  if (breaks.seamlessWrap && limit >= 1 && frame == float(limit) && next == 1.0f && fraction > 0.0f &&
+      !std::binary_search(breaks.cuts, breaks.cuts + breaks.cutCount, 0))
+    return fraction;
+  return frame;
 }
 
 float scrollBetween(std::uint64_t tick, float fraction) {

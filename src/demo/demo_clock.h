@@ -18,6 +18,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // The clock's period: a tick every 20 ms, 50 ticks a second.
@@ -57,6 +58,33 @@ void onClockTick(unsigned timerId, unsigned message, std::uintptr_t user, std::u
 // the clock, with one wake: a capture that starts a day in skips there so.
 void advanceClock(std::uint64_t count);
 
+// Seconds as the command lines take them, "S", "S.F" or "S.FF", from 0 to
+// `mostSeconds`, that make a whole number of ticks (7.68, not 7.69): the
+// ticks in *ticks. False, *ticks untouched, for any other text. Inline, so
+// that reading a command line needs none of the clock's code.
+inline bool ticksOfSeconds(const char* text, long long mostSeconds, long long* ticks) {
+  if (!text || *text < '0' || *text > '9') return false;
+  long long seconds = 0;
+  const char* c = text;
+  for (; *c >= '0' && *c <= '9'; ++c) {
+    seconds = seconds * 10 + (*c - '0');
+    if (seconds > mostSeconds) return false;
+  }
+  long long hundredths = 0;
+  if (*c == '.') {
+    ++c;
+    int digits = 0;
+    for (; *c >= '0' && *c <= '9' && digits < 2; ++c, ++digits) hundredths = hundredths * 10 + (*c - '0');
+    if (digits == 0) return false;
+    if (digits == 1) hundredths *= 10;
+  }
+  constexpr long long kHundredthsPerTick = kTickMs / 10;
+  if (*c != '\0' || hundredths % kHundredthsPerTick != 0) return false;
+  if (seconds == mostSeconds && hundredths > 0) return false;
+  *ticks = seconds * kTicksPerSecond + hundredths / kHundredthsPerTick;
+  return true;
+}
+
 // The current tick's moment is now: called as the clock starts.
 void markClockStart();
 
@@ -77,11 +105,24 @@ ClockTime clockTime();
 // limit below 1) and the strip's scroll value.
 float sceneFrameAt(std::uint64_t tick, std::int32_t limit);
 float scrollAt(std::uint64_t tick);
+// Where the scene's frames must not be run through: its cuts (a cut from
+// frame c to c + 1 for each c listed, in order), and whether its loop runs
+// on from its last frame into frame 1 as from frame 0 (seamless) or cuts
+// there too.
+struct FrameBreaks {
+  const std::int32_t* cuts = nullptr;
+  std::size_t cutCount = 0;
+  bool seamlessWrap = false;
+};
+
 // The values a fraction into the tick after `tick`: on the way to the next
-// tick's values, exactly the tick's values at fraction 0. Where the next
-// frame is no step up (the scene wraps to frame 1, or stands) the frame holds
-// for that tick, so a frame between ticks never shows a pose the whole ticks
-// would not pass through; the scroll runs on to 280, where the strip looks as
-// at 0.
-float sceneFrameBetween(std::uint64_t tick, float fraction, std::int32_t limit);
+// tick's values, exactly the tick's values at fraction 0. The frame holds
+// for that tick, so that a frame between ticks never shows a pose the whole
+// ticks would not pass through, where the next frame is no step up (the
+// scene stands, or wraps to frame 1 at a seam that is not seamless) and
+// where a cut lies between the two; across a seamless wrap it runs on from
+// frame 0, the pose the last frame shares. The scroll runs on to 280, where
+// the strip looks as at 0.
+float sceneFrameBetween(std::uint64_t tick, float fraction, std::int32_t limit,
+                        const FrameBreaks& breaks = FrameBreaks());
 float scrollBetween(std::uint64_t tick, float fraction);

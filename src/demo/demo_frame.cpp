@@ -35,8 +35,12 @@ FrameValues frameValues() {
   // moment and makes a frame at a whole tick the tick's own picture.
   const ClockTime time = clockTime();
   const std::int32_t limit = demoClock.frameLimit.load(std::memory_order_relaxed);
+  // The scene's cuts and seam: a frame between the two keys of a cut shows
+  // the shot before it, never a pose on the way from one shot to the next.
+  FrameBreaks breaks;
+  if (scene) breaks = {scene->cutFrames.data(), scene->cutFrames.size(), scene->seamlessLoop};
   const float pose =
-      time.ticks == 0 ? 0.0f : sceneFrameBetween(time.ticks - 1, time.fraction, limit);
+      time.ticks == 0 ? 0.0f : sceneFrameBetween(time.ticks - 1, time.fraction, limit, breaks);
   return {pose, scrollBetween(time.ticks, time.fraction), true};
 }
 

@@ -12,6 +12,7 @@ class ForwardingPlatform : public Platform {
 
   ModuleHandle moduleHandle() override { return base.moduleHandle(); }
   std::string programFolder() override { return base.programFolder(); }
+  std::string workingFolder() override { return base.workingFolder(); }
   bool registerWindowClass(const WindowClass& windowClass) override {
     return base.registerWindowClass(windowClass);
   }

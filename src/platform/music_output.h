@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The rate the demo opens its music output at (and the capture renders the
 // music at): 44100 stereo frames a second.
@@ -47,6 +48,9 @@ class MusicOutput {
   virtual bool cue(std::uint32_t handle, std::uint64_t frames) = 0;
   // The music's position for the clock to follow; null where nothing plays.
   virtual const MusicPosition* position() { return nullptr; }
+  // Why the last init failed, in the system's words, on one line; empty when
+  // the system gave none.
+  virtual std::string initError() const { return std::string(); }
 
  protected:
   ~MusicOutput() = default;

@@ -221,6 +221,10 @@ class Platform {
   // resolved it (no symbolic links), ending in a path separator; empty when
   // the system cannot tell.
   virtual std::string programFolder() = 0;
+  // The working folder (where relative paths lead), in the same form as
+  // programFolder: resolved, ending in a path separator; empty when the
+  // system cannot tell.
+  virtual std::string workingFolder() = 0;
   virtual bool registerWindowClass(const WindowClass& windowClass) = 0;
   virtual bool unregisterWindowClass(const char* className, ModuleHandle instance) = 0;
   // Why the last call that failed did, in the system's words: one line,

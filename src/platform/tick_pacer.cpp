@@ -136,7 +136,8 @@ void TickPacer::measureRate(std::int64_t now, std::uint64_t growth) {
   rateTime += interval;
   const double played = double(rateFrames) * double(kNsPerSecond) / double(rate);
   const double measured = rateTime > 0 ? played / double(rateTime) : 1.0;
-  if (std::fabs(played - double(rateTime)) > kRateTolerance * double(rateTime) + double(kRateSlackNs)) {
+  const double allowed = kRateTolerance * double(rateTime) + double(kRateSlackNs);
+  if (std::fabs(played - double(rateTime)) > allowed) {
     if (trusted) latestNotice = Notice::rateUntrusted;
     trusted = false;
     rateFound = measured;

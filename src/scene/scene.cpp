@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +62,7 @@ bool Scene::load(const char* entryName, Archive* archive) {
   cameraName = kCameraName;
   loadMaterialTextures(archive);
   draw(0.0f);
+  readTimeline();
   std::free(entryBytes);
   entryBytes = nullptr;
   return true;
@@ -76,7 +79,7 @@ bool Scene::loadMaterialTextures(Archive* archive) {
     consolePrint("Transparency: %f\n", double(material->transparency));
     MaterialTextureSlot& target = materialSlots[slot];
     glGenTextures(1, &target.texture);
-    loader.load(name, archive, target.texture, GL_REPEAT, false, 0, 0, 0);
+    target.textureLoaded = loader.load(name, archive, target.texture, GL_REPEAT, false, 0, 0, 0);
     fillEmptyTexture(target.texture);
     copyTextureName(target.textureName, name);
   }
@@ -106,6 +109,36 @@ void Scene::draw(float frame) {
   for (Lib3dsNode* node = file->nodes; node; node = node->next) drawNode(node);
 
   lib3ds_file_eval(file, frame);
+}
+
+void Scene::readTimeline() {
+  cutFrames.clear();
+  seamlessLoop = false;
+  if (!file) return;
+  Lib3dsNode* camera = lib3ds_file_node_by_name(file, cameraName, LIB3DS_CAMERA_NODE);
+  Lib3dsNode* target = lib3ds_file_node_by_name(file, cameraName, LIB3DS_TARGET_NODE);
+  if (!camera || !target) return;
+  for (const Lib3dsLin3Track* track : {&camera->data.camera.pos_track, &target->data.target.pos_track})
+    for (const Lib3dsLin3Key* key = track->keyL; key && key->next; key = key->next)
+      if (key->next->tcb.frame == key->tcb.frame + 1 && key->tcb.frame >= 0 && key->tcb.frame <= frameCount)
+        cutFrames.push_back(key->tcb.frame);
+  std::sort(cutFrames.begin(), cutFrames.end());
+  cutFrames.erase(std::unique(cutFrames.begin(), cutFrames.end()), cutFrames.end());
+
+  // Where the camera and target stand at the loop's last frame and at 0; the
+  // scene is left evaluated at 0, as the first draw left it.
+  auto sameAsAtZero = [&](const Lib3dsVector atEnd, const Lib3dsVector atZero) {
+    for (int i = 0; i < 3; ++i)
+      if (!(std::fabs(atEnd[i] - atZero[i]) <= 1e-3f * (1.0f + std::fabs(atZero[i])))) return false;
+    return true;
+  };
+  lib3ds_file_eval(file, float(frameCount));
+  Lib3dsVector cameraEnd, targetEnd;
+  std::memcpy(cameraEnd, camera->data.camera.pos, sizeof cameraEnd);
+  std::memcpy(targetEnd, target->data.target.pos, sizeof targetEnd);
+  lib3ds_file_eval(file, 0.0f);
+  seamlessLoop = frameCount >= 1 && sameAsAtZero(cameraEnd, camera->data.camera.pos) &&
+                 sameAsAtZero(targetEnd, target->data.target.pos);
 }
 
 void Scene::evaluate(float frame) {

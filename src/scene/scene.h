@@ -23,9 +23,16 @@
 // - A mesh without texture coordinates gives every corner (0, 0).
 // - Spot lights beyond GL_MAX_LIGHTS, and the lights after them, are not set.
 // Needs the GL context current for load and draw.
+//
+// For pictures drawn between whole frames, `load` also reads where the view
+// cuts and how the loop joins: a cut is two keys one frame apart in the
+// track of the camera's position or of its target's (the shot before ends on
+// the first, the next begins on the second), and the loop is seamless when
+// the camera and its target stand at the last frame where they stand at 0.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Archive;
 struct Lib3dsFile;
@@ -39,6 +46,7 @@ constexpr std::int32_t kDefaultFrameCount = 100;
 struct MaterialTextureSlot {
   unsigned int texture;  // OpenGL texture name, 0 in an empty slot
   char textureName[64];  // the material's texture file name, up to 63 characters
+  bool textureLoaded;    // the texture came from the archive (not the white stand-in)
 };
 
 class Scene {
@@ -62,8 +70,14 @@ class Scene {
   MaterialTextureSlot materialSlots[kMaterialSlotCount] = {};
   std::int32_t frameCount = 0;
   const char* cameraName = nullptr;
+  // The first frame of each cut (a cut from frame c to c + 1), from 0 to
+  // frameCount, in order; and whether frameCount runs on into frame 1 as
+  // frame 0 does.
+  std::vector<std::int32_t> cutFrames;
+  bool seamlessLoop = false;
 
  private:
+  void readTimeline();
   void setLights();
   void drawNode(Lib3dsNode* node);
   // Records the mesh, with its normals and its faces' materials, into a new

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "version.h"
 
 namespace {
 
@@ -211,7 +212,8 @@ TEST(Usage, NamesTheOptionsKeysArchiveAndExitCodes) {
   const std::string usage = usageText();
   for (const char* part : {"Alt+Enter, F11", "50 Hz (60, 75, 144 Hz)", "Escape",
                            "tamrik.qvo in the working directory", "../share/quorvindalex/tamrik.qvo",
-                           "\n  64  the command line was not understood\n", "\n   1  ", "\n   2  "}) {
+                           "\n  64  the command line was not understood\n", "\n   1  ", "\n   2  ",
+                           "\n   3  "}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(usage.back(), '\n');
@@ -221,6 +223,43 @@ TEST(Usage, NamesTheOptionsKeysArchiveAndExitCodes) {
     const std::size_t end = usage.find('\n', start);
     EXPECT_LE(end - start, 50u) << usage.substr(start, end - start);
     start = end + 1;
+  }
+}
+
+TEST(Usage, AUsageErrorPointsAtHelp) { EXPECT_STREQ(usageHint(), "Try 'quorvindalex --help'.\n"); }
+
+// The box's summary: a few paragraphs of one line each (the box breaks
+// them), with the paths of this installation and where the options are
+// described, and no column of the usage (a proportional font breaks those).
+TEST(UsageBox, NamesThisInstallationsPathsInAFewLines) {
+  const struct {
+    const char* installed;
+    const char* readme;
+    const char* archiveLine;
+    const char* lastLine;
+  } cases[] = {
+      {"C:\\Demos\\quorvindalex\\tamrik.qvo", "C:\\Demos\\quorvindalex\\README.txt",
+       "Its archive: tamrik.qvo in the working directory, else C:\\Demos\\quorvindalex\\tamrik.qvo.",
+       "What each option does: C:\\Demos\\quorvindalex\\README.txt."},
+      {"/usr/share/quorvindalex/tamrik.qvo", "",
+       "Its archive: tamrik.qvo in the working directory, else /usr/share/quorvindalex/tamrik.qvo.",
+       "What each option does: quorvindalex --help in a terminal, or man quorvindalex."},
+      {"", "", "Its archive: tamrik.qvo in the working directory, else the one installed with the program.",
+       "What each option does: quorvindalex --help in a terminal, or man quorvindalex."},
+  };
+  for (const auto& c : cases) {
+    const std::string text = usageBoxText(c.installed, c.readme);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 9u) << text;
+    EXPECT_EQ(lines[0].rfind("quorvindalex " QV_VERSION " plays a 512 x 256 picture", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[4], c.archiveLine);
+    EXPECT_EQ(lines[6].rfind("Exit codes: 0 ", 0), 0u) << lines[6];
+    EXPECT_NE(lines[6].find(" 3 "), std::string::npos) << lines[6];
+    EXPECT_EQ(lines[8], c.lastLine);
+    for (std::size_t i = 1; i < lines.size(); i += 2) EXPECT_EQ(lines[i], "") << i;
+    EXPECT_EQ(text.find("  "), std::string::npos) << "no columns";
   }
 }
 
@@ -326,6 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
     OptionTable, Documents,
     testing::Values(
         DocumentCase{"Usage", [] { return std::string(usageText()); }, true},
+        DocumentCase{"UsageBox", [] { return usageBoxText("", ""); }, true},
         DocumentCase{"ManualPage", [] { return manPageWords(readSource("man/quorvindalex.1.in")); },
                      true},
         DocumentCase{"WindowsReadme", [] { return readSource("packaging/windows/README.txt.in"); },

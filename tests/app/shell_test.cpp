@@ -26,6 +26,7 @@ class ShellTest : public testing::Test {
   void SetUp() override {
     resetShellState();
     resetFrameOutputStandIn();
+    standInContentWhole = true;
     setPlatform(&scripted);
   }
   void TearDown() override { setPlatform(nullptr); }
@@ -206,6 +207,23 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"KeyCodesOutsideTheTableAreIgnored", "down:283 down:0x10000001B empty down:27 empty",
                  "setup d d F d close", 0}),
     [](const testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+
+// A set-up that could not read all of the content makes the ends that give
+// 0 give 3 instead; the loop runs as it always does.
+TEST_F(ShellTest, WithContentNotWholeTheNormalEndsGiveThree) {
+  const struct {
+    const char* script;
+    const char* trace;
+  } cases[] = {{"empty down:27 empty", "setup F d close"}, {"empty empty close empty", "setup F w d close"}};
+  for (const auto& c : cases) {
+    resetShellState();
+    scripted = ScriptedPlatform();
+    standInContentWhole = false;
+    play(c.script);
+    EXPECT_EQ(quorvindalexMain(), kExitContentUnreadable) << c.script;
+    EXPECT_EQ(trace(), c.trace);
+  }
+}
 
 // The clock wakes the loop through the platform while a stepped wait is
 // waiting for its tick, and not while the window is minimised.
@@ -1011,7 +1029,7 @@ TEST_P(DisplayChoice, PlacesTheWindowOrFullScreenOnIt) {
   EXPECT_EQ(ran.output, c.output);
   EXPECT_EQ(ran.errors.substr(0, ran.errors.find('\n')), c.error) << ran.errors;
   if (std::string(c.error).rfind("quorvindalex: there is no", 0) == 0) {
-    EXPECT_NE(ran.errors.find("\n\nUsage: quorvindalex"), std::string::npos) << "no usage after it";
+    EXPECT_EQ(ran.errors, std::string(c.error) + "\nTry 'quorvindalex --help'.\n") << "the usage is not printed";
   }
   EXPECT_TRUE(scripted.boxes.empty());
   if (c.width == 0) {

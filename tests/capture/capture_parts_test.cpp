@@ -15,6 +15,7 @@
 #include "capture_options.h"
 #include "capture_session.h"
 #include "demo/demo_entries.h"
+#include "content_entries.h"
 #include "frame_files.h"
 #include "frame_sink.h"
 #include "offline_music.h"
@@ -35,7 +36,7 @@ struct OptionCase {
   bool png;
   std::vector<long> stills;
   const char* errorPart;  // a piece of the message when refused
-  long long start = 0;
+  long long startTicks = 0;
   int fps = 50;
   int width = 0;  // --size
   int height = 0;
@@ -63,7 +64,7 @@ TEST_P(CaptureOptionsTest, ParsesOrRefuses) {
   EXPECT_EQ(options.scale, c.scale);
   EXPECT_EQ(options.png, c.png);
   EXPECT_EQ(options.stills, c.stills);
-  EXPECT_EQ(options.start, c.start);
+  EXPECT_EQ(options.startTicks, c.startTicks);
   EXPECT_EQ(options.fps, c.fps);
   EXPECT_EQ(options.width, c.width);
   EXPECT_EQ(options.height, c.height);
@@ -89,14 +90,24 @@ const OptionCase kOptionCases[] = {
     {"empty_output", {"-o", ""}, false, "", 0, 0, false, {}, "non-empty"},
     {"unknown", {"--speed", "2"}, false, "", 0, 0, false, {}, "unknown argument \"--speed\""},
     {"start_and_rate", {"--start", "2592000", "--fps", "60"}, true, "quorvindalex.mp4", 0, 1, false, {}, "",
-     2592000, 60},
+     2592000LL * 50, 60},
     {"rate_limits", {"--fps", "1", "--fps", "240", "--start", "315360000"}, true, "quorvindalex.mp4", 0, 1,
-     false, {}, "", 315360000, 240},
+     false, {}, "", 315360000LL * 50, 240},
+    // A section starts every 7.68 s: a start in hundredths of a second, a
+    // whole number of 20 ms ticks.
+    {"start_in_hundredths", {"--start", "7.68"}, true, "quorvindalex.mp4", 0, 1, false, {}, "", 384},
+    {"start_in_tenths", {"--start", "1.5"}, true, "quorvindalex.mp4", 0, 1, false, {}, "", 75},
+    {"start_a_tick_in", {"--start", "0.02"}, true, "quorvindalex.mp4", 0, 1, false, {}, "", 1},
     {"rate_zero", {"--fps", "0"}, false, "", 0, 0, false, {}, "--fps takes a rate from 1 to 240"},
     {"rate_too_high", {"--fps", "241"}, false, "", 0, 0, false, {}, "--fps takes"},
-    {"start_negative", {"--start", "-1"}, false, "", 0, 0, false, {}, "--start takes whole seconds"},
+    {"start_negative", {"--start", "-1"}, false, "", 0, 0, false, {}, "--start takes seconds from 0 to 315360000"},
     {"start_past_ten_years", {"--start", "315360001"}, false, "", 0, 0, false, {}, "--start takes"},
-    {"start_fraction", {"--start", "1.5"}, false, "", 0, 0, false, {}, "--start takes"},
+    {"start_just_past_ten_years", {"--start", "315360000.02"}, false, "", 0, 0, false, {}, "--start takes"},
+    {"start_between_ticks", {"--start", "0.01"}, false, "", 0, 0, false, {}, "in steps of 0.02"},
+    {"start_three_decimals", {"--start", "7.680"}, false, "", 0, 0, false, {}, "--start takes"},
+    {"start_bare_point", {"--start", "7."}, false, "", 0, 0, false, {}, "--start takes"},
+    {"start_no_whole_part", {"--start", ".5"}, false, "", 0, 0, false, {}, "--start takes"},
+    {"start_comma", {"--start", "7,68"}, false, "", 0, 0, false, {}, "--start takes"},
     {"start_missing", {"--start"}, false, "", 0, 0, false, {}, "needs a value"},
     {"still_zero", {"--still", "0"}, false, "", 0, 0, false, {}, "--still"},
     {"still_with_png", {"--png", "--still", "3"}, false, "", 0, 0, false, {}, "--png"},
@@ -359,14 +370,16 @@ TEST(OfflineMusic, FrameByFrameEqualsOneDirectRenderAcrossTheLoop) {
   const std::vector<std::uint8_t> module = builtMusic();
   ASSERT_FALSE(module.empty()) << "no jingle.mo3 in " QV_BINARY_DIR "/tamrik.qvo";
   // A loop and a half: the song wraps round once, as in the demo.
-  const long videoFrames = 1536 + 768;
+  const long loop = builtLoopFrames();
+  ASSERT_GT(loop, 0) << "no scene in the built archive";
+  const long videoFrames = loop + loop / 2;
   const std::vector<std::int16_t> captured = renderByVideoFrames(module, videoFrames);
   ASSERT_EQ(captured.size(), std::size_t(videoFrames) * 882 * 2);
   const std::vector<std::int16_t> direct = directRender(module, std::size_t(videoFrames) * 882);
   ASSERT_EQ(direct.size(), captured.size());
   EXPECT_EQ(firstDifference(captured, direct), captured.size());
   // The song is not silent where the loop comes round again.
-  const std::size_t wrap = std::size_t(1536) * 882 * 2;
+  const std::size_t wrap = std::size_t(loop) * 882 * 2;
   int loud = 0;
   for (std::size_t i = wrap; i < wrap + 44100 * 2; ++i) loud += captured[i] > 1000 || captured[i] < -1000;
   EXPECT_GT(loud, 100);
@@ -412,7 +425,9 @@ TEST(Soundtrack, SplitsTheMusicExactlyAmongFramesAtEveryRate) {
 TEST(OfflineMusic, SkippingAheadGivesTheSamplesRenderingWouldHaveReached) {
   const std::vector<std::uint8_t> module = builtMusic();
   ASSERT_FALSE(module.empty()) << "no jingle.mo3 in " QV_BINARY_DIR "/tamrik.qvo";
-  const std::size_t pass = 1536 * 882;  // 30.72 s: the song's length
+  // The song's length: the scene's loop, 882 samples a tick.
+  const std::size_t pass = std::size_t(builtLoopFrames()) * 882;
+  ASSERT_GT(pass, 0u) << "no scene in the built archive";
   const std::size_t window = 44100;
   const std::vector<std::int16_t> direct = directRender(module, 3 * pass + window);
   ASSERT_EQ(direct.size(), (3 * pass + window) * 2);

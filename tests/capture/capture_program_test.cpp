@@ -13,11 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +35,7 @@
 #include "demo/demo_objects.h"
 #include "platform/music_output.h"
 #include "platform/periodic_timer.h"
+#include "content_entries.h"
 #include "temp_dir.h"
 
 extern char** environ;
@@ -232,31 +235,45 @@ std::vector<std::uint8_t> pcmOf(const std::string& folder) {
 }
 
 // A capture that starts later shows what a capture from the beginning shows
-// then, with its sound; a month on it shows what 768 s on shows (the scene's
-// 30.72 s and the strip's 56 s loops both fit into 2592000 - 768 s), pixel
-// for pixel and sample for sample.
+// then, with its sound; a month on it shows what it shows as far into the
+// picture's repeat (the scene's loop, which the music shares, and the
+// strip's 56 s, 2800 ticks, come round together), pixel for pixel and
+// sample for sample.
 TEST(CaptureProgram, AStartLaterShowsAndPlaysWhatTheDemoDoesThen) {
   TempDir dir;
   const CaptureRun fromZero = capture(dir, "", "--png -n 103 -o '" + dir.file("zero") + "'");
   ASSERT_EQ(fromZero.exitCode, 0) << fromZero.err;
-  const CaptureRun later = capture(dir, "", "--png -n 3 --start 2 -o '" + dir.file("later") + "'");
-  ASSERT_EQ(later.exitCode, 0) << later.err;
-  for (int n = 1; n <= 3; ++n) {
-    EXPECT_TRUE(readFileBytes(framePng(dir.file("later"), n)) ==
-                readFileBytes(framePng(dir.file("zero"), 100 + n)))
-        << "frame " << n;
-  }
   const std::vector<std::uint8_t> zeroPcm = pcmOf(dir.file("zero"));
   ASSERT_EQ(zeroPcm.size(), 103u * 882 * 4);
-  EXPECT_TRUE(pcmOf(dir.file("later")) ==
-              std::vector<std::uint8_t>(zeroPcm.begin() + 100 * 882 * 4, zeroPcm.end()));
+  // Whole seconds, and a start in hundredths (a section of the music begins
+  // every 7.68 s, so a content author starts on one).
+  for (const auto& [start, ticks] : {std::pair<const char*, int>{"2", 100}, {"1.5", 75}}) {
+    SCOPED_TRACE(start);
+    const std::string folder = dir.file(std::string("later") + start);
+    const CaptureRun later = capture(dir, "", std::string("--png -n 3 --start ") + start + " -o '" + folder + "'");
+    ASSERT_EQ(later.exitCode, 0) << later.err;
+    for (int n = 1; n <= 3; ++n) {
+      EXPECT_TRUE(readFileBytes(framePng(folder, n)) == readFileBytes(framePng(dir.file("zero"), ticks + n)))
+          << "frame " << n;
+    }
+    EXPECT_TRUE(pcmOf(folder) == std::vector<std::uint8_t>(zeroPcm.begin() + ticks * 882 * 4,
+                                                          zeroPcm.begin() + (ticks + 3) * 882 * 4));
+  }
 
-  const CaptureRun minutes = capture(dir, "", "--png -n 3 --start 768 -o '" + dir.file("minutes") + "'");
+  const std::uint64_t loop = std::uint64_t(builtLoopFrames());
+  ASSERT_GT(loop, 0u) << "no scene in the built archive";
+  const std::uint64_t repeat = loop / std::gcd(loop, std::uint64_t(2800)) * 2800;  // in ticks
+  const std::uint64_t month = 2592000;
+  const std::uint64_t same = month * 50 % repeat;
+  ASSERT_EQ(same % 50, 0u) << "a month into the repeat is not a whole second";
+  const CaptureRun minutes = capture(dir, "", "--png -n 3 --start " + std::to_string(same / 50) + " -o '" +
+                                                   dir.file("minutes") + "'");
   ASSERT_EQ(minutes.exitCode, 0) << minutes.err;
-  const CaptureRun month = capture(dir, "", "--png -n 3 --start 2592000 -o '" + dir.file("month") + "'");
-  ASSERT_EQ(month.exitCode, 0) << month.err;
-  EXPECT_NE(hashLine(month.out), "");
-  EXPECT_EQ(hashLine(month.out), hashLine(minutes.out));
+  const CaptureRun aMonthOn = capture(dir, "", "--png -n 3 --start " + std::to_string(month) + " -o '" +
+                                                  dir.file("month") + "'");
+  ASSERT_EQ(aMonthOn.exitCode, 0) << aMonthOn.err;
+  EXPECT_NE(hashLine(aMonthOn.out), "");
+  EXPECT_EQ(hashLine(aMonthOn.out), hashLine(minutes.out));
   for (int n = 1; n <= 3; ++n) {
     EXPECT_TRUE(readFileBytes(framePng(dir.file("month"), n)) ==
                 readFileBytes(framePng(dir.file("minutes"), n)))
@@ -343,6 +360,84 @@ TEST(CaptureProgram, AtSixtyFramesASecondEveryFrameMovesAndWholeTicksMatch) {
   const std::string video = probe(mp4, "v", "r_frame_rate,nb_frames");
   EXPECT_NE(video.find("r_frame_rate=60/1"), std::string::npos) << video;
   EXPECT_EQ(probedNumber(video, "nb_frames"), 12) << video;
+}
+
+// Around a cut and around the loop's wrap, at 60 frames per second: the
+// frames at whole ticks (50 pairs at each place) are the 50-per-second
+// capture's, pixel for pixel; the cut shows in one step, never as the
+// in-between of its two shots spread over two; and across the wrap the
+// scene moves on at its pace.
+TEST(CaptureProgram, AtSixtyFramesASecondCutsShowInOneStepAndWholeTicksMatch) {
+  const std::int32_t loop = builtLoopFrames();
+  const std::vector<std::int32_t> cuts = builtCuts();
+  ASSERT_GT(loop, 0) << "no scene in the built archive";
+  ASSERT_FALSE(cuts.empty()) << "the built scene has no cut";
+  // Two seconds before the first cut past two seconds in, and before the
+  // wrap. The shot beginning at frame c is first seen at tick c + 1.
+  std::int32_t cut = cuts.front();
+  for (std::int32_t c : cuts)
+    if (c > 100) {
+      cut = c;
+      break;
+    }
+  struct Place {
+    const char* name;
+    std::int32_t tick;  // the first tick of the new pose
+  } places[] = {{"a cut", cut + 1}, {"the wrap", loop + 1}};
+  TempDir dir;
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    // 103 ticks ahead: 60 frames a second then put frame 123 half-way
+    // between the two poses before the new one (tick place - 0.5), where an
+    // in-between would show, and frame 124 the first past it.
+    const std::int32_t lead = 103;
+    const std::int32_t startTick = place.tick - lead;
+    char start[32];
+    std::snprintf(start, sizeof start, "%d.%02d", startTick / 50, startTick % 50 * 2);
+    const std::string sixtyDir = dir.file(std::string("sixty-") + std::to_string(place.tick));
+    const std::string fiftyDir = dir.file(std::string("fifty-") + std::to_string(place.tick));
+    const CaptureRun sixty = capture(dir, "", std::string("--png --fps 60 -n 300 --start ") + start + " -o '" + sixtyDir + "'");
+    ASSERT_EQ(sixty.exitCode, 0) << sixty.err;
+    const CaptureRun fifty = capture(dir, "", std::string("--png -n 250 --start ") + start + " -o '" + fiftyDir + "'");
+    ASSERT_EQ(fifty.exitCode, 0) << fifty.err;
+    std::vector<double> steps;  // steps[n]: mean change of the scene from frame n to n + 1
+    std::vector<std::uint8_t> before;
+    int pairs = 0;
+    for (int n = 1; n <= 300; ++n) {
+      int w = 0, h = 0;
+      const std::vector<std::uint8_t> picture = readPng(framePng(sixtyDir, n), &w, &h);
+      ASSERT_EQ(picture.size(), std::size_t(kWidth) * kHeight * 3) << "frame " << n;
+      const std::vector<std::uint8_t> scene = columns(picture, 10, 250);
+      if (n > 1) {
+        double sum = 0;
+        for (std::size_t i = 0; i < scene.size(); ++i) sum += std::abs(int(scene[i]) - int(before[i]));
+        steps.push_back(sum / double(scene.size()));
+      }
+      before = scene;
+      if (n % 6 == 0) {
+        EXPECT_TRUE(picture == readPng(framePng(fiftyDir, n / 6 * 5), &w, &h)) << "frame " << n;
+        ++pairs;
+      }
+    }
+    EXPECT_EQ(pairs, 50);
+    // Frame n shows tick startTick + n * 50 / 60: the first frame at or past
+    // the place's tick shows the new pose, the step into it the change.
+    const int first = (lead * 60 + 49) / 50;  // the first n with n * 50 / 60 >= lead
+    const double into = steps[std::size_t(first - 2)];
+    const double beforeIt = steps[std::size_t(first - 3)], afterIt = steps[std::size_t(first - 1)];
+    std::vector<double> others(steps.begin(), steps.begin() + first - 12);
+    std::sort(others.begin(), others.end());
+    const double usual = others[others.size() / 2];
+    if (place.tick == cut + 1) {
+      EXPECT_GT(into, 4.0 * usual) << "the cut does not show";
+      EXPECT_LT(std::max(beforeIt, afterIt), 0.5 * into) << "the cut is spread over two frames";
+    } else {
+      for (double step : {beforeIt, into, afterIt}) {
+        EXPECT_GT(step, 0.7 * usual);
+        EXPECT_LT(step, 1.5 * usual);
+      }
+    }
+  }
 }
 
 TEST(CaptureProgram, WithoutADisplayItRendersTheSameFramesOnItsOwnXvfb) {
@@ -521,6 +616,21 @@ TEST(CaptureProgram, Mp4sProbeAsH264AndAacAt50FpsAndTwoCapturesHashEqual) {
   EXPECT_GT(fromPrevious, difference * 1.1);
 }
 
+// A FIFO under the archive's name is no archive: refused at once, never
+// waited on, and the capture ends saying what it is.
+TEST(CaptureProgram, AFifoNamedAsTheArchiveIsRefusedAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("tamrik.qvo").c_str(), 0600), 0);
+  const CaptureRun run = capture(dir, "", "-n 5 -o '" + dir.file("demo.mp4") + "'", dir.path());
+  EXPECT_EQ(run.exitCode, 1);
+  const std::string folder = std::filesystem::canonical(dir.path()).string();
+  EXPECT_NE(run.err.find("quorvindalex-capture: tamrik.qvo could not be opened (" + folder +
+                         "/tamrik.qvo: it is a FIFO, not a regular file)\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(exists(dir.file("demo.mp4")));
+}
+
 TEST(CaptureProgram, WithoutFfmpegItSaysSoAndWritesNothing) {
   TempDir dir;
   const std::string mp4 = dir.file("demo.mp4");
@@ -583,15 +693,17 @@ TEST(CaptureProgram, WhenItsOwnFilesFailTheirReasonIsShownAndNoMp4IsLeft) {
 // At 10 frames a second or fewer the encoder holds back more than a second
 // of pictures, and ffmpeg reads no more sound until it has the last of them:
 // the capture must end the picture's input before it waits for the sound.
-// A capture that hangs is killed after two minutes and fails here.
-struct LowRateCase {
+// A capture that hangs is killed after two minutes and fails here. At some
+// rates (119, 239) ffmpeg, left to guess the output's rate, rounds it to a
+// common one and repeats or drops pictures to fill it: the rate is given.
+struct RateCase {
   const char* name;
   int fps;
 };
 
-class Mp4AtALowRate : public testing::TestWithParam<LowRateCase> {};
+class Mp4AtARate : public testing::TestWithParam<RateCase> {};
 
-TEST_P(Mp4AtALowRate, EndsWithThreeSecondsOfPicturesAndSound) {
+TEST_P(Mp4AtARate, EndsWithThreeSecondsOfPicturesAndSound) {
   const int fps = GetParam().fps;
   const int frames = 3 * fps;
   TempDir dir;
@@ -610,10 +722,11 @@ TEST_P(Mp4AtALowRate, EndsWithThreeSecondsOfPicturesAndSound) {
   EXPECT_FALSE(exists(mp4 + ".part"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, Mp4AtALowRate,
-                         testing::Values(LowRateCase{"one_per_second", 1}, LowRateCase{"five_per_second", 5},
-                                         LowRateCase{"ten_per_second", 10}),
-                         [](const testing::TestParamInfo<LowRateCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rates, Mp4AtARate,
+                         testing::Values(RateCase{"one_per_second", 1}, RateCase{"five_per_second", 5},
+                                         RateCase{"ten_per_second", 10}, RateCase{"119_per_second", 119},
+                                         RateCase{"239_per_second", 239}),
+                         [](const testing::TestParamInfo<RateCase>& info) { return info.param.name; });
 
 // Whether any process's command line names `path` (ffmpeg's names its output).
 bool aProcessNames(const std::string& path) {

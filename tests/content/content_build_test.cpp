@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -35,7 +36,7 @@ std::vector<std::string> split(const std::string& list) {
 
 // Runs every generator into `dir`; the names of the files they wrote.
 std::vector<std::string> generate(const TempDir& dir) {
-  EXPECT_EQ(run(quoted(MAKE_TEXTURES) + " " + quoted(dir.path())), 0);
+  EXPECT_EQ(run(quoted(MAKE_TEXTURES) + " " + quoted(dir.path()) + " " + quoted(TEXTURE_LIST)), 0);
   EXPECT_EQ(run(quoted(MAKE_GREETINGS) + " " + quoted(GREETINGS_FONT) + " " +
                 quoted(GREETINGS_TEXT) + " " + quoted(dir.file("greet.png"))),
             0);
@@ -64,6 +65,41 @@ TEST(ContentBuild, GeneratorsWriteTheSameBytesEveryRun) {
     EXPECT_TRUE(a == readFileBytes(second.file(name)));
     EXPECT_TRUE(a == readFileBytes(std::string(QV_BINARY_DIR "/content/") + name))
         << "differs from the build's copy";
+  }
+}
+
+// The build's list of texture files and the material rows must agree: a
+// list that lacks a drawn texture, or names one nothing draws, stops the
+// texture generator before it writes anything.
+TEST(ContentBuild, TextureGeneratorRefusesAListThatDiffersFromTheRows) {
+  const Bytes listBytes = readFileBytes(TEXTURE_LIST);
+  const std::string list(listBytes.begin(), listBytes.end());
+  ASSERT_NE(list.find("\nkafle.png\n"), std::string::npos);
+  struct Case {
+    const char* name;
+    std::string list;
+  };
+  std::string without = list;
+  without.erase(without.find("\nkafle.png\n"), 10);
+  for (const Case& c : {Case{"without a drawn texture", without}, Case{"with one nothing draws", list + "extra.png\n"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    {
+      std::FILE* f = std::fopen(dir.file("list.txt").c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs(c.list.c_str(), f);
+      std::fclose(f);
+    }
+    std::filesystem::create_directory(dir.file("out"));
+    EXPECT_EQ(run(quoted(MAKE_TEXTURES) + " " + quoted(dir.file("out")) + " " + quoted(dir.file("list.txt")) +
+                  " 2> " + quoted(dir.file("errors.txt"))),
+              1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("out")));
+    const Bytes errors = readFileBytes(dir.file("errors.txt"));
+    const std::string text(errors.begin(), errors.end());
+    EXPECT_NE(text.find(c.list == without ? "kafle.png is drawn" : "extra.png, which no material row draws"),
+              std::string::npos)
+        << text;
   }
 }
 

@@ -93,7 +93,7 @@ class ContentGl : public GlTest {
 };
 
 TEST_F(ContentGl, LightingProgramBuildsCleanAndUsesTheFrameUniforms) {
-  GLuint program = link("lightingII.vert", "lightingII.frag");
+  GLuint program = link(kLightingVertexEntry, kLightingFragmentEntry);
   for (const char* name : {"LightPosition", "DiffuseWarm", "DiffuseCool", "CoolColor", "WarmColor",
                            "SurfaceColor"})
     EXPECT_GE(glGetUniformLocation(program, name), 0) << name << " is not used";
@@ -107,7 +107,7 @@ TEST_F(ContentGl, LightingProgramBuildsCleanAndUsesTheFrameUniforms) {
 }
 
 TEST_F(ContentGl, GlowProgramBuildsCleanAndUsesIle) {
-  GLuint program = link("glow.vert", "glow.frag");
+  GLuint program = link(kGlowVertexEntry, kGlowFragmentEntry);
   EXPECT_GE(glGetUniformLocation(program, "ile"), 0);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -116,9 +116,9 @@ TEST_F(ContentGl, SceneGivesALitTexturedMovingPicture) {
   static Archive archive;
   ASSERT_TRUE(archive.open(builtArchivePath().c_str()));
   static ShaderProgram lighting;
-  ASSERT_TRUE(lighting.buildFromArchive("lightingII.vert", "lightingII.frag", &archive));
+  ASSERT_TRUE(lighting.buildFromArchive(kLightingVertexEntry, kLightingFragmentEntry, &archive));
   static Scene scene;
-  scene.load("tamrik.3ds", &archive);
+  scene.load(kSceneEntry, &archive);
   ASSERT_NE(scene.file, nullptr);
 
   std::vector<std::uint8_t> first = drawScene(scene, lighting, 1.0f);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "content_entries.h"
-#include "content_names.h"
+#include "content_registry.h"
 #include "image/decoded_image.h"
 #include "image/image_formats.h"
 #include "libjpeg_reference.h"
@@ -116,8 +116,8 @@ FileKind kindOf(const Bytes& b) {
 bool powerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 std::vector<std::string> imageEntries() {
-  std::vector<std::string> names = {"black.png", "greet.png", "ramka.png"};
-  for (const MaterialTexture& t : kMaterialTextures) names.push_back(t.file);
+  std::vector<std::string> names = {kSceneCopyEntry, kGreetingsEntry, kFrameOverlayEntry};
+  for (const MaterialRow& row : kMaterials) names.push_back(row.texture);
   return names;
 }
 
@@ -170,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Archive, ContentImage, testing::ValuesIn(imageEntries()
 // with restart markers.
 TEST(ContentImages, MaterialTexturesTakeEveryDecoderPath) {
   std::set<std::string> kinds;
-  for (const MaterialTexture& t : kMaterialTextures) {
-    FileKind k = kindOf(archiveEntry(t.file));
+  for (const MaterialRow& row : kMaterials) {
+    FileKind k = kindOf(archiveEntry(row.texture));
     if (k.png && k.pngColourType == 2) kinds.insert("png truecolour");
     if (k.png && k.pngColourType == 3 && k.pngTransparency) kinds.insert("png palette + tRNS");
     if (k.png && k.pngColourType == 0) kinds.insert("png grey");
@@ -187,9 +187,31 @@ TEST(ContentImages, MaterialTexturesTakeEveryDecoderPath) {
                                           "jpeg restarts"}));
 }
 
+// Every material texture is a drawing with real detail, not a flat or
+// nearly flat picture (a row whose drawing went missing once gave a white
+// square): more than 64 distinct colours, spread over the picture.
+TEST(ContentImages, MaterialTexturesHaveRealDetail) {
+  for (const MaterialRow& row : kMaterials) {
+    SCOPED_TRACE(row.texture);
+    Picture picture;
+    ASSERT_TRUE(decodeOurs(row.texture, archiveEntry(row.texture), &picture));
+    std::set<std::uint32_t> colours;
+    std::set<std::uint32_t> quarters[4];
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        const std::uint8_t* p = picture.at(x, y);
+        const std::uint32_t colour = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        colours.insert(colour);
+        quarters[(y * 2 / picture.height) * 2 + x * 2 / picture.width].insert(colour);
+      }
+    EXPECT_GT(colours.size(), 64u);
+    for (const std::set<std::uint32_t>& quarter : quarters) EXPECT_GT(quarter.size(), 8u);
+  }
+}
+
 TEST(ContentImages, BlackIsBlackAndAsLargeAsTheCopy) {
   Picture black;
-  ASSERT_TRUE(decodeOurs("black.png", archiveEntry("black.png"), &black));
+  ASSERT_TRUE(decodeOurs(kSceneCopyEntry, archiveEntry(kSceneCopyEntry), &black));
   EXPECT_EQ(black.width, 512);
   EXPECT_EQ(black.height, 256);
   for (std::size_t i = 0; i < black.rgba.size(); i += 4)
@@ -200,7 +222,7 @@ TEST(ContentImages, BlackIsBlackAndAsLargeAsTheCopy) {
 // height shows: white over both panels there, dark along the edges of that band.
 TEST(ContentImages, FrameOverlayIsWhiteInsideAndDarkAtTheEdges) {
   Picture frame;
-  ASSERT_TRUE(decodeOurs("ramka.png", archiveEntry("ramka.png"), &frame));
+  ASSERT_TRUE(decodeOurs(kFrameOverlayEntry, archiveEntry(kFrameOverlayEntry), &frame));
   ASSERT_EQ(frame.width, frame.height);
   auto lightness = [&](double fx, double fy) {
     const std::uint8_t* p = frame.at(int(fx * frame.width), int(fy * frame.height));
@@ -218,7 +240,7 @@ TEST(ContentImages, FrameOverlayIsWhiteInsideAndDarkAtTheEdges) {
 // first as smoothly as any two neighbouring rows.
 TEST(ContentImages, GreetingsStripRepeatsSeamlessly) {
   Picture strip;
-  ASSERT_TRUE(decodeOurs("greet.png", archiveEntry("greet.png"), &strip));
+  ASSERT_TRUE(decodeOurs(kGreetingsEntry, archiveEntry(kGreetingsEntry), &strip));
   EXPECT_GE(strip.height, 4 * strip.width);
   auto rowDistance = [&](int a, int b) {
     double d = 0;

@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::uint64_t kTicksPerSecond = 50;
 constexpr std::uint64_t kTicksPerDay = 86400 * kTicksPerSecond;
+// A scene's last frame for these tests; any will do (the demo takes its own
+// from the scene, tests/content checks it against the music).
+constexpr std::int32_t kLimit = 1536;
 
 // The clock as it used to be, summed tick by tick in floats: the frame
 // steps by one and wraps past the limit (compared as floats) to 1, the
@@ -41,7 +44,7 @@ void resetClock(std::int32_t limit) {
 // Within the strip's first period the clock's values are exactly the summed
 // ones, tick by tick, for every kind of limit.
 TEST(DemoClock, TicksGiveTheSummedClocksValuesForTheFirst56Seconds) {
-  for (std::int32_t limit : {0, -5, 1, 3, 5, 1536}) {
+  for (std::int32_t limit : {0, -5, 1, 3, 5, kLimit}) {
     SCOPED_TRACE(limit);
     resetClock(limit);
     SummedClock summed{limit};
@@ -56,14 +59,14 @@ TEST(DemoClock, TicksGiveTheSummedClocksValuesForTheFirst56Seconds) {
     }
   }
   // The limit itself is shown, and wraps on the tick after it.
-  EXPECT_EQ(sceneFrameAt(1536, 1536), 1536.0f);
-  EXPECT_EQ(sceneFrameAt(1537, 1536), 1.0f);
+  EXPECT_EQ(sceneFrameAt(kLimit, kLimit), float(kLimit));
+  EXPECT_EQ(sceneFrameAt(kLimit + 1, kLimit), 1.0f);
 }
 
 // The strip repeats every 280 units of scroll, 2800 ticks; from then on the
 // scroll repeats the first period's values, where the sum drifts away.
 TEST(DemoClock, TheScrollRepeatsEvery2800Ticks) {
-  SummedClock summed{1536};
+  SummedClock summed{kLimit};
   for (int n = 0; n < 2800; ++n) summed.tick();
   // The sum at the period's end: 280 and its float rounding, which the
   // period starting again at 0 leaves out.
@@ -95,11 +98,11 @@ TEST(DemoClock, FrameAndScrollAreExactAfterAYear) {
   EXPECT_NEAR(stepAtSecondOne, 0.1f, 1e-6f);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    resetClock(1536);
+    resetClock(kLimit);
     advanceClock(c.tick);
     const std::uint64_t n = c.tick;
     EXPECT_EQ(clockTicks(), n);
-    EXPECT_EQ(demoClock.currentFrame, float((n - 1) % 1536 + 1));
+    EXPECT_EQ(demoClock.currentFrame, float((n - 1) % kLimit + 1));
     // The strip's place: a tenth per tick within the period, to the summed
     // rounding of the first period (under 0.008).
     EXPECT_NEAR(demoClock.scrollTime, 0.1 * double(n % 2800), 0.008);
@@ -111,14 +114,14 @@ TEST(DemoClock, FrameAndScrollAreExactAfterAYear) {
     EXPECT_NEAR(step, stepAtSecondOne, 3e-5f);
     onClockTick(0, 0, 0, 0, 0);
     EXPECT_EQ(demoClock.scrollTime, scrollAt(n + 1));
-    EXPECT_EQ(demoClock.currentFrame, float(n % 1536 + 1));
+    EXPECT_EQ(demoClock.currentFrame, float(n % kLimit + 1));
     std::printf("%s: tick %llu, frame %.0f, scroll %.6f, step %.6f (at second 1: %.6f)\n", c.name,
-                static_cast<unsigned long long>(n), double(sceneFrameAt(n, 1536)), double(scrollAt(n)),
+                static_cast<unsigned long long>(n), double(sceneFrameAt(n, kLimit)), double(scrollAt(n)),
                 double(step), double(stepAtSecondOne));
   }
   // What the summed clock did by then: slower after an hour, stopped after
   // 4.18 days.
-  SummedClock summed{1536};
+  SummedClock summed{kLimit};
   float before = 0.0f;
   for (std::uint64_t n = 0; n < 18073721; ++n) {
     if (n == 3600 * kTicksPerSecond) before = summed.scroll;
@@ -135,11 +138,11 @@ std::atomic<int> wakes{0};
 void countWake() { ++wakes; }
 
 TEST(DemoClock, AdvancingManyTicksLeavesWhatAsManyTicksWouldWithOneWake) {
-  resetClock(1536);
+  resetClock(kLimit);
   for (int n = 0; n < 4000; ++n) onClockTick(0, 0, 0, 0, 0);
   const float frame = demoClock.currentFrame;
   const float scroll = demoClock.scrollTime;
-  resetClock(1536);
+  resetClock(kLimit);
   wakes = 0;
   setClockWake(countWake);
   advanceClock(0);
@@ -158,8 +161,9 @@ TEST(DemoClock, AdvancingManyTicksLeavesWhatAsManyTicksWouldWithOneWake) {
 // scroll runs on to 280 at the strip's period end.
 TEST(DemoClock, ValuesBetweenTicksRunFromOneTicksValuesTowardsTheNext) {
   const float almostOne = 1.0f - 1.0f / 16777216.0f;
-  for (std::int32_t limit : {0, 1, 5, 1536}) {
-    for (std::uint64_t n : {0ull, 1ull, 4ull, 5ull, 1535ull, 1536ull, 2799ull, 2800ull, 1576800000ull}) {
+  for (std::int32_t limit : {0, 1, 5, kLimit}) {
+    for (std::uint64_t n : std::vector<std::uint64_t>{0, 1, 4, 5, std::uint64_t(kLimit - 1), std::uint64_t(kLimit),
+                                                      2799, 2800, 1576800000}) {
       SCOPED_TRACE(std::to_string(limit) + " at " + std::to_string(n));
       const float frame = sceneFrameAt(n, limit);
       const float next = sceneFrameAt(n + 1, limit);
@@ -182,11 +186,46 @@ TEST(DemoClock, ValuesBetweenTicksRunFromOneTicksValuesTowardsTheNext) {
   }
 }
 
+// Between the two keys of a cut the frame holds the shot before it; across
+// a seamless wrap it runs on from frame 0 (the pose the last frame shares),
+// across one that is not, or one with a cut at 0, it holds as before.
+TEST(DemoClock, FramesBetweenTicksHoldAtCutsAndRunOnAcrossASeamlessWrap) {
+  const std::int32_t limit = 500;
+  const std::int32_t cuts[] = {99, 250};
+  const std::int32_t cutAtZero[] = {0, 99};
+  struct Case {
+    const char* name;
+    FrameBreaks breaks;
+    std::uint64_t tick;
+    float fraction, frame;
+  };
+  const Case cases[] = {
+      {"before a cut", {cuts, 2, false}, 98, 0.5f, 98.5f},
+      {"within a cut", {cuts, 2, false}, 99, 0.5f, 99.0f},
+      {"within a cut, late", {cuts, 2, false}, 99, 0.99f, 99.0f},
+      {"at the cut's second key", {cuts, 2, false}, 100, 0.0f, 100.0f},
+      {"after a cut", {cuts, 2, false}, 100, 0.25f, 100.25f},
+      {"the second cut", {cuts, 2, false}, 250, 0.75f, 250.0f},
+      {"a cut in a later loop", {cuts, 2, false}, 99 + 500 * 7, 0.5f, 99.0f},
+      {"a seamless wrap", {cuts, 2, true}, 500, 0.25f, 0.25f},
+      {"a seamless wrap, a loop later", {cuts, 2, true}, 1000, 0.75f, 0.75f},
+      {"a wrap that is not seamless", {cuts, 2, false}, 500, 0.25f, 500.0f},
+      {"a seamless wrap into a cut at 0", {cutAtZero, 2, true}, 500, 0.25f, 500.0f},
+      {"no breaks", {}, 99, 0.5f, 99.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(sceneFrameBetween(c.tick, c.fraction, limit, c.breaks), c.frame);
+    // At whole ticks, whatever the breaks, the tick's own frame.
+    EXPECT_EQ(sceneFrameBetween(c.tick, 0.0f, limit, c.breaks), sceneFrameAt(c.tick, limit));
+  }
+}
+
 std::int64_t fakeNow = 0;
 std::int64_t fakeTime() { return fakeNow; }
 
 TEST(DemoClock, TheExactTimeIsTheTickAndHowFarTheTimeSourceHasComeIntoIt) {
-  resetClock(1536);
+  resetClock(kLimit);
   setClockTimeSource(fakeTime);
   fakeNow = 1000;
   markClockStart();

@@ -125,7 +125,7 @@ class DemoFrameTest : public GlTest {
  protected:
   // Writes the archive into a fresh working folder, runs the set-up there.
   void setUpDemo(const Layers& layers, const Shaders& shaders = testShaders(),
-                 const DemoOptions& options = DemoOptions()) {
+                 DemoOptions options = DemoOptions()) {
     ArchiveWriter writer;
     std::string error;
     writer.add(kLightingVertexEntry, text(shaders.lightingVertex), &error);
@@ -144,6 +144,8 @@ class DemoFrameTest : public GlTest {
     events.clear();
     useDemoServices(clock, music);
     testing::internal::CaptureStdout();
+    // The archive holds only what the frame draws from: no scene, no music.
+    options.tellUnreadableContent = false;
     setupDemo(options);
     console = testing::internal::GetCapturedStdout();
     ASSERT_EQ(chdir(previous), 0);

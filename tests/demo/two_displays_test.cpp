@@ -308,9 +308,8 @@ TEST_F(TwoDisplays, ADisplayThatIsNotThereIsAUsageErrorNamingThoseThatAre) {
   Program program(QUORVINDALEX_PATH, {"--display", "3"}, folder.path(), {});
   EXPECT_EQ(program.waitForExit(), 64);
   const std::string log = program.log();
-  EXPECT_EQ(log.substr(0, log.find('\n') + 1), "quorvindalex: there is no display 3; the displays are 1 and 2\n")
-      << log;
-  EXPECT_NE(log.find("\n\nUsage: quorvindalex"), std::string::npos) << log;
+  EXPECT_EQ(log, "quorvindalex: there is no display 3; the displays are 1 and 2\n"
+                 "Try 'quorvindalex --help'.\n");
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The decoder's output, pinned byte for byte: a hash of every decode of a
 // fixed set of files (the files the tests encode, the benchmark's pictures,
-// the content build's textures, the fuzzer's inputs, damaged and cut copies
+// textures of the demo's kinds kept in tests/jpeg/fixtures/textures, the
+// fuzzer's inputs, damaged and cut copies
 // of a few files, and hand-made files with unusual blocks), recorded from
 // the decoder as it was before its speed work. A faster decoder must give
 // the same bytes for every one of them, in every build (SIMD or plain).
 //
 // Each row also holds the hash of the input, so that a changed input (a new
-// libjpeg-turbo encoding differently, a changed content generator) is told
+// libjpeg-turbo encoding differently) is told
 // apart from a changed decode. A failing row prints the row it found.
 #include <gtest/gtest.h>
 
@@ -124,11 +125,11 @@ const std::map<std::string, Recorded> kRecorded = {
     {"benchmark/4096/420/q90", {0xc4357d0c11262fbfull, 0x587e50b76fe95454ull}},
     {"benchmark/4096/444/q90", {0x34017baf04e4ed24ull, 0x9fe426f54ab7fd6aull}},
     {"benchmark/4096/grey/q90", {0x00252df04ddb7fa5ull, 0x9a007899e9848235ull}},
-    {"content/drewno.jpg", {0x4b71334effb7a530ull, 0x1df56897687a1c8eull}},
-    {"content/marmur.jpg", {0x0ac83a437c6c01bdull, 0x0f95afe20e0dfeedull}},
-    {"content/metal.jpg", {0x451d68d5fb32245cull, 0x696081fa51a3c26cull}},
-    {"content/neon.jpg", {0x37f3d094211eb009ull, 0xaa0fbad067227ce5ull}},
-    {"content/niebo.jpg", {0xc0c31cf99065cef8ull, 0x124fa4324c9efba8ull}},
+    {"textures/drewno.jpg", {0x4b71334effb7a530ull, 0x1df56897687a1c8eull}},
+    {"textures/marmur.jpg", {0x0ac83a437c6c01bdull, 0x0f95afe20e0dfeedull}},
+    {"textures/metal.jpg", {0x451d68d5fb32245cull, 0x696081fa51a3c26cull}},
+    {"textures/neon.jpg", {0x37f3d094211eb009ull, 0xaa0fbad067227ce5ull}},
+    {"textures/niebo.jpg", {0xc0c31cf99065cef8ull, 0x124fa4324c9efba8ull}},
     {"corpus/colour-420-17x17.jpg", {0xd93209cb9602462eull, 0xb46bcb0e0d4dd6b9ull}},
     {"corpus/colour-422-optimised-noapp0.jpg", {0xe0b4c3cbcb18b7baull, 0x5ae8db7d5061e947ull}},
     {"corpus/colour-440-app1-restart3.jpg", {0xe81297b9eb64fdc4ull, 0xb882b3679eed2ac6ull}},
@@ -292,9 +293,14 @@ TEST(JpegOutputHashes, BenchmarkPictures) {
   expectAsRecorded("benchmark", inputs);
 }
 
-TEST(JpegOutputHashes, ContentTextures) {
-  expectAsRecorded("content",
-                   folderFiles(std::filesystem::path(QV_BINARY_DIR) / "content", ".jpg"));
+// 4:2:0, 4:4:4, grey and 4:2:0 with restart markers, as the demo's content
+// uses them, kept as they were when the output was first pinned: the art
+// can change without touching this table (tests/content checks the content
+// against libjpeg-turbo).
+TEST(JpegOutputHashes, KeptTextures) {
+  expectAsRecorded("textures", folderFiles(std::filesystem::path(QV_SOURCE_DIR) / "tests" / "jpeg" /
+                                               "fixtures" / "textures",
+                                           ".jpg"));
 }
 
 TEST(JpegOutputHashes, FuzzerInputs) {

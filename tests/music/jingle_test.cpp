@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "content_entries.h"
+#include "loop_measures.h"
 #include "mo3_writer.h"
 #include "openmpt_support.h"
 #include "render.h"
@@ -18,11 +20,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 constexpr int kRate = 44100;
-// 256 rows at speed 6 and tempo 125: the scene's 1536 frames at 50 per second.
-constexpr double kLoopSeconds = 30.72;
-constexpr std::size_t kLoopFrames = 1354752;  // 30.72 s at 44100 Hz
 
 class JingleTest : public testing::Test {
  protected:
@@ -30,11 +28,14 @@ class JingleTest : public testing::Test {
     std::string error;
     song = new music::Module;
     ASSERT_TRUE(music::composeJingle(song, &error)) << error;
+    // One pass of the song, which the picture's loop follows.
+    loopSeconds = music::plainDurationSeconds(*song);
+    loopFrames = std::size_t(std::llround(loopSeconds * kRate));
     mo3 = new Bytes;
     ASSERT_TRUE(music::writeMo3(*song, mo3, &error)) << error;
     twoLoops = new music::Rendered;
     ASSERT_TRUE(music::renderModule(*mo3, kRate, 2, twoLoops, &error)) << error;
-    ASSERT_GE(twoLoops->frameCount(), 2 * kLoopFrames);
+    ASSERT_GE(twoLoops->frameCount(), 2 * loopFrames);
   }
   static void TearDownTestSuite() {
     delete song;
@@ -54,11 +55,15 @@ class JingleTest : public testing::Test {
   static music::Module* song;
   static Bytes* mo3;
   static music::Rendered* twoLoops;
+  static double loopSeconds;
+  static std::size_t loopFrames;
 };
 
 music::Module* JingleTest::song = nullptr;
 Bytes* JingleTest::mo3 = nullptr;
 music::Rendered* JingleTest::twoLoops = nullptr;
+double JingleTest::loopSeconds = 0;
+std::size_t JingleTest::loopFrames = 0;
 
 double dbfs(double level) { return 20.0 * std::log10(std::max(level, 1e-9) / 32768.0); }
 
@@ -75,8 +80,12 @@ TEST_F(JingleTest, LoadsFromMemoryWithTheModelsCountsAndTheSceneLoopsLength) {
   EXPECT_EQ(openmpt_module_get_num_instruments(mod.get()), int(song->instruments.size()));
   EXPECT_EQ(openmpt_module_get_num_samples(mod.get()), int(song->instruments.size()));
   EXPECT_GE(song->channels, 8);
-  EXPECT_NEAR(openmpt_module_get_duration_seconds(mod.get()), kLoopSeconds, 1e-3);
-  EXPECT_NEAR(music::plainDurationSeconds(*song), kLoopSeconds, 1e-9);
+  EXPECT_NEAR(openmpt_module_get_duration_seconds(mod.get()), loopSeconds, 1e-3);
+  // The scene's loop, 882 samples a tick of the clock.
+  const std::int32_t sceneFrames = builtLoopFrames();
+  ASSERT_GT(sceneFrames, 0) << "no scene in the built archive";
+  EXPECT_EQ(loopFrames, std::size_t(sceneFrames) * 882);
+  EXPECT_NEAR(loopSeconds, sceneFrames * 0.02, 1e-9);
 }
 
 TEST_F(JingleTest, Mo3AndXmOfTheSongRenderIdenticalPcm) {
@@ -92,13 +101,13 @@ TEST_F(JingleTest, Mo3AndXmOfTheSongRenderIdenticalPcm) {
 
 // Every beat (0.48 s) of the loop carries sound, and nothing clips.
 TEST_F(JingleTest, IsNeverSilentAndNeverClips) {
-  const std::size_t beat = kLoopFrames / 64;
+  const std::size_t beat = std::size_t(0.48 * kRate);
   double quietest = 1e9;
-  for (std::size_t b = 0; b < 64; ++b) quietest = std::min(quietest, rmsOf(b * beat, (b + 1) * beat));
+  for (std::size_t b = 0; (b + 1) * beat <= loopFrames; ++b) quietest = std::min(quietest, rmsOf(b * beat, (b + 1) * beat));
   EXPECT_GT(dbfs(quietest), -40.0);
-  EXPECT_GT(dbfs(rmsOf(0, kLoopFrames)), -26.0);
+  EXPECT_GT(dbfs(rmsOf(0, loopFrames)), -26.0);
   int peak = 0;
-  for (std::size_t i = 0; i < 2 * kLoopFrames; ++i) peak = std::max({peak, std::abs(at(i, 0)), std::abs(at(i, 1))});
+  for (std::size_t i = 0; i < 2 * loopFrames; ++i) peak = std::max({peak, std::abs(at(i, 0)), std::abs(at(i, 1))});
   EXPECT_LT(dbfs(peak), -1.0);
 }
 
@@ -108,7 +117,7 @@ TEST_F(JingleTest, IsNeverSilentAndNeverClips) {
 // the millisecond on either side.
 TEST_F(JingleTest, LoopJoinsWithoutAClick) {
   const std::size_t ms = kRate / 1000;
-  const std::size_t seam = kLoopFrames;
+  const std::size_t seam = loopFrames;
   EXPECT_GT(dbfs(rmsOf(seam - 10 * ms, seam)), -40.0);
   EXPECT_GT(dbfs(rmsOf(seam, seam + 10 * ms)), -40.0);
   for (int ch = 0; ch < 2; ++ch) {
@@ -124,17 +133,35 @@ TEST_F(JingleTest, LoopJoinsWithoutAClick) {
 // same song (up to the mixer's rounding).
 TEST_F(JingleTest, SecondLoopRepeatsTheFirst) {
   int largest = 0;
-  for (std::size_t i = 3 * kRate; i < kLoopFrames; ++i) {
-    for (int ch = 0; ch < 2; ++ch) largest = std::max(largest, std::abs(at(i, ch) - at(kLoopFrames + i, ch)));
+  for (std::size_t i = 3 * kRate; i < loopFrames; ++i) {
+    for (int ch = 0; ch < 2; ++ch) largest = std::max(largest, std::abs(at(i, ch) - at(loopFrames + i, ch)));
   }
   EXPECT_LE(largest, 2);
+}
+
+// The mix as a listener hears it, on the second pass (the tails of the end
+// ringing into the start): wide, with the bass below 150 Hz in the middle
+// only; never falling into a hole (no two seconds more than 10 dB under the
+// loop's level); and the climax the loudest section, clearly so.
+TEST_F(JingleTest, MixIsWideOverAMonoBassWithoutHolesAndPeaksAtTheClimax) {
+  const std::vector<std::int16_t> pass(twoLoops->frames.begin() + std::ptrdiff_t(2 * loopFrames),
+                                       twoLoops->frames.begin() + std::ptrdiff_t(4 * loopFrames));
+  EXPECT_LE(loopfig::stereoCorrelation(pass, kRate, 0), 0.85);
+  EXPECT_GE(loopfig::stereoCorrelation(pass, kRate, 150.0), 0.95);
+  EXPECT_GE(loopfig::quietestWindow(pass, 2 * kRate, kRate / 20).relativeDb, -10.0);
+  const std::size_t section = loopFrames / music::kJingleSections;
+  const double climax = loopfig::rmsDbfs(pass, music::kClimax * section, section);
+  for (int s = 0; s < music::kJingleSections; ++s) {
+    if (s == music::kClimax) continue;
+    EXPECT_GT(climax, loopfig::rmsDbfs(pass, std::size_t(s) * section, section) + 1.0) << music::jingleSectionName(s);
+  }
 }
 
 // The build packs exactly what a fresh composition writes.
 TEST_F(JingleTest, BuildOutputIsTheComposedSong) {
   EXPECT_EQ(readFileBytes(std::string(QV_BINARY_DIR) + "/content/jingle.mo3"), *mo3);
   const Bytes wav = readFileBytes(std::string(QV_BINARY_DIR) + "/content/jingle.wav");
-  EXPECT_EQ(wav.size(), 44 + 4 * kLoopFrames);
+  EXPECT_EQ(wav.size(), 44 + 4 * loopFrames);
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ std::string ScriptedPlatform::programFolder() {
   return folderOfProgram;
 }
 
+std::string ScriptedPlatform::workingFolder() { return folderOfWork; }
+
 bool ScriptedPlatform::registerWindowClass(const WindowClass& windowClass) {
   registeredClass = windowClass;
   return call("registerWindowClass");

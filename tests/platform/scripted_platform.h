@@ -59,6 +59,7 @@ class ScriptedPlatform final : public Platform {
   WindowRect windowAt;
   bool placeKnown = true;
   std::string folderOfProgram;  // what programFolder gives
+  std::string folderOfWork;     // what workingFolder gives
   std::string failureReason;    // what lastError gives
   bool displayModeAccepted = true;
   bool framebufferObjects = true;  // what the frame output's stand-in finds
@@ -95,6 +96,7 @@ class ScriptedPlatform final : public Platform {
 
   ModuleHandle moduleHandle() override;
   std::string programFolder() override;
+  std::string workingFolder() override;
   bool registerWindowClass(const WindowClass& windowClass) override;
   bool unregisterWindowClass(const char* className, ModuleHandle instance) override;
   std::string lastError() override;

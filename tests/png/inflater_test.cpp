@@ -80,6 +80,25 @@ Bytes mixed() {
   return out;
 }
 
+// Byte k with probability 2^-(k+1): literal codes of every length from 1
+// bit up, so that two-literal entries of every pair of lengths up to the 11
+// index bits are built, and none of 12.
+Bytes skewed() {
+  Bytes out(200000);
+  std::uint32_t noise = 5;
+  for (auto& b : out) {
+    noise = noise * 1664525u + 1013904223u;
+    std::uint32_t bitsOf = noise >> 8;
+    std::uint8_t k = 0;
+    while (k < 20 && (bitsOf & 1)) {
+      ++k;
+      bitsOf >>= 1;
+    }
+    b = k;
+  }
+  return out;
+}
+
 const ZlibCase kZlibCases[] = {
     {"Empty", 6, Z_DEFAULT_STRATEGY, empty},
     {"OneByteStored", 0, Z_DEFAULT_STRATEGY, oneByte},
@@ -94,6 +113,7 @@ const ZlibCase kZlibCases[] = {
     {"PictureFiltered", 6, Z_FILTERED, picture},
     {"MixedLevel9", 9, Z_DEFAULT_STRATEGY, mixed},
     {"MixedFixed", 9, Z_FIXED, mixed},
+    {"SkewedHuffmanOnly", 6, Z_HUFFMAN_ONLY, skewed},
 };
 
 void PrintTo(const ZlibCase& c, std::ostream* os) { *os << c.name; }
@@ -405,6 +425,98 @@ TEST(Inflate, CodeLengthRunCrossesIntoDistanceLengths) {
   InflateResult r = inflate(w.zlibStream(), 2);
   EXPECT_TRUE(r.ok) << "first failure " << (r.failures.count ? r.failures.codes[0] : 0);
   EXPECT_EQ(r.out, (Bytes{'A', 'B'}));
+}
+
+// The fast loop's worst rounds: a two-literal entry, then a 258-byte match,
+// which its word copies overrun the most at distance 1 (17 16-byte stores),
+// less at 2 to 7, 8 to 15 and 16 on. A dynamic block whose literal/length
+// code has four 2-bit codes ('a', 'b', end of block, length 258), so that
+// "ab" is one entry, and a single 1-bit distance code: `distance` literals
+// 'a', then units of "ab" and the match, then a stored block that keeps
+// the input long enough for the fast loop to run to the last unit. Every
+// capacity up to the whole output is tried, so one of them puts a worst
+// round at the very end of the buffer: in a buffer of exactly that size,
+// where the sanitizers see a stray byte, and in the same capacity followed
+// by guard bytes, which must stay as they were.
+struct WorstRounds {
+  Bytes stream;
+  Bytes output;
+};
+
+WorstRounds worstRoundStream(unsigned distance, int units) {
+  static const unsigned kDistanceBase[12] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49};
+  int distanceCode = 11;
+  while (kDistanceBase[distanceCode] > distance) --distanceCode;
+  const int extraBits = distanceCode < 4 ? 0 : distanceCode / 2 - 1;
+  BitWriter w;
+  w.bits(0, 1);  // not the last block
+  w.bits(2, 2);
+  w.bits(286 - 257, 5);
+  w.bits(std::uint32_t(distanceCode), 5);  // distanceCode + 1 distance codes
+  w.bits(19 - 4, 4);
+  // Code-length code: lengths 0-15 have 4-bit codes, each its own value;
+  // 16-18 none.
+  const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  for (int symbol : order) w.bits(symbol < 16 ? 4 : 0, 3);
+  for (int symbol = 0; symbol < 286; ++symbol)
+    w.code(symbol == 'a' || symbol == 'b' || symbol == 256 || symbol == 285 ? 2 : 0, 4);
+  for (int code = 0; code <= distanceCode; ++code) w.code(code == distanceCode ? 1 : 0, 4);
+  // Canonical codes: 'a' 00, 'b' 01, end 10, length 258 11; the distance 0.
+  Bytes output;
+  for (unsigned i = 0; i < distance; ++i) {
+    w.code(0, 2);
+    output.push_back('a');
+  }
+  for (int u = 0; u < units; ++u) {
+    w.code(0, 2);
+    w.code(1, 2);
+    w.code(3, 2);
+    w.code(0, 1);
+    w.bits(distance - kDistanceBase[distanceCode], extraBits);
+    output.push_back('a');
+    output.push_back('b');
+    for (int i = 0; i < 258; ++i) output.push_back(output[output.size() - distance]);
+  }
+  w.code(2, 2);
+  w.bits(1, 1);  // the last block: stored
+  w.bits(0, 2);
+  w.alignToByte();
+  w.bits(32, 16);
+  w.bits(0xFFFF ^ 32, 16);
+  for (int i = 0; i < 32; ++i) {
+    w.byte(std::uint8_t('0' + i));
+    output.push_back(std::uint8_t('0' + i));
+  }
+  Bytes stream = w.zlibStream();
+  const std::uint32_t check = std::uint32_t(adler32(1, output.data(), uInt(output.size())));
+  for (int shift : {24, 16, 8, 0}) stream.push_back(std::uint8_t(check >> shift));
+  return {stream, output};
+}
+
+TEST(Inflate, WorstRoundsStayInTheirBuffer) {
+  for (unsigned distance : {1u, 2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 40u}) {
+    SCOPED_TRACE("distance " + std::to_string(distance));
+    const WorstRounds rounds = worstRoundStream(distance, 3);
+    const Bytes& stream = rounds.stream;
+    const Bytes& expected = rounds.output;
+    ASSERT_EQ(zlibInflate(stream, expected.size()), expected);
+    for (std::size_t capacity = 0; capacity <= expected.size(); ++capacity) {
+      SCOPED_TRACE("capacity " + std::to_string(capacity));
+      const bool whole = capacity == expected.size();
+      InflateResult r = inflate(stream, capacity);
+      ASSERT_EQ(r.ok, whole);
+      if (!whole) {
+        ASSERT_TRUE(r.failures.contains(kOutputOverrun));
+      }
+      ASSERT_EQ(r.out, Bytes(expected.begin(), expected.begin() + long(capacity)));
+      Bytes guarded(capacity + 64, 0x5A);
+      std::size_t written = 0;
+      inflateBuffer(stream.data(), stream.size(), guarded.data(), capacity, &written);
+      ASSERT_EQ(written, capacity);
+      ASSERT_EQ(std::count(guarded.begin() + long(capacity), guarded.end(), 0x5A), 64)
+          << "a byte after the buffer was written";
+    }
+  }
 }
 
 TEST(TablePool, FixedTablesAreBuiltAtResetAndFreedAtRelease) {

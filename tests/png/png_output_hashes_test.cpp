@@ -1,6 +1,6 @@
 // What decodePng makes of a fixed set of files, pinned by a hash of each
-// result: every PNG the tests generate, the PngSuite files, the content
-// build's PNGs and the benchmark's pictures; and what the inflater alone
+// result: every PNG the tests generate, the PngSuite files, the kept
+// textures (tests/png/fixtures/textures) and the benchmark's pictures; and what the inflater alone
 // makes of the benchmark pictures' image data. A change to the decoder that
 // is meant to be invisible (a faster inflater, filters or conversion) must
 // leave every hash as it is.
@@ -648,10 +648,13 @@ TEST(PngOutputHashes, PngSuite) {
   compareTables("PngSuite", kSuiteHashes, computed);
 }
 
-// The content build's PNGs: the hash of the file, then of its decode. A file
-// whose own hash changed was redrawn by its generator; its row is renewed
-// with the generator's change.
-const HashTable kContentHashes = {
+// Textures of every PNG kind the demo's content uses (truecolour, palette
+// with transparency, grey; a picture, a strip of text, a frame, a flat
+// black), kept as they were when the decoder's output was first pinned, so
+// that a change of the demo's art leaves this table alone: the hash of the
+// file, then of its decode. The content itself is checked against libpng in
+// tests/content.
+const HashTable kTextureHashes = {
     {"beton.png", "c4b90a1035a815f4 0447593cd3d8de0a"},
     {"black.png", "0e957f880672d8db feae8fac41d3dc02"},
     {"greet.png", "48a6cafe02b4b991 a03bbaf7b79ece15"},
@@ -660,8 +663,8 @@ const HashTable kContentHashes = {
     {"szklo.png", "15b0a8f17bda9f05 53f4fa455a9a612e"},
 };
 
-TEST(PngOutputHashes, ContentPngs) {
-  const fs::path folder = fs::path(QV_BINARY_DIR) / "content";
+TEST(PngOutputHashes, KeptTextures) {
+  const fs::path folder = fs::path(QV_SOURCE_DIR) / "tests" / "png" / "fixtures" / "textures";
   HashTable computed;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(folder, error)) {
@@ -671,7 +674,7 @@ TEST(PngOutputHashes, ContentPngs) {
         hex(hashBytes(file.data(), file.size(), 0)) + " " + decodeHash(file);
   }
   ASSERT_FALSE(computed.empty()) << "no PNG in " << folder;
-  compareTables("content", kContentHashes, computed);
+  compareTables("textures", kTextureHashes, computed);
 }
 
 // The benchmark's pictures, png/<side>/<colour>/<level>/<filter>, and their

@@ -141,9 +141,11 @@ TEST_F(SceneTest, FillsSlotsInMaterialNameOrderWithTheirConsoleLines) {
 
   Scene& s = loaded->scene;
   const char* names[3] = {"a.png", "B.PNG", "missing.jpg"};
+  const bool loadedFromTheArchive[3] = {true, true, false};
   for (int i = 0; i < 3; ++i) {
     EXPECT_NE(s.materialSlots[i].texture, 0u) << i;
     EXPECT_STREQ(s.materialSlots[i].textureName, names[i]) << i;
+    EXPECT_EQ(s.materialSlots[i].textureLoaded, loadedFromTheArchive[i]) << i;
   }
   EXPECT_NE(s.materialSlots[0].texture, s.materialSlots[1].texture);
   for (int i = 3; i < kMaterialSlotCount; ++i) {
@@ -414,6 +416,66 @@ TEST_F(SceneTest, ATexturedLitSquareAppearsWhereTheCameraLooks) {
   EXPECT_LT(centre[2], 30);
   EXPECT_TRUE(dark(kCentreX + 40, kMiddleY)) << "nothing beside the square";
   EXPECT_TRUE(dark(5, 5));
+}
+
+// Cuts are pairs of keys one frame apart in the camera's or the target's
+// track, within the loop; the loop is seamless when both stand at the last
+// frame where they stand at 0. Keys one frame apart in an object's track are
+// hits, not cuts.
+TEST_F(SceneTest, LoadFindsTheCutsOfTheViewAndWhetherTheLoopJoins) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, Vec3>> camera, target, object;
+    std::vector<std::int32_t> cuts;
+    bool seamless;
+  };
+  const Vec3 a{0, -10, 0}, b{5, -10, 0}, c{0, -12, 3}, o{0, 0, 0}, p{1, 0, 0};
+  const Case cases[] = {
+      {"one still shot", {{0, a}}, {{0, o}}, {}, {}, true},
+      {"a cut in each track",
+       {{0, a}, {50, a}, {51, b}, {100, a}},
+       {{0, o}, {70, o}, {71, p}, {100, o}},
+       {},
+       {50, 70},
+       true},
+      {"the same cut in both", {{0, a}, {30, a}, {31, b}, {100, a}}, {{0, o}, {30, o}, {31, p}, {100, o}}, {}, {30}, true},
+      {"keys past the loop's ends", {{-5, a}, {-4, b}, {0, a}, {100, a}, {104, b}, {105, a}}, {{0, o}}, {}, {}, true},
+      {"an object's hit", {{0, a}}, {{0, o}}, {{0, o}, {40, o}, {41, p}}, {}, true},
+      {"a camera that ends elsewhere", {{0, a}, {100, c}}, {{0, o}}, {}, {}, false},
+      {"a target that ends elsewhere", {{0, a}}, {{0, o}, {100, p}}, {}, {}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SceneBuilder builder;
+    builder.setFrames(100);
+    builder.addSquare("box", {0, 0, 0}, 1, "");
+    builder.addObjectNode("box", 0, k.object.empty() ? std::vector<std::pair<int, Vec3>>{{0, o}} : k.object);
+    builder.addCamera(a, o, 1);
+    Lib3dsNode* camera = lib3ds_file_node_by_name(builder.file(), "Camera01", LIB3DS_CAMERA_NODE);
+    Lib3dsNode* target = lib3ds_file_node_by_name(builder.file(), "Camera01", LIB3DS_TARGET_NODE);
+    ASSERT_TRUE(camera && target);
+    // (lib3ds frees the keys but leaves the list's head.)
+    lib3ds_lin3_track_free_keys(&camera->data.camera.pos_track);
+    camera->data.camera.pos_track.keyL = nullptr;
+    lib3ds_lin3_track_free_keys(&target->data.target.pos_track);
+    target->data.target.pos_track.keyL = nullptr;
+    for (const auto& [frame, at] : k.camera) {
+      Lib3dsLin3Key* key = lib3ds_lin3_key_new();
+      key->tcb.frame = frame;
+      key->value[0] = at.x, key->value[1] = at.y, key->value[2] = at.z;
+      lib3ds_lin3_track_insert(&camera->data.camera.pos_track, key);
+    }
+    for (const auto& [frame, at] : k.target) {
+      Lib3dsLin3Key* key = lib3ds_lin3_key_new();
+      key->tcb.frame = frame;
+      key->value[0] = at.x, key->value[1] = at.y, key->value[2] = at.z;
+      lib3ds_lin3_track_insert(&target->data.target.pos_track, key);
+    }
+    auto loaded = loadScene(builder.bytes());
+    ASSERT_NE(loaded->scene.file, nullptr);
+    EXPECT_EQ(loaded->scene.cutFrames, k.cuts);
+    EXPECT_EQ(loaded->scene.seamlessLoop, k.seamless);
+  }
 }
 
 TEST_F(SceneTest, ADrawShowsThePoseThePreviousDrawEvaluated) {

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "demo/demo.h"
 #include "sound_server.h"
 #include "temp_dir.h"
 #include "version.h"
@@ -803,24 +804,80 @@ TEST_F(WineTest, TheCommandLineEndsAsOnLinux) {
   }
 }
 
-TEST_F(WineTest, StartedWithoutStandardHandlesItShowsItsTextInAMessageBox) {
-  // Started as from the desktop: a windowed program gets no standard handles.
+// A folder as Windows programs see it ("Z:\\tmp\\x\\"), ending in a separator.
+std::string windowsFolder(const std::string& folder) {
+  std::string path = run("winepath -w " + quoted(folder) + " 2>/dev/null").output;
+  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+  if (!path.empty() && path.back() != '\\') path += '\\';
+  return path;
+}
+
+// Started as from the desktop (a windowed program gets no standard handles),
+// --help and a usage error show a summary in a box that fits a 1280 x 720
+// screen, without the usage's columns (a box's font is proportional), with
+// this installation's Windows paths: the archive beside the .exe and the
+// README.txt there.
+TEST_F(WineTest, StartedWithoutStandardHandlesItShowsASummaryInABoxThatFits) {
+  const std::string folder = windowsFolder(build_);
+  ASSERT_FALSE(folder.empty());
+  ASSERT_TRUE(exists(build_ + "/README.txt")) << "the build puts README.txt beside the .exe";
   for (const auto& started : std::vector<std::pair<std::string, int>>{{"--help", 0}, {"--bogus", 64}}) {
+    SCOPED_TRACE(started.first);
     Program program({"wine", "start", "/wait", "/unix", build_ + "/quorvindalex.exe", started.first},
                     folder_.path(), {});
     std::map<std::string, std::string> box = waitForWindow(program, "#32770", "quorvindalex");
-    ASSERT_FALSE(box.empty()) << started.first << ": no message box appeared:\n" << program.output();
-    const std::string usage = "Usage: quorvindalex [--fullscreen] [--scale K]\\n";
+    ASSERT_FALSE(box.empty()) << "no message box appeared:\n" << program.output();
+    const std::string summary = std::string("quorvindalex ") + QV_VERSION + " plays a 512 x 256 picture";
+    const std::string text = box["text"];
     if (started.second == 0) {
-      EXPECT_EQ(box["text"].rfind(usage, 0), 0u) << box["text"];
+      EXPECT_EQ(text.rfind(summary, 0), 0u) << text;
     } else {
-      EXPECT_EQ(box["text"].rfind("quorvindalex: unknown option '--bogus'\\n\\n" + usage, 0), 0u)
-          << box["text"];
+      EXPECT_EQ(text.rfind("quorvindalex: unknown option '--bogus'\\n\\n" + summary, 0), 0u) << text;
     }
+    EXPECT_NE(text.find("Its archive: tamrik.qvo in the working directory, else " + folder + "tamrik.qvo."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("What each option does: " + folder + "README.txt."), std::string::npos) << text;
+    EXPECT_EQ(text.find("share/quorvindalex"), std::string::npos) << "a Linux path";
+    EXPECT_EQ(text.find("  --"), std::string::npos) << "a column of the usage";
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(box["window"].c_str(), "%d,%d,%dx%d", &left, &top, &width, &height), 4);
+    EXPECT_LE(width, 1280);
+    EXPECT_LE(height, 720);
     ASSERT_EQ(probe("close", "#32770", "quorvindalex").status, 0);
-    EXPECT_EQ(program.waitForExit(), started.second) << started.first;
+    EXPECT_EQ(program.waitForExit(), started.second);
     EXPECT_EQ(program.output(), "");
   }
+}
+
+// The .exe alone, started in its own folder as from the desktop: a box says
+// the archive could not be opened, where it was looked for and where to put
+// it, the same lines go to the error stream, the demo plays on with nothing
+// to show, and a close request ends it with 3.
+TEST_F(WineTest, WithoutItsArchiveABoxSaysWhereToPutItAndItEndsWithThree) {
+  TempDir alone;
+  ASSERT_EQ(run("cp " + quoted(build_ + "/quorvindalex.exe") + " " + quoted(alone.path())).status, 0);
+  const std::string folder = windowsFolder(alone.path());
+  ASSERT_FALSE(folder.empty());
+  Program program({"wine", alone.path() + "/quorvindalex.exe"}, alone.path(), {});
+  std::map<std::string, std::string> box = waitForWindow(program, "#32770", "quorvindalex");
+  ASSERT_FALSE(box.empty()) << "no message box appeared:\n" << program.output() << program.errors();
+  const std::string summary =
+      "tamrik.qvo, which holds everything the demo shows and plays, could not be opened: the demo plays "
+      "with nothing to show and no music.";
+  const std::string place =
+      folder + "tamrik.qvo (the working directory, beside quorvindalex.exe): there is no such file";
+  const std::string advice = "ut tamrik.qvo beside quorvindalex.exe (in " + folder + ") and start it again.";
+  EXPECT_EQ(box["text"], summary + "\\n\\n  " + place + "\\n\\nP" + advice);
+  EXPECT_EQ(program.errors(), "quorvindalex: " + summary + "\nquorvindalex:   " + place + "\nquorvindalex: p" +
+                                  advice + "\n");
+  ASSERT_EQ(probe("close", "#32770", "quorvindalex").status, 0);
+  ASSERT_FALSE(waitForWindow(program, "OpenGL", kTitle).empty()) << program.output();
+  ASSERT_EQ(probe("close", "OpenGL", kTitle).status, 0);
+  EXPECT_EQ(program.waitForExit(), kExitContentUnreadable) << program.errors();
+  EXPECT_NE(program.output().find("Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!\n"),
+            std::string::npos)
+      << program.output();
 }
 
 // Without Wine's virtual desktop, the program's window is an X window that

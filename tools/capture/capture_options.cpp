@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "demo/demo_clock.h"
 
 const char* const kCaptureUsage =
     "usage: quorvindalex-capture [options]\n"
@@ -114,9 +117,9 @@ bool setScale(const std::string& arg, const char* value, CaptureOptions* options
 }
 
 bool setStart(const std::string&, const char* value, CaptureOptions* options, std::string* error) {
-  if (parseNumber(value, 0LL, kMaxCaptureStart, &options->start)) return true;
-  *error = "--start takes whole seconds from 0 to " + std::to_string(kMaxCaptureStart) + ", not \"" +
-           value + "\"";
+  if (ticksOfSeconds(value, kMaxCaptureStart, &options->startTicks)) return true;
+  *error = "--start takes seconds from 0 to " + std::to_string(kMaxCaptureStart) +
+           " in steps of 0.02 (a tick of the clock), such as 7.68, not \"" + value + "\"";
   return false;
 }
 

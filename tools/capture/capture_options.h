@@ -17,9 +17,9 @@ struct CaptureOptions {
   std::string output;
   // Frames to capture; 0 means one full loop of the scene's animation.
   long frames = 0;
-  // Where the capture starts: frame n shows the demo start + n/fps seconds
-  // after its clock started.
-  long long start = 0;
+  // Where the capture starts, in ticks of the demo's clock (20 ms): frame n
+  // shows the demo startTicks / 50 + n / fps seconds after its clock started.
+  long long startTicks = 0;
   // Frames per second: 50, the clock's own rate, gives one frame per tick;
   // other rates show the clock's exact time between ticks.
   int fps = kCaptureFrameRate;
@@ -47,7 +47,7 @@ constexpr int kMaxCaptureSide = 8192;
 // 24 hours at 50 frames per second.
 constexpr long kMaxCaptureFrames = 24L * 3600 * 50;
 constexpr int kMaxCaptureFps = 240;
-// Ten years.
+// Ten years, in seconds.
 constexpr long long kMaxCaptureStart = 10LL * 365 * 86400;
 
 extern const char* const kCaptureUsage;

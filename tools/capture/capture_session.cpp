@@ -1,5 +1,5 @@
 // The capture loop. The demo's window comes from the application shell
-// (openWindow), its content from setupDemo, each picture from renderFrame:
+// (openPlaybackWindow), its content from setupDemo, each picture from drawFrame:
 // the same code the demo runs, with a clock that ticks only when told to.
 #include "capture_session.h"
 
@@ -17,6 +17,7 @@
 #include "demo/demo.h"
 #include "demo/demo_archive.h"
 #include "demo/demo_clock.h"
+#include "demo/demo_content.h"
 #include "demo/demo_entries.h"
 #include "frame_sink.h"
 #include "headless_display.h"
@@ -158,13 +159,25 @@ bool openDemo(ManualClock& clock, const CaptureOptions& options, CaptureStats* s
   captureTime = 0;
   DemoOptions demoOptions;
   demoOptions.smooth = atExactTime(options);
+  // Unattended: the capture says in its own lines what it lacks.
+  demoOptions.tellUnreadableContent = false;
   setupDemo(demoOptions);
   return true;
 }
 
 // The number of frames to capture once the demo is set up. False with a
-// reason when the set-up did not complete or a still lies past the end.
+// reason when the archive did not open (a name that is no archive, such as
+// a FIFO, is there), the set-up did not complete or a still lies past the
+// end.
 bool frameCount(const ManualClock& clock, const CaptureOptions& options, long* frames, std::string* error) {
+  const DemoArchiveSearch& looked = demoContent().archive;
+  if (!looked.opened) {
+    *error = std::string(kDemoArchiveName) + " could not be opened (";
+    for (std::size_t i = 0; i < looked.places.size(); ++i)
+      *error += (i ? "; " : "") + looked.places[i].path + ": " + looked.places[i].problem;
+    *error += ")";
+    return false;
+  }
   const std::int32_t loopFrames = demoClock.frameLimit.load();
   if (!clock.started() || loopFrames <= 0) {
     *error = "the demo's set-up did not complete (is tamrik.qvo complete?)";
@@ -181,11 +194,11 @@ bool frameCount(const ManualClock& clock, const CaptureOptions& options, long* f
   return true;
 }
 
-// The music the demo set up, from where the demo's music is `start` seconds
-// after it began. Without it, or with one libopenmpt refuses, the demo plays
+// The music the demo set up, from where the demo's music is `startTicks`
+// ticks after it began. Without it, or with one libopenmpt refuses, the demo plays
 // silence, and so the capture's sound is silence of the same length; a line
 // says so.
-void openMusic(OfflineMusic& music, long long start) {
+void openMusic(OfflineMusic& music, long long startTicks) {
   const DemoMusic module = demoMusic();
   if (!module.data) {
     std::fprintf(stderr, "quorvindalex-capture: no music: tamrik.qvo holds no \"%s\"; "
@@ -194,7 +207,7 @@ void openMusic(OfflineMusic& music, long long start) {
     std::fprintf(stderr, "quorvindalex-capture: no music: \"%s\" in tamrik.qvo does not load; "
                          "the sound is silent, as in the demo\n", kMusicEntry);
   } else {
-    music.skip(std::uint64_t(start) * kCaptureSampleRate);
+    music.skip(std::uint64_t(startTicks) * (kCaptureSampleRate / kCaptureFrameRate));
   }
 }
 
@@ -207,16 +220,16 @@ void tickTo(ManualClock& clock, std::uint64_t tick) {
   }
 }
 
-// Where frame n (from 1) lies at `fps` frames per second from `start`
-// seconds: the clock's tick and the nanoseconds into it.
+// Where frame n (from 1) lies at `fps` frames per second from `startTicks`
+// ticks: the clock's tick and the nanoseconds into it.
 struct FrameTime {
   std::uint64_t tick;
   std::int64_t intoTick;
 };
-FrameTime frameTime(long long start, int fps, long n) {
+FrameTime frameTime(long long startTicks, int fps, long n) {
   const std::uint64_t fiftieths = std::uint64_t(n) * kCaptureFrameRate;
   const std::uint64_t rest = fiftieths % std::uint64_t(fps);
-  return {std::uint64_t(start) * kCaptureFrameRate + fiftieths / std::uint64_t(fps),
+  return {std::uint64_t(startTicks) + fiftieths / std::uint64_t(fps),
           std::int64_t((rest * std::uint64_t(kTickNs) + std::uint64_t(fps) / 2) / std::uint64_t(fps))};
 }
 
@@ -226,7 +239,7 @@ FrameTime frameTime(long long start, int fps, long n) {
 // a start past 0 draws once at the start first, as the demo did then (a
 // frame at the exact time evaluates its own pose).
 void startAt(const CaptureOptions& options) {
-  const std::uint64_t tick = std::uint64_t(options.start) * kCaptureFrameRate;
+  const std::uint64_t tick = std::uint64_t(options.startTicks);
   if (tick == 0) return;
   captureTime = std::int64_t(tick) * kTickNs;
   advanceClock(tick);
@@ -253,7 +266,7 @@ bool captureFrames(ManualClock& clock, const CaptureOptions& options, FrameSink&
     }
     CaptureClock::time_point t = CaptureClock::now();
     handleWaitingMessages();
-    const FrameTime at = frameTime(options.start, options.fps, n);
+    const FrameTime at = frameTime(options.startTicks, options.fps, n);
     tickTo(clock, at.tick);
     captureTime = std::int64_t(at.tick) * kTickNs + at.intoTick;
     drawFrame();
@@ -314,7 +327,7 @@ bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stat
   long frames = 0;
   bool captured = frameCount(clock, options, &frames, error);
   if (captured) {
-    openMusic(music, options.start);
+    openMusic(music, options.startTicks);
     captured = sink->open(frames, error);
   }
   const CaptureClock::time_point start = CaptureClock::now();

@@ -104,6 +104,9 @@ std::vector<std::string> ffmpegArguments(const std::string& ffmpeg, const std::s
       "-f", "s16le", "-ar", std::to_string(settings.sampleRate), "-ac", "2",
       "-thread_queue_size", "64", "-i", "pipe:" + std::to_string(kAudioChildFd),
       "-map", "0:v", "-map", "1:a", "-vf", filters,
+      // The output's rate too: left to guess it, ffmpeg rounds some rates
+      // (119, 239) to a common one and repeats or drops pictures to fill it.
+      "-r", std::to_string(settings.frameRate),
       // The renderer needs the machine's cores more than the encoder: a fast
       // preset at a low CRF spends a third of the CPU of "medium" at 16 for
       // about the same loss (mostly the halved colour resolution of yuv420p).

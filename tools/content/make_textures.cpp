@@ -1,324 +1,99 @@
-// make_textures OUTDIR: writes the scene's material textures (content_names.h),
-// "black.png" (the first content of the scene copy) and "ramka.png" (the frame
-// overlay) into OUTDIR. Everything is drawn from fixed formulas and seeds.
-#include <algorithm>
-#include <cmath>
+// make_textures OUTDIR LIST: writes the texture of every material row of
+// content_registry.h, the first content of the scene copy and the frame
+// overlay (their names in demo/demo_entries.h) into OUTDIR. LIST is the build's list of
+// the files written (make_textures.txt); when it names other files than
+// these, nothing is written and the build stops, saying which.
 #include <cstdio>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "content_names.h"
+#include "content_registry.h"
+#include "demo/demo_entries.h"
 #include "image_files.h"
 #include "picture.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr int kSide = 256;
-
-// Terracotta and cream floor tiles, eight to a side, with grout lines.
-Picture drawTiles() {
-  Picture p(kSide, kSide);
-  const int tile = kSide / 8;
-  const Rgb terracotta{0.72f, 0.36f, 0.22f};
-  const Rgb cream{0.93f, 0.86f, 0.70f};
-  const Rgb grout{0.30f, 0.27f, 0.25f};
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      int tx = x / tile;
-      int ty = y / tile;
-      Rgb base = ((tx + ty) % 2) ? terracotta : cream;
-      float grain = tiledFractal(x / 16.0f, y / 16.0f, kSide / 16, 4, 11);
-      float shade = 0.82f + 0.3f * grain + 0.08f * (hash01(tx, ty, 5) - 0.5f);
-      Rgb c = scale(base, shade);
-      int gx = x % tile;
-      int gy = y % tile;
-      int edge = std::min(std::min(gx, tile - 1 - gx), std::min(gy, tile - 1 - gy));
-      if (edge < 1)
-        c = grout;
-      else if (edge < 3)
-        c = mix(grout, c, 0.55f + 0.2f * float(edge - 1));
-      p.at(x, y) = c;
-    }
-  return p;
-}
-
-// Stained glass: tiling Voronoi cells in six hues, led between the cells.
-// Palette: 0-3 lead shades (opaque), then six hues × eight brightness levels,
-// each with its own alpha.
-void drawGlass(std::vector<std::uint8_t>* indices, std::vector<PaletteEntry>* palette) {
-  const int seeds = 28;
-  std::vector<float> sx, sy;
-  for (int i = 0; i < seeds; ++i) {
-    sx.push_back(hash01(i, 0, 21) * kSide);
-    sy.push_back(hash01(i, 1, 21) * kSide);
+bool writeTexture(const std::string& dir, const MaterialRow& row) {
+  const std::string path = dir + "/" + row.texture;
+  const TextureArt art = row.draw();
+  if ((row.format == TextureFormat::PngPalette) != !art.indices.empty()) {
+    std::fprintf(stderr, "make_textures: %s is drawn %s a palette, its format %s one\n", row.texture,
+                 art.indices.empty() ? "without" : "with", art.indices.empty() ? "needs" : "has none");
+    return false;
   }
-  const Rgb hues[6] = {{0.20f, 0.65f, 0.80f}, {0.15f, 0.35f, 0.85f}, {0.95f, 0.70f, 0.20f},
-                       {0.85f, 0.25f, 0.30f}, {0.30f, 0.75f, 0.45f}, {0.65f, 0.40f, 0.85f}};
-  palette->clear();
-  for (int i = 0; i < 4; ++i) {
-    std::uint8_t v = std::uint8_t(30 + 14 * i);
-    palette->push_back({v, v, std::uint8_t(v + 6), 255});
-  }
-  for (int h = 0; h < 6; ++h)
-    for (int level = 0; level < 8; ++level) {
-      float k = 0.55f + 0.065f * float(level);
-      palette->push_back({std::uint8_t(std::lround(clamp01(hues[h].r * k + 0.08f) * 255)),
-                          std::uint8_t(std::lround(clamp01(hues[h].g * k + 0.08f) * 255)),
-                          std::uint8_t(std::lround(clamp01(hues[h].b * k + 0.08f) * 255)),
-                          std::uint8_t(110 + 12 * level)});
-    }
-  indices->assign(std::size_t(kSide) * kSide, 0);
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      float best = 1e9f, second = 1e9f;
-      int bestIndex = 0;
-      for (int i = 0; i < seeds; ++i)
-        for (int oy = -1; oy <= 1; ++oy)
-          for (int ox = -1; ox <= 1; ++ox) {
-            float dx = x + 0.5f - (sx[i] + ox * kSide);
-            float dy = y + 0.5f - (sy[i] + oy * kSide);
-            float d = std::sqrt(dx * dx + dy * dy);
-            if (d < best) {
-              second = best;
-              best = d;
-              bestIndex = i;
-            } else if (d < second) {
-              second = d;
-            }
-          }
-      float border = second - best;  // twice the distance to the cell edge
-      std::uint8_t index;
-      if (border < 3.0f) {
-        index = std::uint8_t(std::min(3, int(border * 1.4f)));
-      } else {
-        int hue = int(hash01(bestIndex, 2, 21) * 6.0f) % 6;
-        float ripple = tiledFractal(x / 32.0f, y / 32.0f, kSide / 32, 3, 23);
-        float light = clamp01(0.25f + 0.5f * ripple + 0.03f * std::min(border, 10.0f));
-        int level = std::min(7, int(light * 8.0f));
-        index = std::uint8_t(4 + hue * 8 + level);
-      }
-      (*indices)[std::size_t(y) * kSide + std::size_t(x)] = index;
-    }
-}
-
-// Weathered concrete: fractal grain, faint formwork seams and small pits.
-Picture drawConcrete() {
-  Picture p(kSide, kSide);
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      float n = tiledFractal(x / 8.0f, y / 8.0f, kSide / 8, 5, 31);
-      float stain = tiledFractal(x / 64.0f, y / 64.0f, kSide / 64, 2, 37);
-      float v = 0.45f + 0.35f * n + 0.15f * (stain - 0.5f);
-      if (y % 64 < 2) v *= 0.8f;
-      if (hash01(x / 3, y / 3, 33) > 0.985f) v *= 0.6f;
-      p.at(x, y) = {v, v, v};
-    }
-  return p;
-}
-
-// Brushed steel panels: horizontal streaks, panel seams and rivets.
-Picture drawMetal() {
-  Picture p(kSide, kSide);
-  const Rgb steel{0.62f, 0.66f, 0.72f};
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      float streak = tiledFractal(x / 64.0f, y / 1.5f, kSide / 64, 3, 41);
-      float cloud = tiledFractal(x / 32.0f, y / 32.0f, kSide / 32, 3, 43);
-      Rgb c = scale(steel, 0.7f + 0.35f * streak + 0.15f * (cloud - 0.5f));
-      int px = x % 128;
-      int py = y % 64;
-      if (px < 2 || py < 2) c = scale(c, 0.45f);
-      for (int ry = 0; ry < 2; ++ry)
-        for (int rx = 0; rx < 4; ++rx) {
-          float cx = 16.0f + 32.0f * float(rx);
-          float cy = 10.0f + 44.0f * float(ry);
-          float d = std::hypot(float(px) - cx, float(py) - cy);
-          if (d < 4.0f) {
-            float light = (float(px) - cx - (float(py) - cy)) / 4.0f;
-            c = scale(steel, 0.9f + 0.3f * light);
-          } else if (d < 5.0f) {
-            c = scale(c, 0.55f);
-          }
-        }
-      p.at(x, y) = c;
-    }
-  return p;
-}
-
-// Wood grain: distorted growth rings along the texture's v direction.
-Picture drawWood() {
-  Picture p(kSide, kSide);
-  const Rgb dark{0.36f, 0.19f, 0.09f};
-  const Rgb light{0.78f, 0.52f, 0.28f};
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      float warp = tiledFractal(x / 32.0f, y / 64.0f, kSide / 32, 3, 51);
-      float ring = 0.5f + 0.5f * std::sin(2.0f * kPi * (float(x) / 16.0f + 3.0f * warp));
-      ring = std::pow(ring, 3.0f);
-      float fibre = tiledNoise(x / 1.0f, y / 24.0f, kSide, 53);
-      Rgb c = mix(light, dark, 0.15f + 0.7f * ring);
-      p.at(x, y) = scale(c, 0.88f + 0.2f * fibre);
-    }
-  return p;
-}
-
-// White marble with grey veins.
-Picture drawMarble() {
-  Picture p(kSide, kSide);
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      float turbulence = tiledFractal(x / 32.0f, y / 32.0f, kSide / 32, 5, 61);
-      float v = std::sin(2.0f * kPi * (float(x + y) / 128.0f + 2.5f * turbulence));
-      float vein = std::pow(1.0f - std::fabs(v), 6.0f);
-      float base = 0.86f + 0.1f * tiledFractal(x / 16.0f, y / 16.0f, kSide / 16, 3, 63);
-      float g = base - 0.55f * vein;
-      p.at(x, y) = {g, g, g};
-    }
-  return p;
-}
-
-// Glowing magenta-to-cyan bands for the wire cage.
-Picture drawNeon() {
-  Picture p(kSide, kSide);
-  const Rgb magenta{1.0f, 0.25f, 0.75f};
-  const Rgb cyan{0.2f, 0.95f, 1.0f};
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      float t = 0.5f + 0.5f * std::sin(2.0f * kPi * float(y) / float(kSide) * 2.0f);
-      float band = 0.75f + 0.25f * std::sin(2.0f * kPi * float(x) / float(kSide) * 4.0f);
-      p.at(x, y) = scale(mix(magenta, cyan, t), band);
-    }
-  return p;
-}
-
-// The sky dome, seen from inside: v runs from the bottom pole (0) to the top
-// (1). Dark violet ground below the horizon, a warm dusk band at it, deep
-// indigo above with soft clouds and a few stars.
-Picture drawSky() {
-  Picture p(kSide, kSide);
-  const Rgb ground{0.06f, 0.04f, 0.09f};
-  const Rgb dusk{0.85f, 0.42f, 0.25f};
-  const Rgb haze{0.42f, 0.25f, 0.42f};
-  const Rgb zenith{0.04f, 0.05f, 0.16f};
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      float v = 1.0f - (float(y) + 0.5f) / float(kSide);  // PNG rows run top down
-      float h = (v - 0.5f) * 2.0f;                         // -1 bottom, 0 horizon, 1 top
-      Rgb c;
-      if (h < 0.0f) {
-        c = mix(dusk, ground, smoothstep(0.0f, 0.08f, -h));
-      } else {
-        c = mix(dusk, haze, smoothstep(0.0f, 0.12f, h));
-        c = mix(c, zenith, smoothstep(0.08f, 0.6f, h));
-        float cloud = tiledFractal(x / 32.0f, y / 16.0f, kSide / 32, 4, 71);
-        float band = smoothstep(0.02f, 0.15f, h) * (1.0f - smoothstep(0.3f, 0.55f, h));
-        c = mix(c, Rgb{0.55f, 0.32f, 0.45f}, band * smoothstep(0.45f, 0.8f, cloud) * 0.7f);
-        if (h > 0.25f && hash01(x, y, 73) > 0.994f) {
-          float twinkle = 0.6f + 0.4f * hash01(x, y, 75);
-          c = mix(c, Rgb{1.0f, 0.95f, 0.85f}, twinkle);
-        }
-      }
-      p.at(x, y) = c;
-    }
-  return p;
-}
-
-// The frame overlay. It is multiplied over the finished picture, and of its
-// square only a band shows: nearly the whole width and the middle half of the
-// height, each texel about one screen pixel. Drawn in screen pixels of that
-// band (512 × 256): white where the picture shows unchanged, a dark border
-// with a soft inner shadow, a divider between the scene and the greetings
-// strip, and a slight vignette in the corners.
-Picture drawFrame() {
-  const int side = 512;
-  Picture p(side, side);
-  const float visibleLeft = side * (1.0f - 11.778f / 11.9f) / 2.0f;
-  const float visibleTop = side * (1.0f - 5.889f / 11.9f) / 2.0f;
-  const float visibleWidth = side - 2.0f * visibleLeft;
-  const float visibleHeight = side - 2.0f * visibleTop;
-  const float screenW = 512.0f, screenH = 256.0f;
-  const float divider = 0.5043f * screenW;  // left edge of the greetings strip
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x) {
-      float sx = (x + 0.5f - visibleLeft) * screenW / visibleWidth;
-      float sy = (y + 0.5f - visibleTop) * screenH / visibleHeight;
-      // Distance inside the rounded rectangle of the open area.
-      const float left = 7.0f, right = screenW - 13.0f, top = 7.0f, bottom = screenH - 7.0f;
-      const float radius = 12.0f;
-      float qx = std::max(std::max(left + radius - sx, sx - (right - radius)), 0.0f);
-      float qy = std::max(std::max(top + radius - sy, sy - (bottom - radius)), 0.0f);
-      float outside = std::hypot(qx, qy) - radius;
-      if (qx <= 0.0f && qy <= 0.0f)
-        outside = -std::min(std::min(sx - left, right - sx), std::min(sy - top, bottom - sy));
-      float v;
-      if (outside > 0.0f) {
-        // The border itself: dark, with a faint lighter rim line.
-        float rim = std::exp(-std::pow((outside - 3.0f) / 0.9f, 2.0f));
-        v = 0.10f + 0.22f * rim;
-      } else {
-        float shadow = 1.0f - 0.45f * std::exp(outside / 3.0f);
-        float dx = (sx - screenW * 0.5f) / (screenW * 0.5f);
-        float dy = (sy - screenH * 0.5f) / (screenH * 0.5f);
-        float vignette = 1.0f - 0.22f * smoothstep(0.75f, 1.6f, dx * dx + dy * dy);
-        float d = sx - divider;
-        float line = d < 0.0f ? 1.0f - 0.75f * std::exp(-std::pow(d / 1.2f, 2.0f))
-                              : 1.0f - 0.75f * std::exp(-std::pow(d / 1.2f, 2.0f)) -
-                                    0.25f * std::exp(-d / 5.0f);
-        v = shadow * vignette * line;
-      }
-      p.at(x, y) = {v, v * 0.98f, v * 0.95f + 0.02f * (1.0f - v)};
-    }
-  return p;
-}
-
-Picture drawTexture(const std::string& file) {
-  if (file == "kafle.png") return drawTiles();
-  if (file == "beton.png") return drawConcrete();
-  if (file == "metal.jpg") return drawMetal();
-  if (file == "drewno.jpg") return drawWood();
-  if (file == "marmur.jpg") return drawMarble();
-  if (file == "neon.jpg") return drawNeon();
-  if (file == "niebo.jpg") return drawSky();
-  return Picture(kSide, kSide, {1, 1, 1});
-}
-
-bool writeTexture(const std::string& dir, const MaterialTexture& texture) {
-  std::string path = dir + "/" + texture.file;
-  switch (texture.format) {
+  switch (row.format) {
     case TextureFormat::PngTruecolour:
-      return writePngTruecolour(path, drawTexture(texture.file));
+      return writePngTruecolour(path, art.picture);
     case TextureFormat::PngPalette: {
-      std::vector<std::uint8_t> indices;
-      std::vector<PaletteEntry> palette;
-      drawGlass(&indices, &palette);
-      return writePngPalette(path, kSide, kSide, indices, palette);
+      const int w = art.picture.width(), h = art.picture.height();
+      if (art.indices.size() != std::size_t(w) * std::size_t(h)) {
+        std::fprintf(stderr, "make_textures: %s has %zu palette indices for %d x %d pixels\n", row.texture,
+                     art.indices.size(), w, h);
+        return false;
+      }
+      return writePngPalette(path, w, h, art.indices, art.palette);
     }
     case TextureFormat::PngGrey:
-      return writePngGrey(path, drawTexture(texture.file));
+      return writePngGrey(path, art.picture);
     case TextureFormat::Jpeg420:
-      return writeJpeg(path, drawTexture(texture.file), JpegLayout::YCbCr420, 90, 0);
+      return writeJpeg(path, art.picture, JpegLayout::YCbCr420, 90, 0);
     case TextureFormat::Jpeg444:
-      return writeJpeg(path, drawTexture(texture.file), JpegLayout::YCbCr444, 90, 0);
+      return writeJpeg(path, art.picture, JpegLayout::YCbCr444, 90, 0);
     case TextureFormat::JpegGrey:
-      return writeJpeg(path, drawTexture(texture.file), JpegLayout::Grey, 90, 0);
+      return writeJpeg(path, art.picture, JpegLayout::Grey, 90, 0);
     case TextureFormat::Jpeg420Restart:
-      return writeJpeg(path, drawTexture(texture.file), JpegLayout::YCbCr420, 90, 4);
+      return writeJpeg(path, art.picture, JpegLayout::YCbCr420, 90, 4);
   }
   return false;
+}
+
+// The names of the list file: one a line, '#' lines and blank lines aside.
+bool readList(const char* path, std::set<std::string>* names) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t end = line.find_last_not_of(" \t\r");
+    if (end == std::string::npos || line[0] == '#') continue;
+    names->insert(line.substr(0, end + 1));
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_textures OUTDIR\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_textures OUTDIR LIST\n");
     return 2;
   }
-  std::string dir = argv[1];
-  for (const MaterialTexture& texture : kMaterialTextures)
-    if (!writeTexture(dir, texture)) return 1;
-  if (!writePngTruecolour(dir + "/black.png", Picture(512, 256))) return 1;
-  if (!writePngTruecolour(dir + "/ramka.png", drawFrame())) return 1;
+  const std::string dir = argv[1];
+  std::set<std::string> listed;
+  if (!readList(argv[2], &listed)) {
+    std::fprintf(stderr, "make_textures: cannot read %s\n", argv[2]);
+    return 1;
+  }
+  std::set<std::string> written = {kSceneCopyEntry, kFrameOverlayEntry};
+  for (const MaterialRow& row : kMaterials) written.insert(row.texture);
+  bool same = true;
+  for (const std::string& name : written)
+    if (!listed.count(name)) {
+      std::fprintf(stderr, "make_textures: %s is drawn but %s does not list it\n", name.c_str(), argv[2]);
+      same = false;
+    }
+  for (const std::string& name : listed)
+    if (!written.count(name)) {
+      std::fprintf(stderr, "make_textures: %s lists %s, which no material row draws\n", argv[2], name.c_str());
+      same = false;
+    }
+  if (!same) return 1;
+
+  for (const MaterialRow& row : kMaterials)
+    if (!writeTexture(dir, row)) return 1;
+  if (!writePngTruecolour(dir + "/" + kSceneCopyEntry, Picture(512, 256))) return 1;
+  if (!writePngTruecolour(dir + "/" + kFrameOverlayEntry, drawFrame())) return 1;
   return 0;
 }

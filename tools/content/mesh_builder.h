@@ -29,6 +29,7 @@ class MeshBuilder {
             std::uint32_t smoothing, const std::function<Vec3(float, float)>& surface);
 
   std::size_t faceCount() const { return faces.size(); }
+  const std::string& materialName() const { return material; }
   // The most faces that use any one point.
   int maxFacesPerPoint() const;
 

@@ -7,6 +7,7 @@
 //               second pass through the song, so the tails of the end ring
 //               into its start and a player looping the file joins it as
 //               the demo does
+//   cues.txt    the cue list the scene takes its cuts and hits from
 // and prints the sizes and levels. Exit status 1 on any failure.
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "demo/demo_entries.h"
+#include "cues.h"
 #include "jingle.h"
 #include "mo3_writer.h"
 #include "render.h"
@@ -48,6 +50,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  music::CueList cues;
+  if (!music::cuesOf(song, &cues, &error)) {
+    std::fprintf(stderr, "compose_music: %s\n", error.c_str());
+    return 1;
+  }
+  std::vector<std::string> sectionNames;
+  for (int s = 0; s < music::kJingleSections; ++s) sectionNames.push_back(music::jingleSectionName(s));
+  const std::string cueText = music::describeCues(cues, sectionNames);
+
   const int rate = 44100;
   music::Rendered twice;
   if (!music::renderModule(mo3, rate, 2, &twice, &error)) {
@@ -66,7 +77,8 @@ int main(int argc, char** argv) {
                      twice.frames.begin() + std::ptrdiff_t(4 * loopFrames));
 
   if (!writeFile(folder + "/" + kMusicEntry, mo3) || !writeFile(folder + "/jingle.xm", xm) ||
-      !writeFile(folder + "/jingle.wav", music::wavFile(loop))) {
+      !writeFile(folder + "/jingle.wav", music::wavFile(loop)) ||
+      !writeFile(folder + "/cues.txt", std::vector<std::uint8_t>(cueText.begin(), cueText.end()))) {
     std::fprintf(stderr, "compose_music: cannot write into %s\n", folder.c_str());
     return 1;
   }

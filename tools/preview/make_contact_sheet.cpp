@@ -1,7 +1,12 @@
 // make_contact_sheet OUT.png FRAME.png...: lays frames of the demo (the capture
 // program's PNG frames) four to a row into one picture, so the whole loop can
 // be looked at in one go. Frames are decoded with the demo's own decoder.
+//
+// make_contact_sheet OUT.png --spread N FOLDER: the same with N frames
+// spread evenly over the frame00001.png ... a capture left in FOLDER, the
+// first of them frame 1: a loop of any length in N pictures.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,20 +29,52 @@ bool readFile(const char* path, std::vector<std::uint8_t>* out) {
   return true;
 }
 
+std::string framePath(const std::string& folder, long n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame%05ld.png", n);
+  return folder + name;
+}
+
+bool exists(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+// N frames spread evenly over the numbered frames of a folder.
+bool spreadFrames(const char* count, const std::string& folder, std::vector<std::string>* paths) {
+  const long n = std::strtol(count, nullptr, 10);
+  long frames = 0;
+  while (exists(framePath(folder, frames + 1))) ++frames;
+  if (n < 1 || frames < 1) return false;
+  for (long i = 0; i < n; ++i) paths->push_back(framePath(folder, 1 + i * frames / n));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: make_contact_sheet OUT.png FRAME.png...\n");
+  std::vector<std::string> paths;
+  if (argc == 5 && std::string(argv[2]) == "--spread") {
+    if (!spreadFrames(argv[3], argv[4], &paths)) {
+      std::fprintf(stderr, "make_contact_sheet: no frames to spread %s over in %s\n", argv[3], argv[4]);
+      return 1;
+    }
+  } else {
+    for (int i = 2; i < argc; ++i) paths.push_back(argv[i]);
+  }
+  if (argc < 3 || paths.empty()) {
+    std::fprintf(stderr, "usage: make_contact_sheet OUT.png FRAME.png...\n"
+                         "       make_contact_sheet OUT.png --spread N FOLDER\n");
     return 2;
   }
   std::vector<DecodedImage*> frames;
-  for (int i = 2; i < argc; ++i) {
+  for (const std::string& path : paths) {
     std::vector<std::uint8_t> bytes;
-    DecodedImage* image = readFile(argv[i], &bytes) ? decodePng(bytes.data(), bytes.size()) : nullptr;
+    DecodedImage* image = readFile(path.c_str(), &bytes) ? decodePng(bytes.data(), bytes.size()) : nullptr;
     if (!image || (!frames.empty() && (image->width != frames[0]->width ||
                                         image->height != frames[0]->height))) {
-      std::fprintf(stderr, "make_contact_sheet: %s is not a frame like the others\n", argv[i]);
+      std::fprintf(stderr, "make_contact_sheet: %s is not a frame like the others\n", path.c_str());
       return 1;
     }
     frames.push_back(image);

@@ -12,8 +12,9 @@
 // Two loops decode a block's symbols. The fast one runs while the current
 // image-data chunk holds at least kInputMargin more bytes and the output at
 // least kOutputMargin more free bytes: it refills the 64-bit bit window with
-// one unaligned 8-byte load and no test, decodes up to four literal entries
-// (each one or two literals) per refill and copies matches by whole words,
+// one unaligned 8-byte load and no test, decodes up to two literal entries
+// (each one or two literals) per refill, looks each next entry up before it
+// knows what the current one is, and copies matches by whole words,
 // writing past a match's end. Within the margins it can neither read nor
 // write outside its buffers. Near the end of a chunk, of the input or of the
 // output the careful loop takes over for one symbol at a time: it refills
@@ -159,7 +160,8 @@ constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 
 std::uint32_t literalLengthEntry(unsigned symbol) {
   if (symbol < 256) return symbol << 16 | kLiteral;
   if (symbol == 256) return kException | kEndOfBlock;
-  if (symbol <= 285) return std::uint32_t(kLengthBase[symbol - 257]) << 16 | kLengthExtra[symbol - 257];
+  if (symbol <= 285)
+    return std::uint32_t(kLengthBase[symbol - 257]) << 16 | kLengthExtra[symbol - 257];
   return kInvalid;
 }
 
@@ -217,19 +219,33 @@ TableShape shapeOf(int slot) {
   }
 }
 
+// A literal code short enough to share the literal/length index bits with
+// another: its code as it lies in the bit window, its length, its byte.
+struct ShortLiteral {
+  std::uint16_t reversed;
+  std::uint8_t length;
+  std::uint8_t byte;
+};
+
 // Literal entries whose index bits hold a second literal code after the
 // first decode both: the literals of filtered pictures are often short
-// codes. Later entries are paired first, so each reads an unpaired entry
-// for its second literal (i >> length is below i).
-void pairLiterals(std::uint32_t* table) {
-  for (unsigned i = 1u << kLiteralBits; i-- > 0;) {
-    std::uint32_t first = table[i];
-    if (!(first & kLiteral)) continue;
-    unsigned firstLength = first & 0xFF;
-    std::uint32_t second = table[i >> firstLength];
-    if (!(second & kLiteral) || firstLength + (second & 0xFF) > kLiteralBits) continue;
-    table[i] = (first & 0x00FF0000) | (second & 0x00FF0000) << 8 | kLiteral | kTwoLiterals |
-               firstLength << 8 | (firstLength + (second & 0xFF));
+// codes. `codes` are the literal codes that can pair, shortest first. Only
+// the entries that pair are visited (each one once: its bits are the first
+// code, then the second, then any), so a code whose literals are all long,
+// as high-entropy data has them, costs nothing here.
+void pairLiterals(std::uint32_t* table, const ShortLiteral* codes, unsigned count) {
+  for (unsigned a = 0; a < count; ++a) {
+    const ShortLiteral first = codes[a];
+    for (unsigned b = 0; b < count && first.length + codes[b].length <= kLiteralBits; ++b) {
+      const ShortLiteral second = codes[b];
+      const unsigned both = first.length + second.length;
+      const std::uint32_t entry = std::uint32_t(first.byte) << 16 |
+                                  std::uint32_t(second.byte) << 24 | kLiteral | kTwoLiterals |
+                                  unsigned(first.length) << 8 | both;
+      const unsigned index = first.reversed | unsigned(second.reversed) << first.length;
+      for (unsigned rest = 0; rest < (1u << (kLiteralBits - both)); ++rest)
+        table[index | rest << both] = entry;
+    }
   }
 }
 
@@ -298,6 +314,13 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
   unsigned nextFree = rootSize;        // where the next subtable goes
   unsigned subtablePrefix = rootSize;  // the primary index of the current subtable; none yet
   unsigned subtableStart = 0, subtableBits = 0;
+  // Literal codes that can share the index bits with another, shortest
+  // first: those no longer than the index bits less the shortest literal
+  // code's length.
+  const bool pairs = shape.entryOf == literalLengthEntry;
+  ShortLiteral shortLiterals[256];
+  unsigned shortLiteralCount = 0;
+  unsigned shortestLiteral = 0;
   unsigned code = 0;  // canonical codes, ascending
   unsigned k = 0;
   for (unsigned length = 1; length <= maxLength; ++length, code <<= 1) {
@@ -307,6 +330,12 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
       unsigned reversed = reverseBits(code, length);  // the code as it lies in the bit window
       if (length <= root) {
         table[reversed] = withCode(base, length);
+        if (pairs && sorted[k] < 256) {
+          if (!shortestLiteral) shortestLiteral = length;
+          if (length + shortestLiteral <= root)
+            shortLiterals[shortLiteralCount++] = {std::uint16_t(reversed), std::uint8_t(length),
+                                                  std::uint8_t(sorted[k])};
+        }
       } else {
         unsigned prefix = reversed & (rootSize - 1);
         if (prefix != subtablePrefix) {
@@ -329,7 +358,8 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
           subtableBits = bits;
           nextFree += 1u << bits;
           for (unsigned i = 0; i < (1u << bits); ++i) table[subtableStart + i] = kInvalid;
-          table[prefix] = std::uint32_t(subtableStart) << 16 | kException | kSubtable | bits << 8 | root;
+          table[prefix] =
+              std::uint32_t(subtableStart) << 16 | kException | kSubtable | bits << 8 | root;
         }
         unsigned subLength = length - root;
         std::uint32_t entry = withCode(base, subLength);
@@ -340,7 +370,7 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
     }
   }
   while (size < rootSize) doubleTable();
-  if (shape.entryOf == literalLengthEntry) pairLiterals(table);
+  if (pairs) pairLiterals(table, shortLiterals, shortLiteralCount);
   return true;
 }
 
@@ -549,55 +579,45 @@ bool readDynamicTables(BitReader& in) {
 
 // Bytes the fast loop may read from the current chunk, and write to the
 // output, in one round (one pass of its while loop, which tests both margins
-// at its top).
+// at its top). A round decodes one entry, and a second one when the first
+// is a primary-table literal entry; a match or a literal found through a
+// subtable ends it.
 //
-// Reads: at most two refills, each an 8-byte load that advances the cursor
-// by at most 7 bytes, so the second load ends at most 7 + 8 = 15 bytes past
-// where the round began (the refill before the first round reads 8 bytes
-// where at least 16 remain).
+// Reads: at most two refills (after a second entry that is not a literal,
+// and after a match or a literal found through a subtable; a round of two
+// literal entries or of one match refills once), each an 8-byte load that
+// then advances the cursor by at most 7 bytes, so the second load ends at
+// most 7 + 8 = 15 bytes past where the round began (the refill before the
+// first round reads 8 bytes where at least 16 remain).
 //
 // Writes, counted from the output position at the round's top, for every
 // way a round can end:
-//   - up to four primary literal entries, each storing two bytes and
-//     advancing one or two: at most 8 bytes, ending at +8;
-//   - then, when the next entry is a literal found through a subtable, one
-//     more two-byte store at +8: 10 bytes, and the round ends;
-//   - or then a match (its length found in the primary table or a subtable)
-//     copied by copyMatchFast from +8: of length 258 at distance 1 or 16 and
-//     more that is 17 16-byte stores (272 bytes); at 8 to 15, 33 8-byte
+//   - two primary literal entries, each storing two bytes and advancing one
+//     or two: at most 4 bytes;
+//   - at most one such entry (+2), then a literal found through a subtable:
+//     one more two-byte store, at most 4 bytes;
+//   - at most one such entry (+2), then a match (its length found in the
+//     primary table or a subtable) copied by copyMatchFast: of length 258
+//     at distance 1 that is 17 16-byte stores (272 bytes); at 16 and more,
+//     3 8-byte stores and 15 16-byte ones (264); at 8 to 15, 33 8-byte
 //     stores (264); at 2 to 7, 8-byte stores whose last starts before the
-//     match's end (258 + 7 = 265); a short match at 16 and more, 48. So at
-//     most 8 + 272 = 280 bytes;
+//     match's end (258 + 7 = 265); a short match at 8 and more, 24. So at
+//     most 2 + 272 = 274 bytes;
 //   - or end of block, or a fault: nothing more.
-// The literal loop stops after four entries whatever follows, so four
-// two-literal entries can precede a match: the margin must hold all 280.
 constexpr std::size_t kInputMargin = 16;
-constexpr std::size_t kLiteralEntriesPerRound = 4;
 constexpr std::size_t kLongestMatch = 258;
 constexpr std::size_t kLongestMatchCopy = (kLongestMatch + 15) / 16 * 16;  // 17 16-byte stores
-constexpr std::size_t kOutputMargin = 2 * kLiteralEntriesPerRound + kLongestMatchCopy;
+constexpr std::size_t kOutputMargin = 2 + kLongestMatchCopy;
 
 // Copies a match of `length` bytes from `distance` bytes back, in whole
-// words: bytes up to max(stop + 15, o + 48) may be written, the buffer has
+// words: bytes up to max(stop + 15, o + 24) may be written, the buffer has
 // room for them. Most matches are short, so the first words are copied
-// without a test.
+// without a test, and one test on the distance covers most of them: 8-byte
+// words from 8 on, 16-byte ones for the rest of a long match from 16 on.
 inline void copyMatchFast(std::uint8_t* o, unsigned length, unsigned distance) {
   const std::uint8_t* from = o - distance;
   std::uint8_t* stop = o + length;
-  if (distance >= 16) {
-    // Each 16-byte load reads bytes written before it.
-    auto copy16 = [&]() {
-      std::uint8_t v[16];
-      std::memcpy(v, from, 16);
-      std::memcpy(o, v, 16);
-      from += 16;
-      o += 16;
-    };
-    copy16();
-    copy16();
-    copy16();
-    while (o < stop) copy16();
-  } else if (distance >= 8) {
+  if (distance >= 8) {
     auto copy8 = [&]() {
       std::memcpy(o, from, 8);
       from += 8;
@@ -606,8 +626,20 @@ inline void copyMatchFast(std::uint8_t* o, unsigned length, unsigned distance) {
     copy8();
     copy8();
     copy8();
-    copy8();
-    while (o < stop) copy8();
+    if (o < stop) {
+      if (distance >= 16) {
+        do {
+          // Each 16-byte load reads bytes written before it.
+          std::uint8_t v[16];
+          std::memcpy(v, from, 16);
+          std::memcpy(o, v, 16);
+          from += 16;
+          o += 16;
+        } while (o < stop);
+      } else {
+        do copy8(); while (o < stop);
+      }
+    }
   } else if (distance == 1) {
     std::uint8_t v[16];
     std::memset(v, o[-1], 16);
@@ -668,10 +700,23 @@ void endBlock() { stream.phase = stream.finalBlock ? Phase::kEnded : Phase::kBlo
 
 enum class Outcome { kMargin, kEndOfBlock, kFull, kFault };
 
+// Layout hints for GCC and clang. QV_LAID_OUT_AS_JUMP: a branch whose code
+// the compiler should place out of line, reached by a jump, whatever the
+// odds of taking it. QV_OWN_FUNCTION: a function kept out of its callers,
+// so that its loop gets the registers to itself.
+#if defined(__GNUC__)
+#define QV_LAID_OUT_AS_JUMP(condition) __builtin_expect((condition) != 0, 0)
+#define QV_OWN_FUNCTION __attribute__((noinline))
+#else
+#define QV_LAID_OUT_AS_JUMP(condition) ((condition) != 0)
+#define QV_OWN_FUNCTION
+#endif
+
 // The fast loop: symbols while both margins hold. Back-references may reach
 // back to `earliest`.
-Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint32_t* distances,
-                   const std::uint8_t* earliest, std::uint8_t*& o, std::uint8_t* oEnd) {
+QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
+                                   const std::uint32_t* distances, const std::uint8_t* earliest,
+                                   std::uint8_t*& o, std::uint8_t* oEnd) {
   constexpr std::uint64_t literalMask = (1u << kLiteralBits) - 1;
   constexpr std::uint64_t distanceMask = (1u << kDistanceBits) - 1;
   std::uint64_t window = in.window;
@@ -692,9 +737,26 @@ Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint
     window >>= e & 63;  // entries consume at most 28 bits
     bits -= e;
   };
-  // At the top of each round the window holds at least 56 bits and `e` is
-  // the literal/length entry for its first bits, looked up while the
-  // previous round finished.
+  // Every round begins just after a refill: the window holds at least 56
+  // counted bits, and `e` is the literal/length entry for its first bits.
+  // A refill loads 8 whole bytes, so all 64 bits of the window are then
+  // input, counted or not, and after n more bits are consumed the first
+  // 64 - n still are. The next entries are looked up in those bits as soon
+  // as the current entry is consumed, before it is known what it is (the
+  // next literal/length entry in case it is a literal, the distance entry
+  // in case it is a length) and before the refill that follows: a lookup
+  // never waits for a load from the input, and when the branch on the kind
+  // of entry goes the way it was not predicted, the entry it needs has
+  // already been read. A refill leaves the bits it finds, and so the
+  // entries looked up, as they are.
+  //
+  // Bits counted since the last refill, at most: a primary literal entry
+  // 11; a length 16 from the primary table (11 of code, 5 extra), or 11
+  // for the subtable pointer and 9 more; a distance 28 (15 and 13). A
+  // round takes one or two literal entries (22), or a literal entry and a
+  // length (27) and refills, or a length and a distance (20 + 28 = 48):
+  // never more than the 56 counted, and a lookup after them still finds
+  // 64 - 48 = 16 bits of input for its 11.
   if (std::size_t(pEnd - p) < kInputMargin || std::size_t(oEnd - q) < kOutputMargin) return outcome;
   // The rounds go on while p <= pLast and q <= qLast.
   const std::uint8_t* const pLast = pEnd - kInputMargin;
@@ -702,33 +764,45 @@ Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint
   refill();
   std::uint32_t e = literals[window & literalMask];
   while (p <= pLast && q <= qLast) {
+    // Every kind of entry consumes its low byte first: a literal entry its
+    // codes, a length its code and extra bits, a subtable pointer the
+    // primary index bits, end of block its code, an entry with no symbol
+    // nothing.
+    std::uint64_t saved = window;
+    consume(e);
+    std::uint32_t next = literals[window & literalMask];
+    std::uint32_t d = distances[window & distanceMask];
     if (e & kLiteral) {
-      // Primary-table literal entries take at most 11 bits: four fit, and
-      // the lookup after them still sees 12 valid bits. A refill leaves
-      // those bits, and so the entry looked up, as they are.
-      int entries = 0;
-      do {
-        consume(e);
+      putLiterals(q, e);
+      e = next;
+      saved = window;
+      consume(e);
+      next = literals[window & literalMask];
+      d = distances[window & distanceMask];
+      // Laid out as the jump, so that the length path falls through: that
+      // is what keeps the match-heavy blocks of palette pictures fast.
+      if (QV_LAID_OUT_AS_JUMP(e & kLiteral)) {
         putLiterals(q, e);
-        e = literals[window & literalMask];
-      } while (++entries < int(kLiteralEntriesPerRound) && (e & kLiteral));
-      refill();  // a length and a distance take up to 48 bits
-      if (e & kLiteral) continue;
+        e = next;
+        refill();
+        continue;
+      }
+      refill();
     }
     if (e & kException) {
       if (e & kSubtable) {
-        consume(e);
         e = literals[(e >> 16) + (window & ((1u << ((e >> 8) & 0xF)) - 1))];
+        saved = window;
+        consume(e);
         if (e & kLiteral) {
-          consume(e);
           putLiterals(q, e);
-          refill();
           e = literals[window & literalMask];
+          refill();
           continue;
         }
+        d = distances[window & distanceMask];
       }
       if (e & kEndOfBlock) {
-        consume(e);
         outcome = Outcome::kEndOfBlock;
         break;
       }
@@ -738,10 +812,8 @@ Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint
         break;
       }
     }
-    std::uint64_t saved = window;
-    consume(e);
     unsigned length = entryValue(e, saved);
-    e = distances[window & distanceMask];
+    e = d;
     if (e & kException) {
       if (e & kSubtable) {
         consume(e);
@@ -761,9 +833,9 @@ Outcome decodeFast(BitReader& in, const std::uint32_t* literals, const std::uint
       outcome = Outcome::kFault;
       break;
     }
-    // The next entry is looked up while the match is copied.
-    refill();
+    // The next entry, then the refill, while the match is copied.
     e = literals[window & literalMask];
+    refill();
     copyMatchFast(q, length, distance);
     q += length;
   }

@@ -56,10 +56,14 @@ class SdlMusicOutput final : public MusicOutput {
     if (slot) return true;
     // Whether a device opened is said once, by the caller.
     QuietStandardError quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = SDL_GetError();
+      return false;
+    }
     rate = int(frequency);
     slot = openDevice();
     if (!slot) {
+      error = SDL_GetError();
       rate = 0;
       return false;
     }
@@ -95,6 +99,7 @@ class SdlMusicOutput final : public MusicOutput {
     return player.cue(handle, frames, slot ? slot->obtained.freq : int(kMusicSampleRate));
   }
   const MusicPosition* position() override { return rate > 0 ? &player.position() : nullptr; }
+  std::string initError() const override { return error; }
 
  private:
   static void SDLCALL fill(void* userdata, Uint8* stream, int length) {
@@ -193,6 +198,7 @@ class SdlMusicOutput final : public MusicOutput {
     return true;
   }
 
+  std::string error;           // SDL's words for why init failed
   int rate = 0;                // the rate asked for, once a device opened
   DeviceSlot* slot = nullptr;  // the device that plays, or the one lost
   bool watching = false;

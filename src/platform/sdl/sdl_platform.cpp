@@ -35,16 +35,24 @@
 //    over the display's bounds (without a window manager nobody else would
 //    move it there). restoreDisplayMode leaves full screen again, and
 //    placeWindow puts a window back where it is asked to be.
-//  - message boxes: SDL message boxes with no parent window.
-//  - the program's folder: SDL_GetBasePath.
+//  - message boxes: SDL message boxes with no parent window, long lines
+//    broken as a system's box breaks them; where none can be shown, the
+//    text on standard error. The helper program SDL may start
+//    for a box (zenity) writes to a quiet standard error.
+//  - why no window can be opened: SDL's driver is not one that shows
+//    windows, or none started; the reason names the display DISPLAY or
+//    WAYLAND_DISPLAY asks for (they are read for this message alone).
+//  - the program's folder: SDL_GetBasePath; the working folder: getcwd.
 #include "platform/sdl/sdl_platform.h"
 #include "platform/backend.h"
 #include "platform/sdl/quiet_stderr.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -86,6 +94,57 @@ bool isWindowingDriver(const char* driver) {
     if (std::strcmp(driver, name) == 0) return true;
   }
   return false;
+}
+
+// SDL's box shows each line of its text as one line, however long; a
+// system's box breaks long lines to fit. Lines longer than this are broken
+// at spaces, the pieces indented as the line was.
+constexpr std::size_t kBoxLineWidth = 72;
+
+std::string brokenLines(const char* text) {
+  std::string out;
+  const std::string all = text ? text : "";
+  std::size_t start = 0;
+  while (start <= all.size()) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(start, end - start);
+    const std::string indent = line.substr(
+        0, line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' '));
+    while (line.size() > kBoxLineWidth) {
+      const std::size_t cut = line.rfind(' ', kBoxLineWidth);
+      if (cut == std::string::npos || cut <= indent.size()) break;  // one long word
+      out += line.substr(0, cut) + "\n";
+      line = indent + line.substr(cut + 1);
+    }
+    out += line;
+    if (end < all.size()) out += "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+// Why SDL found no display to show a window on. SDL falls back on its
+// offscreen driver, or says only that a driver is not available, so the
+// display asked for is named from the environment SDL read it from:
+// "the display in DISPLAY=:219 could not be opened", or that none is set.
+// `sdlError` is SDL's own reason when it started no driver at all.
+std::string noDisplayReason(const char* sdlError) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked && !isWindowingDriver(asked)) {
+    return std::string("SDL_VIDEODRIVER=") + asked + " picks a video driver that shows no window";
+  }
+  std::string displays;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    if (!displays.empty()) displays += " and ";
+    displays += std::string(name) + "=" + value;
+  }
+  std::string reason = displays.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set"
+                                        : "the display in " + displays + " could not be opened";
+  if (sdlError && *sdlError) reason += std::string(" (SDL: ") + sdlError + ")";
+  return reason;
 }
 
 // SDL key code → Win32 virtual-key code; keys without one become 0x100 + scan
@@ -140,6 +199,15 @@ class SdlPlatform final : public Platform {
     std::string folder = base;
     SDL_free(base);
     return folder;
+  }
+
+  std::string workingFolder() override {
+    char* folder = getcwd(nullptr, 0);
+    if (!folder) return std::string();
+    std::string path = folder;
+    std::free(folder);
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
   }
 
   std::string lastError() override { return lastError_; }
@@ -472,18 +540,27 @@ class SdlPlatform final : public Platform {
       case kMbIconWarning: flags |= SDL_MESSAGEBOX_WARNING; break;
       default: flags |= SDL_MESSAGEBOX_INFORMATION; break;
     }
+    const std::string message = brokenLines(text);
     SDL_MessageBoxData box{};
     box.flags = flags;
     box.window = nullptr;
     box.title = caption ? caption : "";
-    box.message = text ? text : "";
+    box.message = message.c_str();
     box.numbuttons = buttonCount;
     box.buttons = buttons;
     int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+    int shown = 0;
+    {
+      // Where SDL cannot draw the box itself it starts a helper program
+      // (zenity), whose complaints about a missing display are not ours.
+      QuietStandardError quiet;
+      shown = SDL_ShowMessageBox(&box, &chosen);
+    }
+    if (shown != 0) {
       // No box could be shown (no display, or an X server without fonts):
-      // the message still reaches the user, on the error stream.
-      std::fprintf(stderr, "%s: %s (no message box: %s)\n", box.title, box.message, SDL_GetError());
+      // the message still reaches the user, on the error stream. Why SDL
+      // could not show it names its helpers, which tells the user nothing.
+      std::fprintf(stderr, "%s: %s (no message box could be shown)\n", box.title, text ? text : "");
       return 0;
     }
     if (buttonCount == 1) return kIdOk;  // closing a one-button box is its answer
@@ -498,14 +575,13 @@ class SdlPlatform final : public Platform {
     {
       QuietStandardError quiet;
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        lastError_ = std::string("SDL found no display (") + SDL_GetError() + ")";
+        lastError_ = noDisplayReason(SDL_GetError());
         return false;
       }
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!isWindowingDriver(driver)) {
-      lastError_ = std::string("SDL found no display, only its \"") + (driver ? driver : "") +
-                   "\" video driver, which shows no window";
+      lastError_ = noDisplayReason(nullptr);
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }

@@ -20,6 +20,9 @@ class TemplatePlatform final : public Platform {
   // installed archive from it.
   std::string programFolder() override { return std::string(); }
 
+  // The working folder, resolved, ending in a separator; empty when unknown.
+  std::string workingFolder() override { return std::string(); }
+
   // Remembers the class (its procedure above all: dispatchMessage calls it
   // for the class's windows). This is where the system's windowing starts,
   // so false here, with a reason for lastError, is how a machine without a

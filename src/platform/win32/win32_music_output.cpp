@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/module_player.h"
@@ -40,9 +41,24 @@ class WaveOutMusicOutput final : public MusicOutput {
     if (device) return true;
     if (frequency == 0) return false;
     blockDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (!blockDone) return false;
+    if (!blockDone) {
+      error =
+          "no event could be made for the device (error " + std::to_string(GetLastError()) + ")";
+      return false;
+    }
     sampleRate = static_cast<std::int32_t>(frequency);
-    if (openDevice() != MMSYSERR_NOERROR) {
+    const MMRESULT opened = openDevice();
+    if (opened != MMSYSERR_NOERROR) {
+      char text[MAXERRORLENGTH] = "";
+      if (waveOutGetErrorTextA(opened, text, sizeof text) != MMSYSERR_NOERROR || !*text) {
+        error = "waveOutOpen gave " + std::to_string(opened);
+      } else {
+        // One line, without the system's full stop.
+        error = text;
+        while (!error.empty() && (error.back() == '.' || error.back() == ' ' ||
+                                  error.back() == '\r' || error.back() == '\n'))
+          error.pop_back();
+      }
       CloseHandle(blockDone);
       blockDone = nullptr;
       return false;
@@ -71,6 +87,7 @@ class WaveOutMusicOutput final : public MusicOutput {
   bool cue(std::uint32_t handle, std::uint64_t frames) override {
     return player.cue(handle, frames, sampleRate);
   }
+  std::string initError() const override { return error; }
   const MusicPosition* position() override { return blockDone ? &taken : nullptr; }
 
  private:
@@ -183,6 +200,7 @@ class WaveOutMusicOutput final : public MusicOutput {
   // process is ending.
   bool render(Block& block) { return player.render(sampleRate, kBlockFrames, block.samples); }
 
+  std::string error;          // why init failed, in the system's words
   HWAVEOUT device = nullptr;  // null while lost
   HANDLE blockDone = nullptr;
   std::int32_t sampleRate = kMusicSampleRate;

@@ -117,6 +117,19 @@ class Win32Platform final : public Platform {
     return narrowPath(shortFolder);
   }
 
+  // GetCurrentDirectoryW, handed on in the code page's spelling as
+  // programFolder is; empty where the code page cannot spell it.
+  std::string workingFolder() override {
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) return std::string();
+    std::wstring folder(size, L'\0');
+    const DWORD length = GetCurrentDirectoryW(size, &folder[0]);
+    if (length == 0 || length >= size) return std::string();
+    folder.resize(length);
+    if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+    return narrowPath(folder);
+  }
+
   std::string lastError() override { return lastError_; }
 
   bool registerWindowClass(const WindowClass& windowClass) override {
