@@ -31,6 +31,9 @@ struct DemoOptions {
   // music and the clock start; a program with its own words for it (the
   // capture) turns this off.
   bool tellUnreadableContent = true;
+  // Where the clock and the music begin, in ticks from the demo's start: as
+  // they would stand after playing that long.
+  std::uint64_t startTicks = 0;
 };
 
 // True when every entry the demo needs was read.

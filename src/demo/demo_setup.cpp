@@ -29,6 +29,9 @@ std::uint32_t musicSize = 0;
 // Exit code after the capability message: the program could not run.
 constexpr int kExitMissingCapability = 2;
 
+// The music's frames per tick of the clock: 882.
+constexpr std::uint64_t kMusicFramesPerTick = std::uint64_t{kMusicSampleRate} * kTickMs / 1000;
+
 // What the current context lacks of what the demo draws with, in words; null
 // when it has it all. The frame's lighting and glow are GLSL programs: the
 // ARB program extensions the check has always asked for, and the shaders'
@@ -95,6 +98,17 @@ void noteScene(const Scene& loaded) {
     addUnreadable(readContent.picture, slot.textureName,
                   pictureProblem(*archive, slot.textureName));
   }
+}
+
+// The clock and the music `ticks` in, as they would stand after playing that
+// long from the start: the clock there through its own tick function, all
+// at once (as the capture's start is made), the scene at the pose the frame
+// before would have left it in, and the music cued to the same moment, its
+// notes rendered on the way so that those still sounding there sound on.
+void beginAt(std::uint64_t ticks, MusicOutput& music) {
+  advanceClock(ticks);
+  if (scene) scene->evaluate(sceneFrameAt(ticks - 1, demoClock.frameLimit.load()));
+  music.cue(musicHandle, ticks * kMusicFramesPerTick);
 }
 
 }  // namespace
@@ -169,15 +183,18 @@ bool setupDemo(const DemoOptions& options) {
     addUnreadable(readContent.music, kMusicEntry, "the music player does not load it");
   }
   // Told before anything plays: the box waits for the user, and the music
-  // and the clock start from their beginning once it is closed.
+  // and the clock start from their beginning (or from --start) once it is
+  // closed.
   if (options.tellUnreadableContent) tellUnreadableContent(readContent);
+  if (options.startTicks > 0) beginAt(options.startTicks, music);
   music.start();
   // While the music plays, the clock keeps the picture in step with it.
   clock.followMusic(music.position());
   frameAtExactTime = options.smooth;
   markClockStart();
   clockTimer = clock.startPeriodic(kTickMs, 10, onClockTick, 0);
-  music.play(musicHandle, true);
+  // From its beginning, or from where it was cued.
+  music.play(musicHandle, options.startTicks == 0);
   return readContent.whole();
 }
 

@@ -42,6 +42,9 @@ class ForwardingPlatform : public Platform {
                    int width, int height) override {
     return base.placeWindow(window, style, exStyle, x, y, width, height);
   }
+  bool windowPlace(WindowHandle window, WindowPlace& place) override {
+    return base.windowPlace(window, place);
+  }
 
   DcHandle getDc(WindowHandle window) override { return base.getDc(window); }
   bool releaseDc(WindowHandle window, DcHandle dc) override { return base.releaseDc(window, dc); }

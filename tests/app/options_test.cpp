@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct PlayFlagsCase {
   const char* name;
   std::vector<const char*> arguments;
-  bool smooth, vsync, mute;
+  FramePacing pacing;
+  bool vsync, mute;
   int scale;
 };
 
@@ -126,7 +127,7 @@ TEST_P(PlayFlags, GoWithAnyWindowOption) {
   argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
   const ProgramOptions options = parseOptions(static_cast<int>(argv.size()), argv.data());
   ASSERT_EQ(options.action, Action::Play) << options.error;
-  EXPECT_EQ(options.play.demo.smooth, c.smooth);
+  EXPECT_EQ(options.play.pacing, c.pacing);
   EXPECT_EQ(options.play.vsync, c.vsync);
   EXPECT_EQ(options.play.demo.mute, c.mute);
   EXPECT_EQ(options.play.scale, c.scale);
@@ -134,18 +135,72 @@ TEST_P(PlayFlags, GoWithAnyWindowOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, PlayFlags,
-    testing::Values(PlayFlagsCase{"None", {}, false, true, false, 1},
-                    PlayFlagsCase{"Smooth", {"--smooth"}, true, true, false, 1},
-                    PlayFlagsCase{"NoVsync", {"--no-vsync"}, false, false, false, 1},
-                    PlayFlagsCase{"Mute", {"--mute"}, false, true, true, 1},
+    testing::Values(PlayFlagsCase{"None", {}, FramePacing::byDisplay, true, false, 1},
+                    PlayFlagsCase{"Smooth", {"--smooth"}, FramePacing::smooth, true, false, 1},
+                    PlayFlagsCase{"Stepped", {"--stepped"}, FramePacing::stepped, true, false, 1},
+                    PlayFlagsCase{"NoVsync", {"--no-vsync"}, FramePacing::byDisplay, false, false, 1},
+                    PlayFlagsCase{"Mute", {"--mute"}, FramePacing::byDisplay, true, true, 1},
                     PlayFlagsCase{"AllWithAScale", {"--mute", "--scale", "3", "--no-vsync", "--smooth"},
-                                  true, false, true, 3},
-                    PlayFlagsCase{"Twice", {"--smooth", "--smooth", "--mute", "--mute"}, true, true,
-                                  true, 1}),
+                                  FramePacing::smooth, false, true, 3},
+                    PlayFlagsCase{"Twice", {"--smooth", "--smooth", "--mute", "--mute"},
+                                  FramePacing::smooth, true, true, 1},
+                    // The later of the two wins, as for any repeated option.
+                    PlayFlagsCase{"SteppedAfterSmooth", {"--smooth", "--stepped"}, FramePacing::stepped,
+                                  true, false, 1},
+                    PlayFlagsCase{"SmoothAfterStepped", {"--stepped", "--mute", "--smooth"},
+                                  FramePacing::smooth, true, true, 1}),
     [](const testing::TestParamInfo<PlayFlagsCase>& info) { return std::string(info.param.name); });
 
+struct StartCase {
+  const char* value;
+  long long ticks;  // -1: a usage error
+};
+
+class StartValues : public testing::TestWithParam<StartCase> {};
+
+// --start takes seconds in steps of a tick (0.02 s), kept as ticks: whole
+// seconds, one or two decimals that make whole ticks, up to ten years.
+TEST_P(StartValues, AreSecondsInWholeTicks) {
+  const StartCase& c = GetParam();
+  const char* argv[] = {"quorvindalex", "--start", c.value};
+  const ProgramOptions options = parseOptions(3, argv);
+  if (c.ticks < 0) {
+    EXPECT_EQ(options.action, Action::UsageError);
+    EXPECT_EQ(options.error, "--start takes seconds from 0 to 315360000 in steps of 0.02 (a tick of the "
+                             "clock), such as 7.68, not '" + std::string(c.value) + "'");
+    return;
+  }
+  ASSERT_EQ(options.action, Action::Play) << options.error;
+  EXPECT_EQ(options.play.demo.startTicks, std::uint64_t(c.ticks));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, StartValues,
+    testing::Values(StartCase{"0", 0}, StartCase{"20", 1000}, StartCase{"7.68", 384},
+                    StartCase{"1.5", 75}, StartCase{"0.02", 1}, StartCase{"020", 1000},
+                    StartCase{"315360000", 315360000LL * 50},
+                    // Not a whole tick, not seconds, or too late.
+                    StartCase{"0.01", -1}, StartCase{"7.685", -1}, StartCase{"1.", -1},
+                    StartCase{".5", -1}, StartCase{"-1", -1}, StartCase{"1e3", -1},
+                    StartCase{"20s", -1}, StartCase{"", -1}, StartCase{"315360000.02", -1},
+                    StartCase{"315360001", -1}, StartCase{"99999999999999999999", -1}));
+
+TEST(StartOption, GoesWithTheOthersAndNeedsAValue) {
+  const char* argv[] = {"quorvindalex", "--fullscreen", "--start=12.5", "--mute"};
+  const ProgramOptions options = parseOptions(4, argv);
+  ASSERT_EQ(options.action, Action::Play) << options.error;
+  EXPECT_EQ(options.play.demo.startTicks, 625u);
+  EXPECT_TRUE(options.play.fullScreen);
+  EXPECT_TRUE(options.play.demo.mute);
+  const char* bare[] = {"quorvindalex", "--start"};
+  EXPECT_EQ(parseOptions(2, bare).error,
+            "--start needs a value, seconds from 0 to 315360000 in steps of 0.02 (a tick of the clock), "
+            "such as 7.68");
+}
+
 TEST(PlayFlagsErrors, TakeNoValueAndNoOtherSpelling) {
-  for (const char* bad : {"--smooth=1", "--vsync", "--no-vsync=yes", "--muted", "-mute"}) {
+  for (const char* bad : {"--smooth=1", "--stepped=1", "--step", "--vsync", "--no-vsync=yes", "--muted",
+                          "-mute"}) {
     const char* argv[] = {"quorvindalex", bad};
     const ProgramOptions options = parseOptions(2, argv);
     EXPECT_EQ(options.action, Action::UsageError) << bad;
@@ -339,6 +394,9 @@ TEST(DisplayTexts, ListAndMissingNumberNameTheDisplays) {
   EXPECT_EQ(displayListText(two), "1: DUMMY0 1280x1024 at 0,0\n2: DUMMY1 1024x768 at 1280,0\n");
   EXPECT_EQ(displayListText({{"\\\\.\\DISPLAY2", -1920, -200, 1920, 1080}}),
             "1: \\\\.\\DISPLAY2 1920x1080 at -1920,-200\n");
+  // The rate where the system says it.
+  EXPECT_EQ(displayListText({{"DUMMY0", 0, 0, 1280, 1024, 85}, {"DUMMY1", 1280, 0, 1024, 768, 60}}),
+            "1: DUMMY0 1280x1024 at 0,0, 85 Hz\n2: DUMMY1 1024x768 at 1280,0, 60 Hz\n");
   EXPECT_EQ(missingDisplayError(2, 1), "there is no display 2; the only display is 1");
   EXPECT_EQ(missingDisplayError(3, 2), "there is no display 3; the displays are 1 and 2");
   EXPECT_EQ(missingDisplayError(9, 4), "there is no display 9; the displays are 1, 2, 3 and 4");

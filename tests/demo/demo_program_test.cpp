@@ -5,6 +5,7 @@
 // message box and lines on the error stream say so, it plays on with what
 // there is, and it ends with 3; the music alone missing is a line, no box.
 #include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -171,6 +172,74 @@ TEST_F(DemoProgramTest, PlaysAMovingPictureAndMusicAndEscapeEndsItWithZero) {
   copyArchive();
   std::string log;
   playAndLeave(*this, QUORVINDALEX_PATH, folder.file("audio.raw"), &log);
+}
+
+// The module the build made, rendered by libopenmpt as the program plays it
+// (float stereo at 44100 Hz, looped, 1024 frames at a time): the `count`
+// frames from `from` on.
+std::vector<float> renderedMusic(std::uint64_t from, std::size_t count) {
+  const Bytes module = readFileBytes(QV_BINARY_DIR "/content/jingle.mo3");
+  openmpt_module* music = openmpt_module_create_from_memory2(module.data(), module.size(), nullptr, nullptr,
+                                                             nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (!music) return {};
+  openmpt_module_set_repeat_count(music, -1);
+  std::vector<float> block(2 * 1024);
+  for (std::uint64_t done = 0; done < from;) {
+    const std::size_t step = std::size_t(std::min<std::uint64_t>(1024, from - done));
+    openmpt_module_read_interleaved_float_stereo(music, 44100, step, block.data());
+    done += step;
+  }
+  std::vector<float> out;
+  while (out.size() < 2 * count) {
+    const std::size_t got = openmpt_module_read_interleaved_float_stereo(music, 44100, 1024, block.data());
+    if (got == 0) break;
+    out.insert(out.end(), block.begin(), block.begin() + std::ptrdiff_t(2 * got));
+  }
+  openmpt_module_destroy(music);
+  out.resize(std::min(out.size(), 2 * count));
+  return out;
+}
+
+// --start 20: the music the device gets, once it plays, is the module from
+// 20 s on, with what still sounds there (the whole way rendered, not
+// seeked), not its beginning.
+TEST_F(DemoProgramTest, AStartPlaysTheMusicFromThere) {
+  copyArchive();
+  const std::string audio = folder.file("audio.raw");
+  Program program(QUORVINDALEX_PATH, {"--start", "20"}, folder.path(),
+                  {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audio.c_str()}});
+  const std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  const auto deadline = Clock::now() + kProgramPatience;
+  while (readFileBytes(audio).size() < 3 * 44100 * 8 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+
+  // The device takes silence until the music plays, then the music.
+  const Bytes raw = readFileBytes(audio);
+  std::vector<float> heard(raw.size() / sizeof(float));
+  std::memcpy(heard.data(), raw.data(), heard.size() * sizeof(float));
+  std::size_t first = 0;
+  while (first < heard.size() && heard[first] == 0.0f) ++first;
+  first -= first % 2;
+  constexpr std::size_t kCompared = 44100;  // a second
+  ASSERT_GE(heard.size(), first + 2 * kCompared) << "less than a second of music was written";
+  const std::vector<float> expected = renderedMusic(20 * 44100, kCompared);
+  ASSERT_EQ(expected.size(), 2 * kCompared);
+  // The silence before it is whole blocks of the device's.
+  EXPECT_EQ(first % (2 * 1024), 0u) << "the music does not begin at a block of its own";
+  float worst = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    worst = std::max(worst, std::fabs(heard[first + i] - expected[i]));
+  }
+  EXPECT_LT(worst, 1e-4f) << "not the music from 20 s on";
+  const std::vector<float> beginning = renderedMusic(0, kCompared);
+  float fromTheBeginning = 0;
+  for (std::size_t i = 0; i < beginning.size(); ++i) {
+    fromTheBeginning = std::max(fromTheBeginning, std::fabs(heard[first + i] - beginning[i]));
+  }
+  EXPECT_GT(fromTheBeginning, 0.01f) << "the music from its beginning";
 }
 
 // Installed (installed_prefix.h) and started in an empty folder, it opens

@@ -420,7 +420,12 @@ TEST_F(WineTest, ACloseRequestEndsItWithZeroAndTheConsoleLinesAreTheLinuxBuilds)
   EXPECT_EQ(linuxProgram.waitForExit(), 0) << linuxProgram.output();
 
   EXPECT_NE(windowsLines.find("Laduje teksture : "), std::string::npos) << windowsLines;
-  EXPECT_EQ(windowsLines, linuxProgram.output());
+  // Wine's desktop says it refreshes at 60 Hz, Xvfb says no rate: only the
+  // Windows build chooses a picture per refresh, and says so after the
+  // set-up's lines.
+  EXPECT_EQ(windowsLines, linuxProgram.output() +
+                              "quorvindalex: a new picture at every refresh of the 60 Hz display "
+                              "(--stepped for 50 a second)\n");
 }
 
 TEST_F(WineTest, WithoutFragmentProgramsItShowsTheMessageAndEndsWithTwo) {
@@ -584,7 +589,7 @@ TEST_F(WineTest, ScaleMakesALargerCentredWindowOrTheLargestThatFits) {
 TEST_F(WineTest, ListDisplaysNamesWinesOneDesktop) {
   Program program(demoCommand({"--list-displays"}), folder_.path(), {});
   EXPECT_EQ(program.waitForExit(), 0) << program.errors();
-  EXPECT_EQ(program.output(), "1: \\\\.\\DISPLAY1 1024x768 at 0,0\n");
+  EXPECT_EQ(program.output(), "1: \\\\.\\DISPLAY1 1024x768 at 0,0, 60 Hz\n");
   EXPECT_EQ(program.errors(), "");
 }
 
@@ -713,10 +718,11 @@ std::vector<double> swapMoments(const std::string& trace) {
 }
 
 // The picture follows the music, and the music goes to a sink that takes it
-// in real time: by default one frame per tick, 50 a second (where it ran at
-// 174 on a sink that took the music 3.5 times too fast).
+// in real time: stepped, one frame per tick, 50 a second (where it ran at
+// 174 on a sink that took the music 3.5 times too fast). Wine's desktop
+// says 60 Hz, where the default is a picture per refresh, so --stepped.
 TEST_F(WineTest, OnASinkThatKeepsRealTimeItPresentsFiftyFramesASecond) {
-  Program program(demoCommand(), folder_.path(), {{"WINEDEBUG", "+timestamp,+wgl"}});
+  Program program(demoCommand({"--stepped"}), folder_.path(), {{"WINEDEBUG", "+timestamp,+wgl"}});
   int left = 0, top = 0;
   expectPlaying(program, &left, &top);
   if (HasFatalFailure()) return;

@@ -94,6 +94,10 @@ class SdlMusicOutput final : public MusicOutput {
   }
 
   bool play(std::uint32_t handle, bool restart) override { return player.play(handle, restart); }
+  // At the device's rate; without a device, at the rate asked for.
+  bool cue(std::uint32_t handle, std::uint64_t frames) override {
+    return player.cue(handle, frames, slot ? slot->obtained.freq : int(kMusicSampleRate));
+  }
   const MusicPosition* position() override { return rate > 0 ? &player.position() : nullptr; }
   std::string initError() const override { return error; }
 

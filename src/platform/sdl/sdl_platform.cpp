@@ -26,8 +26,9 @@
 //    of the window's display.
 //  - screen saver and monitor power-down: SDL keeps both off while its video
 //    subsystem runs (SDL_DisableScreenSaver).
-//  - displays: SDL's list (on X11 the primary comes first), with the names
-//    and bounds SDL gives.
+//  - displays: SDL's list (on X11 the primary comes first), with the names,
+//    bounds and current modes' refresh rates SDL gives.
+//  - where a window is: SDL's account of its place, size and display.
 //  - display mode: no display offers the frame's small mode any more, so
 //    full screen keeps the desktop's mode and covers the whole display asked
 //    for with the window: SDL's desktop full screen, on a window also placed
@@ -241,7 +242,11 @@ class SdlPlatform final : public Platform {
       SDL_Rect bounds;
       if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
       const char* name = SDL_GetDisplayName(i);
-      list.push_back(DisplayInfo{name ? name : "", bounds.x, bounds.y, bounds.w, bounds.h});
+      SDL_DisplayMode mode;
+      const int refresh = SDL_GetCurrentDisplayMode(i, &mode) == 0 && mode.refresh_rate > 0
+                              ? mode.refresh_rate
+                              : 0;
+      list.push_back(DisplayInfo{name ? name : "", bounds.x, bounds.y, bounds.w, bounds.h, refresh});
     }
     return list;
   }
@@ -339,6 +344,20 @@ class SdlPlatform final : public Platform {
     SDL_SetWindowFullscreen(window->sdl, 0);
     SDL_SetWindowSize(window->sdl, width, height);
     SDL_SetWindowPosition(window->sdl, x, y);
+    return true;
+  }
+
+  // SDL follows the window as the window system moves it; its display is
+  // the one holding the window's centre. (A Wayland compositor does not
+  // tell a window where it is: there the place is the one last asked for.)
+  bool windowPlace(WindowHandle handle, WindowPlace& place) override {
+    SdlWindow* window = findWindow(handle);
+    if (!window) return false;
+    const int display = SDL_GetWindowDisplayIndex(window->sdl);
+    if (display < 0) return false;
+    SDL_GetWindowPosition(window->sdl, &place.x, &place.y);
+    SDL_GetWindowSize(window->sdl, &place.width, &place.height);
+    place.display = display;
     return true;
   }
 

@@ -84,6 +84,9 @@ class WaveOutMusicOutput final : public MusicOutput {
   }
 
   bool play(std::uint32_t handle, bool restart) override { return player.play(handle, restart); }
+  bool cue(std::uint32_t handle, std::uint64_t frames) override {
+    return player.cue(handle, frames, sampleRate);
+  }
   std::string initError() const override { return error; }
   const MusicPosition* position() override { return blockDone ? &taken : nullptr; }
 
