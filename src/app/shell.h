@@ -137,14 +137,15 @@ std::intptr_t windowProcedure(WindowHandle window, std::uint32_t message, std::u
 // line on standard output says which for which rate), set up the demo, run
 // the message loop, close. The loop handles every waiting message first;
 // then, with the window not minimised, it ends on a latched Escape or draws
-// and presents a frame when there is something new to show: stepped, when
-// the clock has ticked since the last frame or the window wants repainting;
-// smooth, at every refresh of the display (paced by the swap with vsync,
-// else by waiting, at most the display's rate, 60 Hz where unknown). Between frames it waits for the next
-// message or tick; minimised, for messages only. Returns the exit code: 1
-// when the window could not be opened, 0 after Escape, the quit message's
-// code (0) after a close request; kExitContentUnreadable (3) in place of 0
-// when the set-up could not read all of the content.
+// and presents a frame when there is something new to show: stepped, when the
+// clock has ticked since the last frame or the window wants repainting;
+// smooth, at every refresh of the display (paced by the swap with vsync, else
+// by waiting, at most the display's rate, 60 Hz where unknown). Between
+// frames it waits for the next message or tick; minimised, for messages only.
+// Returns the exit code: 1 when the window could not be opened, 0 after
+// Escape, the quit message's code (0) after a close request;
+// kExitContentUnreadable (3) in place of 0 when the set-up could not read all
+// of the content.
 int quorvindalexMain();
 
 // The program started with a command line (app/options.h): the usage or the

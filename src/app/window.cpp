@@ -39,7 +39,8 @@ namespace {
 // The minimise box draws nothing on a popup window; it lets the window
 // manager minimise it (Wine passes a window manager's minimise on to a
 // window only when it has one).
-constexpr std::uint32_t kWindowStyle = kWsPopup | kWsClipSiblings | kWsClipChildren | kWsMinimizeBox;
+constexpr std::uint32_t kWindowStyle =
+    kWsPopup | kWsClipSiblings | kWsClipChildren | kWsMinimizeBox;
 constexpr std::uint32_t kWindowExStyle = kWsExAppWindow | kWsExWindowEdge;
 constexpr std::uint32_t kFullScreenExStyle = kWsExAppWindow;
 
@@ -299,7 +300,8 @@ bool switchFullScreen(bool fullScreen) {
     WindowPlace now;
     const bool placeKnown = system.windowPlace(mainWindow, now);
     if (placeKnown) display = now.display;
-    if (!system.changeDisplayMode(fullScreenRequest(frameWidth, frameHeight, frameColorBits, display))) {
+    if (!system.changeDisplayMode(
+            fullScreenRequest(frameWidth, frameHeight, frameColorBits, display))) {
       return false;
     }
     // Set before the window moves: its size message then leaves the

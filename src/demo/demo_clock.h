@@ -74,7 +74,8 @@ inline bool ticksOfSeconds(const char* text, long long mostSeconds, long long* t
   if (*c == '.') {
     ++c;
     int digits = 0;
-    for (; *c >= '0' && *c <= '9' && digits < 2; ++c, ++digits) hundredths = hundredths * 10 + (*c - '0');
+    for (; *c >= '0' && *c <= '9' && digits < 2; ++c, ++digits)
+      hundredths = hundredths * 10 + (*c - '0');
     if (digits == 0) return false;
     if (digits == 1) hundredths *= 10;
   }

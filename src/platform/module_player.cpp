@@ -56,11 +56,13 @@ std::uint64_t framesToRender(std::uint64_t frames, double passSeconds, int sampl
 
 void ModulePlayer::renderUpTo(std::uint64_t frames, int sampleRate) {
   openmpt_module_set_position_seconds(module, 0.0);
-  std::uint64_t left = framesToRender(frames, openmpt_module_get_duration_seconds(module), sampleRate);
+  std::uint64_t left =
+      framesToRender(frames, openmpt_module_get_duration_seconds(module), sampleRate);
   float discarded[2 * 1024];
   while (left > 0 && !exiting) {
     const std::size_t step = left < 1024 ? std::size_t(left) : 1024;
-    if (openmpt_module_read_interleaved_float_stereo(module, sampleRate, step, discarded) == 0) break;
+    if (openmpt_module_read_interleaved_float_stereo(module, sampleRate, step, discarded) == 0)
+      break;
     left -= step;
   }
 }

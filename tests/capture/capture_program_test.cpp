@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
 #include <png.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -728,10 +729,23 @@ INSTANTIATE_TEST_SUITE_P(Rates, Mp4AtARate,
                                          RateCase{"239_per_second", 239}),
                          [](const testing::TestParamInfo<RateCase>& info) { return info.param.name; });
 
+// A process's command line, or "" when it has gone: a process can end between
+// the listing of /proc and the read, and the read then fails with ESRCH.
+std::string commandLineOf(const std::string& procEntry) {
+  std::string text;
+  const int fd = open((procEntry + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[4096];
+  ssize_t got = 0;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
+  close(fd);
+  return got < 0 ? std::string() : text;
+}
+
 // Whether any process's command line names `path` (ffmpeg's names its output).
 bool aProcessNames(const std::string& path) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string cmdline = readText(entry.path().string() + "/cmdline");
+    const std::string cmdline = commandLineOf(entry.path().string());
     if (cmdline.find(path) != std::string::npos && cmdline.find("ffmpeg") != std::string::npos) return true;
   }
   return false;

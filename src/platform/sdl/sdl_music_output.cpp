@@ -149,9 +149,10 @@ class SdlMusicOutput final : public MusicOutput {
         }
         if (!why) continue;
         retire(slot);
-        consoleErrorPrint("quorvindalex: the audio device was lost (%s); the picture plays on, and a "
-                          "device is looked for every %d s\n",
-                          why, int(kRetryNs / 1000000000));
+        consoleErrorPrint(
+            "quorvindalex: the audio device was lost (%s); the picture plays on, and a "
+            "device is looked for every %d s\n",
+            why, int(kRetryNs / 1000000000));
         lost = true;
         nextTry = now;
       }
@@ -159,8 +160,9 @@ class SdlMusicOutput final : public MusicOutput {
       nextTry = now + kRetryNs;
       if (reopen()) {
         lost = false;
-        consoleErrorPrint("quorvindalex: an audio device opened again; the music goes on from where "
-                          "the picture is\n");
+        consoleErrorPrint(
+            "quorvindalex: an audio device opened again; the music goes on from where "
+            "the picture is\n");
       }
     }
   }
@@ -191,7 +193,8 @@ class SdlMusicOutput final : public MusicOutput {
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) opened = openDevice();
     }
     if (!opened) return false;
-    player.restartAt(player.position().shownFrames.load(std::memory_order_acquire), opened->obtained.freq);
+    player.restartAt(player.position().shownFrames.load(std::memory_order_acquire),
+                     opened->obtained.freq);
     opened->lastFill.store(steadyClockNs());
     slot = opened;
     SDL_PauseAudioDevice(opened->id, 0);

@@ -246,7 +246,8 @@ class SdlPlatform final : public Platform {
       const int refresh = SDL_GetCurrentDisplayMode(i, &mode) == 0 && mode.refresh_rate > 0
                               ? mode.refresh_rate
                               : 0;
-      list.push_back(DisplayInfo{name ? name : "", bounds.x, bounds.y, bounds.w, bounds.h, refresh});
+      list.push_back(
+          DisplayInfo{name ? name : "", bounds.x, bounds.y, bounds.w, bounds.h, refresh});
     }
     return list;
   }

@@ -108,8 +108,8 @@ class WaveOutMusicOutput final : public MusicOutput {
     format.nBlockAlign = kChannels * 2;
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
     HWAVEOUT opened = nullptr;
-    MMRESULT result = waveOutOpen(&opened, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(blockDone), 0,
-                                  CALLBACK_EVENT);
+    MMRESULT result = waveOutOpen(&opened, WAVE_MAPPER, &format,
+                                  reinterpret_cast<DWORD_PTR>(blockDone), 0, CALLBACK_EVENT);
     if (result != MMSYSERR_NOERROR) return result;
     for (Block& block : blocks) {
       std::memset(&block.header, 0, sizeof block.header);
@@ -139,7 +139,8 @@ class WaveOutMusicOutput final : public MusicOutput {
   static DWORD WINAPI refillThread(void* context) {
     auto* self = static_cast<WaveOutMusicOutput*>(context);
     for (;;) {
-      const DWORD waited = WaitForSingleObject(self->blockDone, self->device ? kQuietDeviceMs : kRetryMs);
+      const DWORD waited =
+          WaitForSingleObject(self->blockDone, self->device ? kQuietDeviceMs : kRetryMs);
       if (!self->started) continue;
       if (!self->device) {
         if (!self->reopen()) continue;
@@ -169,9 +170,10 @@ class WaveOutMusicOutput final : public MusicOutput {
   void lose(const char* why) {
     taken.playing.store(false, std::memory_order_release);
     closeDevice();
-    consoleErrorPrint("quorvindalex: the audio device was lost (%s); the picture plays on, and a device "
-                      "is looked for every %d s\n",
-                      why, int(kRetryMs / 1000));
+    consoleErrorPrint(
+        "quorvindalex: the audio device was lost (%s); the picture plays on, and a device "
+        "is looked for every %d s\n",
+        why, int(kRetryMs / 1000));
   }
 
   // The default device again, the module moved to where the picture is
@@ -179,8 +181,9 @@ class WaveOutMusicOutput final : public MusicOutput {
   bool reopen() {
     if (openDevice() != MMSYSERR_NOERROR) return false;
     player.restartAt(taken.shownFrames.load(std::memory_order_acquire), sampleRate);
-    consoleErrorPrint("quorvindalex: an audio device opened again; the music goes on from where the "
-                      "picture is\n");
+    consoleErrorPrint(
+        "quorvindalex: an audio device opened again; the music goes on from where the "
+        "picture is\n");
     return true;
   }
 
