@@ -148,11 +148,14 @@ void Scene::evaluate(float frame) {
 // Only a spot light moves on to the next OpenGL light; a light that is not a
 // spot light is overwritten by the next light of the list.
 void Scene::setLights() {
-  GLint available = 8;
-  glGetIntegerv(GL_MAX_LIGHTS, &available);
+  if (lightsAvailable == 0) {
+    GLint available = 8;
+    glGetIntegerv(GL_MAX_LIGHTS, &available);
+    lightsAvailable = available;
+  }
   GLenum current = GL_LIGHT0;
   for (Lib3dsLight* light = file->lights; light; light = light->next) {
-    if (current >= GLenum(GL_LIGHT0 + available)) break;
+    if (current >= GLenum(GL_LIGHT0 + lightsAvailable)) break;
     glEnable(current);
     const GLfloat ambient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     const GLfloat colour[4] = {light->color[0], light->color[1], light->color[2], 1.0f};

@@ -84,4 +84,7 @@ class Scene {
   // display list; 0 when no list could be made.
   unsigned int compileMeshList(Lib3dsMesh* mesh);
   void recordFaceState(const Lib3dsFace* face);
+
+  // GL_MAX_LIGHTS, asked at the first draw: a context's limit never changes.
+  int lightsAvailable = 0;
 };
