@@ -67,11 +67,9 @@ void release() {
   frameBuffer = colourTexture = depthBuffer = 0;
 }
 
-// The frame's texture over `area` of a window of this size, with the GL
-// state the frame left put back afterwards.
+// The frame's texture over `area` of a window of this size; the caller
+// keeps the attributes this changes.
 void drawFrameTexture(int windowWidth, int windowHeight, const FrameArea& area) {
-  glPushAttrib(GL_ENABLE_BIT | GL_VIEWPORT_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT |
-               GL_POLYGON_BIT);
   glViewport(0, 0, windowWidth, windowHeight);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -127,7 +125,6 @@ void drawFrameTexture(int windowWidth, int windowHeight, const FrameArea& area) 
   glMatrixMode(GL_TEXTURE);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
-  glPopAttrib();
 }
 
 }  // namespace
@@ -212,16 +209,16 @@ void beginFrame() { glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer); }
 void endFrame(int windowWidth, int windowHeight, int wholeScale) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-  // The bars: the whole back buffer black, then the frame over it. The
-  // frame sets its own clear colour; the one in force is put back anyway.
-  GLfloat clearColour[4];
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+  // The state changed below, the clear colour among it, is put back as it
+  // was by the attribute stack, without asking GL for it every frame.
+  glPushAttrib(GL_ENABLE_BIT | GL_VIEWPORT_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT |
+               GL_POLYGON_BIT);
+  // The bars: the whole back buffer black, then the frame over it.
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
-
   const FrameArea area = fitFrame(frameWidth, frameHeight, windowWidth, windowHeight, wholeScale);
   if (area.width > 0 && area.height > 0) drawFrameTexture(windowWidth, windowHeight, area);
+  glPopAttrib();
 }
 
 void readFrame(int width, int height, std::uint8_t* rgb) {

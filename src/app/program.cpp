@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/options.h"
+#include "app/rasteriser_threads.h"
 #include "app/shell.h"
 #include "demo/demo_archive.h"
 #include "platform/console.h"
@@ -87,5 +89,7 @@ int quorvindalexMain(int argc, const char* const* argv) {
       return usageError(missingDisplayError(display, count));
   }
   playOptions = options.play;
+  // Before the window loads the GL driver, which reads it when it starts.
+  askFewRasteriserThreads(std::thread::hardware_concurrency());
   return quorvindalexMain();
 }

@@ -3,13 +3,17 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "demo/demo.h"
+#include "demo/demo_frame_layout.h"
+
 void resizeViewport(int width, int height) {
   if (height == 0) height = 1;
   glViewport(0, 0, width, height);
 
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluPerspective(60.0, static_cast<double>(width) / static_cast<double>(height), 0.2, 5000.0);
+  gluPerspective(kFrameFieldOfView, static_cast<double>(width) / static_cast<double>(height),
+                 kFrameNearPlane, kFrameFarPlane);
   glEnable(GL_CULL_FACE);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
   glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
@@ -25,6 +29,8 @@ void resizeViewport(int width, int height) {
 
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
+  // The frame bounds what it draws by what this view shows.
+  setFrameView(width, height);
 }
 
 bool initRenderState() {

@@ -9,6 +9,7 @@
 
 #include "app/options.h"
 #include "demo/demo.h"
+#include "demo/demo_frame_layout.h"
 #include "platform/platform.h"
 
 // How the program plays, from its command line (options.h): set once before
@@ -62,8 +63,8 @@ void resetShellState();
 // The window title, class name and size the program opens with.
 extern const char* const kWindowTitle;
 extern const char* const kWindowClassName;
-constexpr int kWindowWidth = 512;
-constexpr int kWindowHeight = 256;
+constexpr int kWindowWidth = kFrameWidth;
+constexpr int kWindowHeight = kFrameHeight;
 constexpr int kWindowColorBits = 32;
 
 // Registers the class, optionally switches to full screen (asking whether to

@@ -43,6 +43,18 @@ bool setupDemo(const DemoOptions& options = DemoOptions());
 const DemoContent& demoContent();
 void renderFrame();
 
+// The size of the view frames are drawn in: the viewport, with the frame's
+// projection (demo_frame_layout.h) at its aspect ratio. The shell says it
+// whenever it sets them; until then it is the frame's own size. Each frame
+// draws only what can reach the screen in this view.
+void setFrameView(int width, int height);
+
+// Whether frames draw only what can reach the screen (the default) or
+// every pixel of the scene and glow passes and the whole copy between them.
+// Both give the same picture: the choice is for the tests that hold them to
+// it and the benchmark that weighs them.
+void setFrameBounded(bool bounded);
+
 // The clock and music output the set-up starts. By default the system clock
 // (a 20 ms timer thread) and the system music output; a program that renders
 // offline passes a clock it ticks itself and a silent output. Call before

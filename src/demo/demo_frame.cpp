@@ -5,6 +5,7 @@
 
 #include "demo/demo.h"
 #include "demo/demo_clock.h"
+#include "demo/demo_frame_layout.h"
 #include "demo/demo_objects.h"
 #include "scene/scene.h"
 #include "shader/shader_program.h"
@@ -14,6 +15,11 @@ namespace {
 // The float nearest -1/280: the strip moves by 1/280 of its texture per unit
 // of scroll time, 1/56 of its height per second.
 constexpr float kScrollFactor = -0.0035714286f;
+
+// What of the scene and glow passes reaches the screen in the current view;
+// the frame-sized view's until the shell says otherwise.
+FrameBounds bounds = frameBounds(kFrameWidth, kFrameHeight);
+bool boundedFrames = true;
 
 // What one frame shows: the scene's animation frame and the strip's scroll.
 struct FrameValues {
@@ -47,6 +53,11 @@ FrameValues frameValues() {
 }  // namespace
 
 bool frameAtExactTime = false;
+bool sceneCopySized = false;
+
+void setFrameView(int width, int height) { bounds = frameBounds(width, height); }
+
+void setFrameBounded(bool bounded) { boundedFrames = bounded; }
 
 void drawQuad(float height, float width, unsigned int texture) {
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -89,14 +100,35 @@ void scenePass(const FrameValues& values) {
   glPopMatrix();
 }
 
+// The scene's pixels the glow reads become the copy texture's (the first
+// copy after the set-up takes all of the lower-left 512 × 256 pixels, which
+// gives the texture its size).
+void copyScene() {
+  glBindTexture(GL_TEXTURE_2D, sceneCopyTexture);
+  const PixelBox& read = bounds.scene;
+  if (!boundedFrames || !sceneCopySized) {
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, kFrameWidth, kFrameHeight, 0);
+    sceneCopySized = true;
+  } else if (read.width > 0 && read.height > 0) {
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, read.x, read.y, read.x, read.y, read.width, read.height);
+  }
+}
+
+// Drawing from here on touches only `box`, when frames are bounded.
+void drawOnlyIn(const PixelBox& box) {
+  if (!boundedFrames) return;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(box.x, box.y, box.width, box.height);
+}
+
 void glowPass() {
   glPushMatrix();
-  glTranslatef(-1.3f, 0.0f, -2.0f);
+  glTranslatef(kGlowQuad.x, kGlowQuad.y, kGlowQuad.z);
   if (glowProgram) {
     glowProgram->bind();
-    glowProgram->setUniform("ile", 1, 0.002);
+    glowProgram->setUniform("ile", 1, kGlowStep);
   }
-  drawQuad(2.5f, 5.5f, sceneCopyTexture);
+  drawQuad(kGlowQuad.height, kGlowQuad.width, sceneCopyTexture);
   if (glowProgram) glowProgram->unbind();
   glPopMatrix();
 }
@@ -105,12 +137,12 @@ void greetingsStrip(float scroll) {
   glPushMatrix();
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glTranslatef(5.6f, -23.0f, -10.0f);
+  glTranslatef(kGreetingsStrip.x, kGreetingsStrip.y, kGreetingsStrip.z);
   glMatrixMode(GL_TEXTURE);
   glPushMatrix();
   float offset = scroll * kScrollFactor;
   glTranslatef(0.0f, offset, 0.0f);
-  drawQuad(60.0f, 11.0f, greetingsTexture);
+  drawQuad(kGreetingsStrip.height, kGreetingsStrip.width, greetingsTexture);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
@@ -121,8 +153,8 @@ void frameOverlay() {
   glBlendFunc(GL_DST_COLOR, GL_ZERO);  // overlay colour × picture colour
   glColor4f(1, 1, 1, 1);
   glPushMatrix();
-  glTranslatef(0.0f, 0.0f, -5.1f);
-  drawQuad(11.9f, 11.9f, frameOverlayTexture);
+  glTranslatef(kFrameOverlay.x, kFrameOverlay.y, kFrameOverlay.z);
+  drawQuad(kFrameOverlay.height, kFrameOverlay.width, frameOverlayTexture);
   glPopMatrix();
   glDisable(GL_BLEND);
 }
@@ -134,17 +166,21 @@ void composeFrame() {
   glEnable(GL_TEXTURE_2D);
   glLoadIdentity();
   const FrameValues values = frameValues();
+  // Only the scene's pixels the glow reads, and only the glow's pixels the
+  // strip leaves in sight, are drawn (demo_frame_layout.h): the rest would
+  // be cleared or covered unseen.
+  drawOnlyIn(bounds.scene);
   scenePass(values);
+  glDisable(GL_SCISSOR_TEST);
 
-  // The lower-left 512 × 256 pixels become the copy texture, whatever the
-  // window's size.
-  glBindTexture(GL_TEXTURE_2D, sceneCopyTexture);
-  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, 512, 256, 0);
+  copyScene();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   glColor4f(1, 1, 1, 1);
   glDisable(GL_LIGHTING);
+  drawOnlyIn(bounds.glow);
   glowPass();
+  glDisable(GL_SCISSOR_TEST);
   greetingsStrip(values.scroll);
   frameOverlay();
 }

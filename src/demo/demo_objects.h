@@ -32,3 +32,7 @@ extern unsigned clockTimer;
 // Frames show the clock's exact time instead of its latest tick
 // (DemoOptions::smooth; set by setupDemo).
 extern bool frameAtExactTime;
+// The copy texture holds a whole frame-sized copy, so that a frame may copy
+// only a part of it; the set-up, which fills it from a picture of its own
+// size, clears it.
+extern bool sceneCopySized;

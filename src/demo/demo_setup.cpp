@@ -161,6 +161,7 @@ bool setupDemo(const DemoOptions& options) {
   }
 
   loadLayerTexture(kSceneCopyEntry, &sceneCopyTexture, GL_CLAMP_TO_EDGE);
+  sceneCopySized = false;
   loadLayerTexture(kGreetingsEntry, &greetingsTexture, GL_REPEAT);
   loadLayerTexture(kFrameOverlayEntry, &frameOverlayTexture, GL_REPEAT);
 

@@ -61,7 +61,7 @@ bool Scene::load(const char* entryName, Archive* archive) {
   frameCount = file ? file->frames : kDefaultFrameCount;
   cameraName = kCameraName;
   loadMaterialTextures(archive);
-  draw(0.0f);
+  compileLists();
   readTimeline();
   std::free(entryBytes);
   entryBytes = nullptr;
@@ -86,11 +86,40 @@ bool Scene::loadMaterialTextures(Archive* archive) {
   return true;
 }
 
-void Scene::draw(float frame) {
+void Scene::useDepthAndCulling() {
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
+}
+
+bool Scene::hasView() const {
+  return lib3ds_file_node_by_name(file, cameraName, LIB3DS_CAMERA_NODE) &&
+         lib3ds_file_node_by_name(file, cameraName, LIB3DS_TARGET_NODE);
+}
+
+// What the first draw did before its picture, without the picture: its
+// state, the lists of the nodes it would draw (the set-up draws nothing
+// that no frame shows: executing the lists at load took llvmpipe's time to
+// build fixed-function state no frame uses) and the pose at frame 0.
+void Scene::compileLists() {
+  useDepthAndCulling();
+  if (!file || !hasView()) return;
+  for (Lib3dsNode* node = file->nodes; node; node = node->next) compileNodeLists(node);
+  lib3ds_file_eval(file, 0.0f);
+}
+
+void Scene::compileNodeLists(Lib3dsNode* node) {
+  for (Lib3dsNode* child = node->childs; child; child = child->next) compileNodeLists(child);
+  if (node->type != LIB3DS_OBJECT_NODE || std::strcmp(node->name, kDummyNodeName) == 0) return;
+  if (node->user.d != 0) return;
+  // Without a mesh the lookup is tried again at the next draw, as drawNode does.
+  Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file, node->name);
+  if (mesh) node->user.d = compileMeshList(mesh);
+}
+
+void Scene::draw(float frame) {
+  useDepthAndCulling();
   if (!file) return;
 
   Lib3dsNode* camera = lib3ds_file_node_by_name(file, cameraName, LIB3DS_CAMERA_NODE);
@@ -148,11 +177,14 @@ void Scene::evaluate(float frame) {
 // Only a spot light moves on to the next OpenGL light; a light that is not a
 // spot light is overwritten by the next light of the list.
 void Scene::setLights() {
-  GLint available = 8;
-  glGetIntegerv(GL_MAX_LIGHTS, &available);
+  if (lightsAvailable == 0) {
+    GLint available = 8;
+    glGetIntegerv(GL_MAX_LIGHTS, &available);
+    lightsAvailable = available;
+  }
   GLenum current = GL_LIGHT0;
   for (Lib3dsLight* light = file->lights; light; light = light->next) {
-    if (current >= GLenum(GL_LIGHT0 + available)) break;
+    if (current >= GLenum(GL_LIGHT0 + lightsAvailable)) break;
     glEnable(current);
     const GLfloat ambient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     const GLfloat colour[4] = {light->color[0], light->color[1], light->color[2], 1.0f};

@@ -2,8 +2,9 @@
 //
 // `load` reads a 3DS archive entry through lib3ds straight from memory, gives
 // each material (at most kMaterialSlotCount of them, in lib3ds's material-name
-// order) a texture loaded from the archive, and draws once at frame 0 so that
-// every object node's display list is compiled. `draw` renders the scene at an
+// order) a texture loaded from the archive, and compiles the display list of
+// every object node the first draw would show, drawing nothing, then
+// evaluates frame 0 as that draw would have. `draw` renders the scene at an
 // animation frame through the camera and target nodes named `cameraName`, with
 // OpenGL lights from the scene's lights, then evaluates the animation at that
 // frame: each draw shows the pose the previous draw evaluated.
@@ -78,10 +79,18 @@ class Scene {
 
  private:
   void readTimeline();
+  void useDepthAndCulling();
+  bool hasView() const;
+  // The lists the first draw would compile, the pose evaluated at frame 0.
+  void compileLists();
+  void compileNodeLists(Lib3dsNode* node);
   void setLights();
   void drawNode(Lib3dsNode* node);
   // Records the mesh, with its normals and its faces' materials, into a new
   // display list; 0 when no list could be made.
   unsigned int compileMeshList(Lib3dsMesh* mesh);
   void recordFaceState(const Lib3dsFace* face);
+
+  // GL_MAX_LIGHTS, asked at the first draw: a context's limit never changes.
+  int lightsAvailable = 0;
 };

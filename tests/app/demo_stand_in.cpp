@@ -28,6 +28,8 @@ bool setupDemo(const DemoOptions& options) {
 
 void renderFrame() { note("renderFrame"); }
 
+void setFrameView(int, int) {}
+
 std::uint64_t clockTicks() {
   ScriptedPlatform* test = scripted();
   return test ? test->ticks : 0;

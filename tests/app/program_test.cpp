@@ -85,6 +85,37 @@ TEST_F(ProgramTest, ACloseRequestEndsItWithZero) {
   EXPECT_EQ(program.waitForExit(), 0) << program.log();
 }
 
+// The player asks llvmpipe for two rasteriser threads where the machine has
+// more CPUs, before the driver starts; a count the user set is the driver's.
+TEST_F(ProgramTest, PlaysOnTwoRasteriserThreadsUnlessTheUserChoseACount) {
+  if (std::thread::hardware_concurrency() <= 2)
+    GTEST_SKIP() << "llvmpipe's own count is 2 or fewer here";
+  copyArchive();
+  const struct {
+    const char* value;  // LP_NUM_THREADS, nullptr: not set
+    int threads;
+  } cases[] = {{"3", 3}, {nullptr, 2}};
+  for (const auto& c : cases) {
+    Program program(QUORVINDALEX_PATH, {"--mute"}, folder_.path(), {{"LP_NUM_THREADS", c.value}});
+    const std::string window = programWindow(program);
+    ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+    int rasterisers = 0;
+    const std::string tasks = "/proc/" + std::to_string(program.pid()) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+      std::FILE* comm = std::fopen((task.path() / "comm").c_str(), "r");
+      if (!comm) continue;
+      char name[32] = {};
+      if (std::fgets(name, sizeof name, comm) && std::string(name).rfind("llvmpipe-", 0) == 0)
+        ++rasterisers;
+      std::fclose(comm);
+    }
+    ASSERT_EQ(std::system((std::string(SEND_CLOSE_PATH) + " " + window).c_str()), 0);
+    EXPECT_EQ(program.waitForExit(), 0) << program.log();
+    if (c.value && rasterisers == 0) GTEST_SKIP() << "the GL driver is not llvmpipe";
+    EXPECT_EQ(rasterisers, c.threads) << "LP_NUM_THREADS " << (c.value ? c.value : "not set");
+  }
+}
+
 TEST_F(ProgramTest, WithNoDisplayItEndsWithOne) {
   // A display number no server listens on.
   Program program(QUORVINDALEX_PATH, folder_.path(), {{"DISPLAY", ":4097"}});

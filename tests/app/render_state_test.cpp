@@ -8,6 +8,15 @@
 #include "app/shell.h"
 #include "gl_fixture.h"
 
+// The frame's side of resizeViewport: the view it is told to bound its
+// drawing by.
+int toldViewWidth = -1;
+int toldViewHeight = -1;
+void setFrameView(int width, int height) {
+  toldViewWidth = width;
+  toldViewHeight = height;
+}
+
 namespace {
 
 // Messes up everything the two functions set, so each check sees their work.
@@ -91,10 +100,13 @@ class ResizeViewport : public GlTest, public testing::WithParamInterface<SizeCas
 TEST_P(ResizeViewport, SetsViewportProjectionAndState) {
   const SizeCase& c = GetParam();
   scrambleState();
+  toldViewWidth = toldViewHeight = -1;
   resizeViewport(c.width, c.height);
   ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
   expectViewport(c.width, c.viewportHeight);
+  EXPECT_EQ(toldViewWidth, c.width);
+  EXPECT_EQ(toldViewHeight, c.viewportHeight);
   expectProjection(c.aspect);
   expectInteger(GL_MATRIX_MODE, GL_MODELVIEW);
   expectMatrix(GL_MODELVIEW_MATRIX, kIdentity);

@@ -390,6 +390,7 @@ TEST_F(DemoFrameTest, EachFrameCopiesTheLowerLeft512By256AndLeavesItsState) {
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
   EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
   EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
   GLint program = -1, matrixMode = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &program);

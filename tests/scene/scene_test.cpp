@@ -208,21 +208,34 @@ TEST_F(SceneTest, TextureNamesOfThe63CharactersLib3dsKeepsAreCopiedWhole) {
   EXPECT_EQ(std::string(loaded->scene.materialSlots[0].textureName), longest);
 }
 
-TEST_F(SceneTest, NoMaterialsStillDrawsOnceAndEvaluatesFrameZero) {
+TEST_F(SceneTest, LoadCompilesTheListsDrawingNothingAndEvaluatesFrameZero) {
   SceneBuilder b;
   b.addSquare("box", {0, 0, 0}, 1, "");
   b.addObjectNode("box", 0, {{0, {0, 0, 0}}});
   b.addCamera(kCameraAt, kLookAt, 1);
+  b.addLight("L1", {1, 1, 1}, {0, -5, 0});
   auto loaded = loadScene(b.bytes());
   Scene& s = loaded->scene;
   ASSERT_NE(s.file, nullptr);
   for (const MaterialTextureSlot& slot : s.materialSlots) EXPECT_EQ(slot.texture, 0u);
   Lib3dsNode* box = lib3ds_file_node_by_name(s.file, "box", LIB3DS_OBJECT_NODE);
   ASSERT_NE(box, nullptr);
-  EXPECT_NE(box->user.d, 0u) << "the first draw compiles the node's list";
+  EXPECT_NE(box->user.d, 0u) << "load compiles the node's list";
+  // Drawing would have set the light and turned the view.
+  EXPECT_FALSE(glIsEnabled(GL_LIGHT0)) << "load draws nothing";
+  GLfloat view[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, view);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(view[i], i % 5 == 0 ? 1.0f : 0.0f) << "load draws nothing";
+  EXPECT_TRUE(dark(kCentreX, kMiddleY));
   Lib3dsNode* camera = lib3ds_file_node_by_name(s.file, "Camera01", LIB3DS_CAMERA_NODE);
-  EXPECT_FLOAT_EQ(camera->data.camera.pos[1], -10.0f) << "the first draw evaluates frame 0";
+  EXPECT_FLOAT_EQ(camera->data.camera.pos[1], -10.0f) << "load evaluates frame 0";
   EXPECT_STREQ(s.cameraName, "Camera01");
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST) && glIsEnabled(GL_CULL_FACE));
+
+  // The first draw shows the box with the list load made, lit.
+  drawFresh(&s, 0);
+  EXPECT_TRUE(lit(kCentreX, kMiddleY));
+  EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
 }
 
 struct FrameCountCase {
@@ -350,6 +363,7 @@ TEST_F(SceneTest, TwoLightsThatAreNotSpotLightsShareLight0) {
     b->addLight("L1", {1, 0, 0}, p1);
     b->addLight("L2", {0, 1, 0}, p2);
   }));
+  drawFresh(&loaded->scene, 0);  // each draw sets the lights
   EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
   EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
   expectNear(light(GL_LIGHT0, GL_DIFFUSE), {0, 1, 0, 1});
@@ -365,6 +379,7 @@ TEST_F(SceneTest, OnlyASpotLightMovesOnToTheNextLight) {
     b->addSpotLight("L2", {0, 1, 0}, p2, spot);
     b->addLight("L3", {0, 0, 1}, p3);
   }));
+  drawFresh(&loaded->scene, 0);  // each draw sets the lights
   EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
   EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
   EXPECT_FALSE(glIsEnabled(GL_LIGHT2));
@@ -387,6 +402,7 @@ TEST_F(SceneTest, SpotLightsBeyondMaxLightsAreLeftOut) {
       b->addSpotLight(name, {float(i) / 100, 0, 0}, {0, 0, 10}, {0, 0, 0});
     }
   }));
+  drawFresh(&loaded->scene, 0);  // each draw sets the lights
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   GLenum last = GLenum(GL_LIGHT0 + available - 1);
   EXPECT_TRUE(glIsEnabled(last));

@@ -19,9 +19,10 @@
 #include <string>
 
 #include "capture_options.h"
+#include "demo/demo_frame_layout.h"
 
-constexpr int kCaptureWidth = 512;
-constexpr int kCaptureHeight = 256;
+constexpr int kCaptureWidth = kFrameWidth;
+constexpr int kCaptureHeight = kFrameHeight;
 
 struct CaptureStats {
   long frames = 0;
