@@ -188,6 +188,21 @@ class OnWayland : public testing::Test {
     runCommand("xdotool key " + keys);
   }
 
+  // Escape, pressed again while the program runs on: on a loaded machine a
+  // key typed into weston's output window has now and then not reached the
+  // program, and a second Escape to a program that is ending does nothing.
+  // The program's exit code, -1 if it never ends.
+  int endWithEscape(Program& program) {
+    constexpr int kPresses = 3;
+    for (int i = 0; i < kPresses; ++i) {
+      press("Escape");
+      const int code = program.waitForExit(i + 1 < kPresses ? std::chrono::seconds(10)
+                                                            : kProgramPatience);
+      if (code != -1) return code;
+    }
+    return -1;
+  }
+
   TempDir folder;
   void* display = nullptr;
 };
@@ -211,8 +226,7 @@ TEST_P(WaylandPlay, ShowsTheWindowSwitchesAndEndsWithEscape) {
     press(key);
     expectShown(program, expected);
   }
-  press("Escape");
-  EXPECT_EQ(program.waitForExit(), 0) << program.log();
+  EXPECT_EQ(endWithEscape(program), 0) << program.log();
   const std::string log = program.log();
   for (const char* complaint : {"no framebuffer objects", "was refused", "needs a"}) {
     EXPECT_EQ(log.find(complaint), std::string::npos) << log;
@@ -252,8 +266,7 @@ TEST_F(OnWayland, FullScreenShowsTheFrameBetweenBlackBars) {
   std::size_t black = 0;
   for (std::size_t i = 0; i + 2 < middle.size(); i += 3) black += middle[i] == 0 && middle[i + 1] == 0 && middle[i + 2] == 0;
   EXPECT_LT(black, middle.size() / 3 / 10) << "the picture between the bars is mostly black";
-  press("Escape");
-  EXPECT_EQ(program.waitForExit(), 0) << program.log();
+  EXPECT_EQ(endWithEscape(program), 0) << program.log();
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
 
 #include "platform/sdl/sdl_platform.h"
 
+// Last: it brings in Xlib, whose macros (None, Bool) would break the headers
+// above.
+#include <SDL_syswm.h>
+
 namespace {
 
 std::vector<WindowMessage> procedureSaw;
@@ -437,9 +441,15 @@ TEST_F(SdlPlatformTest, SaysWhereTheWindowIsAfterTheWindowSystemMovedIt) {
   EXPECT_EQ(place.height, 200);
   EXPECT_EQ(place.display, 0);
 
-  // This process's window only: other tests' windows may have its name.
-  const std::string move = "xdotool search --onlyvisible --pid " + std::to_string(getpid()) +
-                           " --name '^sdl platform test$' windowmove %@ 400 300";
+  // Moved by its own X id: a search would look at every window, and one
+  // that another test closes meanwhile ends xdotool with BadWindow.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(SDL_GL_GetCurrentWindow(), &info)) << SDL_GetError();
+  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+  const std::string move =
+      "xdotool windowmove " + std::to_string(static_cast<unsigned long>(info.info.x11.window)) +
+      " 400 300";
   ASSERT_EQ(std::system(move.c_str()), 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   WindowMessage message;

@@ -66,8 +66,8 @@ Program::~Program() {
   if (running()) waitpid(pid_, nullptr, 0);
 }
 
-int Program::waitForExit() {
-  const auto deadline = Clock::now() + kProgramPatience;
+int Program::waitForExit(std::chrono::milliseconds patience) {
+  const auto deadline = Clock::now() + patience;
   while (Clock::now() < deadline) {
     int status = 0;
     const pid_t done = waitpid(pid_, &status, WNOHANG);

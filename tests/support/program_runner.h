@@ -44,8 +44,8 @@ class Program {
   bool running() const { return pid_ > 0 && !exited_; }
 
   // The exit code (1000 + signal when killed by one), or -1 if it has not
-  // ended within kProgramPatience.
-  int waitForExit();
+  // ended within `patience`.
+  int waitForExit(std::chrono::milliseconds patience = kProgramPatience);
 
   // The first non-empty result of `find` while the program runs; empty when
   // the program ends first or nothing turns up within kProgramPatience.
