@@ -93,8 +93,9 @@ std::uint8_t InputCursor::nextByteAtBoundary() {
 namespace {
 
 // Table entries, 32 bits:
-//   bits 16-31  literal byte (two, see kTwoLiterals), length or distance
-//               base, code-length symbol;
+//   bits 16-31  literal byte (two, see kTwoLiterals), distance base,
+//               code-length symbol; a length's base less 3 in bits 16-23
+//               (see kLeadingLiteral for bits 24-31);
 //               in a subtable pointer, the subtable's offset in the table
 //   bits 8-11   code length (in a subtable, the bits beyond the primary
 //               index); in a subtable pointer, the subtable's index bits
@@ -110,6 +111,12 @@ constexpr std::uint32_t kEndOfBlock = 0x1000;
 // follows the first within the index bits, in bits 24-31. Its code length
 // field is the first literal's, its bits to consume both codes'.
 constexpr std::uint32_t kTwoLiterals = 0x2000;
+// In a length entry of a literal/length primary table (neither a literal
+// nor an exception): a literal code comes first within the index bits, its
+// byte in bits 24-31, and the length's code follows it. The code length
+// field is both codes', the bits to consume both codes' and the length's
+// extra bits. Without this flag bits 24-31 of a length entry are 0.
+constexpr std::uint32_t kLeadingLiteral = 0x1000;
 // A code no symbol has (the uncovered part of an incomplete code), or a
 // symbol outside the alphabet: literal/length 286 and 287, distance 30 and 31.
 constexpr std::uint32_t kInvalid = kException;
@@ -132,6 +139,10 @@ struct Tables {
   std::uint32_t literals[kLiteralCapacity];
   std::uint32_t distances[kDistanceCapacity];
   std::uint32_t codeLengths[1u << kCodeLengthBits];
+  // The literals' code lengths of the two literal/length codes, for the
+  // careful loop, which takes the literal of a kLeadingLiteral entry alone.
+  std::uint8_t fixedLiteralLengths[256];
+  std::uint8_t literalLengths[256];
 };
 
 Tables* tables = nullptr;
@@ -161,7 +172,7 @@ std::uint32_t literalLengthEntry(unsigned symbol) {
   if (symbol < 256) return symbol << 16 | kLiteral;
   if (symbol == 256) return kException | kEndOfBlock;
   if (symbol <= 285)
-    return std::uint32_t(kLengthBase[symbol - 257]) << 16 | kLengthExtra[symbol - 257];
+    return std::uint32_t(kLengthBase[symbol - 257] - 3) << 16 | kLengthExtra[symbol - 257];
   return kInvalid;
 }
 
@@ -202,49 +213,62 @@ struct TableShape {
   unsigned rootBits;
   unsigned capacity;
   std::uint32_t (*entryOf)(unsigned symbol);
+  std::uint8_t* literalLengths;  // literal/length codes only
 };
 
 TableShape shapeOf(int slot) {
   switch (slot) {
     case kFixedDistanceSlot:
-      return {tables->fixedDistances, kDistanceBits, 1u << kDistanceBits, distanceEntry};
+      return {tables->fixedDistances, kDistanceBits, 1u << kDistanceBits, distanceEntry, nullptr};
     case kFixedLiteralSlot:
-      return {tables->fixedLiterals, kLiteralBits, 1u << kLiteralBits, literalLengthEntry};
+      return {tables->fixedLiterals, kLiteralBits, 1u << kLiteralBits, literalLengthEntry,
+              tables->fixedLiteralLengths};
     case kDistanceSlot:
-      return {tables->distances, kDistanceBits, kDistanceCapacity, distanceEntry};
+      return {tables->distances, kDistanceBits, kDistanceCapacity, distanceEntry, nullptr};
     case kLiteralSlot:
-      return {tables->literals, kLiteralBits, kLiteralCapacity, literalLengthEntry};
+      return {tables->literals, kLiteralBits, kLiteralCapacity, literalLengthEntry,
+              tables->literalLengths};
     default:
-      return {tables->codeLengths, kCodeLengthBits, 1u << kCodeLengthBits, codeLengthEntry};
+      return {tables->codeLengths, kCodeLengthBits, 1u << kCodeLengthBits, codeLengthEntry,
+              nullptr};
   }
 }
 
-// A literal code short enough to share the literal/length index bits with
-// another: its code as it lies in the bit window, its length, its byte.
-struct ShortLiteral {
+// A code short enough to share the literal/length index bits with another:
+// its code as it lies in the bit window, its length, and its literal byte
+// or its length symbol's entry (base and extra bits, without the code).
+struct ShortCode {
   std::uint16_t reversed;
   std::uint8_t length;
-  std::uint8_t byte;
+  std::uint32_t entry;
 };
 
-// Literal entries whose index bits hold a second literal code after the
-// first decode both: the literals of filtered pictures are often short
-// codes. `codes` are the literal codes that can pair, shortest first. Only
-// the entries that pair are visited (each one once: its bits are the first
-// code, then the second, then any), so a code whose literals are all long,
-// as high-entropy data has them, costs nothing here.
-void pairLiterals(std::uint32_t* table, const ShortLiteral* codes, unsigned count) {
-  for (unsigned a = 0; a < count; ++a) {
-    const ShortLiteral first = codes[a];
-    for (unsigned b = 0; b < count && first.length + codes[b].length <= kLiteralBits; ++b) {
-      const ShortLiteral second = codes[b];
-      const unsigned both = first.length + second.length;
-      const std::uint32_t entry = std::uint32_t(first.byte) << 16 |
-                                  std::uint32_t(second.byte) << 24 | kLiteral | kTwoLiterals |
-                                  unsigned(first.length) << 8 | both;
-      const unsigned index = first.reversed | unsigned(second.reversed) << first.length;
-      for (unsigned rest = 0; rest < (1u << (kLiteralBits - both)); ++rest)
-        table[index | rest << both] = entry;
+// Entries whose index bits hold a literal code and then a second code
+// decode both at once. A second literal makes a two-literal entry: the
+// literals of filtered pictures are often short codes. A length code makes
+// a length entry with a leading literal (its extra bits follow in the
+// window): pictures whose matches come one literal apart have many. These
+// are the entries of the pairs `both` bits long, written while the primary
+// table holds its first 2^both entries, so that each is written once and
+// the doublings that follow copy it to the other indices that begin with
+// its bits. `literals` and `lengths` are the codes shorter than the index
+// bits, by length: those of length L before literalEnd[L] (lengthEnd[L])
+// and from literalEnd[L - 1] (lengthEnd[L - 1]) on.
+void pairCodes(std::uint32_t* table, unsigned both, const ShortCode* literals,
+               const unsigned* literalEnd, const ShortCode* lengths, const unsigned* lengthEnd) {
+  for (unsigned firstLength = 1; firstLength < both; ++firstLength) {
+    const unsigned secondLength = both - firstLength;
+    for (unsigned a = literalEnd[firstLength - 1]; a < literalEnd[firstLength]; ++a) {
+      const ShortCode first = literals[a];
+      const std::uint32_t byte = first.entry >> 16;
+      for (unsigned b = literalEnd[secondLength - 1]; b < literalEnd[secondLength]; ++b)
+        table[first.reversed | unsigned(literals[b].reversed) << firstLength] =
+            byte << 16 | (literals[b].entry >> 16) << 24 | kLiteral | kTwoLiterals |
+            firstLength << 8 | both;
+      for (unsigned b = lengthEnd[secondLength - 1]; b < lengthEnd[secondLength]; ++b)
+        table[first.reversed | unsigned(lengths[b].reversed) << firstLength] =
+            byte << 24 | (lengths[b].entry & 0xFF0000) | kLeadingLiteral | both << 8 |
+            (both + (lengths[b].entry & 0xFF));
     }
   }
 }
@@ -299,7 +323,8 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
   std::uint32_t* table = shape.table;
   // The primary table grows with the code lengths: the entries for codes of
   // length L are placed in its first 2^L entries, which are then doubled
-  // into the next 2^L, and so on up to the full table. Entries no code
+  // into the next 2^L, and so on up to the full table; so are the entries
+  // for pairs of codes L bits long together (pairCodes). Entries no code
   // covers stay kInvalid.
   unsigned size = 2;
   table[0] = table[1] = kInvalid;
@@ -314,27 +339,30 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
   unsigned nextFree = rootSize;        // where the next subtable goes
   unsigned subtablePrefix = rootSize;  // the primary index of the current subtable; none yet
   unsigned subtableStart = 0, subtableBits = 0;
-  // Literal codes that can share the index bits with another, shortest
-  // first: those no longer than the index bits less the shortest literal
-  // code's length.
+  // Literal and length codes that leave room in the index bits for another
+  // code, shortest first, and where each length's end in their lists.
   const bool pairs = shape.entryOf == literalLengthEntry;
-  ShortLiteral shortLiterals[256];
-  unsigned shortLiteralCount = 0;
-  unsigned shortestLiteral = 0;
+  ShortCode shortLiterals[256], shortLengths[29];
+  unsigned shortLiteralCount = 0, shortLengthCount = 0;
+  unsigned literalEnd[kMaxCodeLength + 1] = {}, lengthEnd[kMaxCodeLength + 1] = {};
   unsigned code = 0;  // canonical codes, ascending
   unsigned k = 0;
-  for (unsigned length = 1; length <= maxLength; ++length, code <<= 1) {
+  // Up to the longest code, and at least to the index bits: pairs may be
+  // longer than any one code.
+  const unsigned last = maxLength > root ? maxLength : root;
+  for (unsigned length = 1; length <= last; ++length, code <<= 1) {
     if (length > 1 && size < rootSize) doubleTable();
     for (unsigned n = 0; n < lengthCount[length]; ++n, ++k, ++code) {
       std::uint32_t base = shape.entryOf(sorted[k]);
       unsigned reversed = reverseBits(code, length);  // the code as it lies in the bit window
       if (length <= root) {
         table[reversed] = withCode(base, length);
-        if (pairs && sorted[k] < 256) {
-          if (!shortestLiteral) shortestLiteral = length;
-          if (length + shortestLiteral <= root)
-            shortLiterals[shortLiteralCount++] = {std::uint16_t(reversed), std::uint8_t(length),
-                                                  std::uint8_t(sorted[k])};
+        if (pairs && length < root) {
+          const ShortCode shortCode = {std::uint16_t(reversed), std::uint8_t(length), base};
+          if (sorted[k] < 256)
+            shortLiterals[shortLiteralCount++] = shortCode;
+          else if (sorted[k] > 256 && base != kInvalid)
+            shortLengths[shortLengthCount++] = shortCode;
         }
       } else {
         unsigned prefix = reversed & (rootSize - 1);
@@ -368,9 +396,13 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
       }
       --remaining[length];
     }
+    if (pairs && length <= root) {
+      pairCodes(table, length, shortLiterals, literalEnd, shortLengths, lengthEnd);
+      literalEnd[length] = shortLiteralCount;
+      lengthEnd[length] = shortLengthCount;
+    }
   }
-  while (size < rootSize) doubleTable();
-  if (pairs) pairLiterals(table, shortLiterals, shortLiteralCount);
+  if (pairs) std::memcpy(shape.literalLengths, lengths, 256);
   return true;
 }
 
@@ -404,10 +436,14 @@ unsigned lookupSymbol(int slot, std::uint32_t bits, unsigned* length) {
   unsigned value = e >> 16;
   if (e & kLiteral) return value & 0xFF;
   if (shape.entryOf == codeLengthEntry) return value;
-  if (e & kEndOfBlock) return 256;
+  if (e & kException) return 256;  // end of block: no other exception is left
   if (shape.entryOf == literalLengthEntry) {
+    if (e & kLeadingLiteral) {
+      *length = shape.literalLengths[e >> 24];
+      return e >> 24;
+    }
     for (unsigned s = 0; s < 29; ++s)
-      if (kLengthBase[s] == value) return 257 + s;
+      if (kLengthBase[s] == (value & 0xFF) + 3) return 257 + s;
   } else {
     for (unsigned d = 0; d < 30; ++d)
       if (kDistanceBase[d] == value) return d;
@@ -504,11 +540,19 @@ struct BitReader {
   void store() { cursor.position = position; }
 };
 
-// The value of a length or distance entry whose bits were taken from
-// `window`: its base plus its extra bits, which follow the code.
-inline unsigned entryValue(std::uint32_t e, std::uint64_t window) {
+// The extra bits of a length or distance entry whose bits were taken from
+// `window`: they follow the code (or the two codes).
+inline unsigned extraBits(std::uint32_t e, std::uint64_t window) {
   unsigned consumed = e & 0xFF, codeLength = (e >> 8) & 0xF;
-  return (e >> 16) + unsigned((window & ((std::uint64_t(1) << consumed) - 1)) >> codeLength);
+  return unsigned((window & ((std::uint64_t(1) << consumed) - 1)) >> codeLength);
+}
+
+inline unsigned distanceValue(std::uint32_t e, std::uint64_t window) {
+  return (e >> 16) + extraBits(e, window);
+}
+
+inline unsigned lengthValue(std::uint32_t e, std::uint64_t window) {
+  return ((e >> 16) & 0xFF) + 3 + extraBits(e, window);
 }
 
 // Reads the run-length-coded code lengths of a dynamic block. A run that
@@ -596,18 +640,21 @@ bool readDynamicTables(BitReader& in) {
 //     or two: at most 4 bytes;
 //   - at most one such entry (+2), then a literal found through a subtable:
 //     one more two-byte store, at most 4 bytes;
-//   - at most one such entry (+2), then a match (its length found in the
-//     primary table or a subtable) copied by copyMatchFast: of length 258
-//     at distance 1 that is 17 16-byte stores (272 bytes); at 16 and more,
-//     3 8-byte stores and 15 16-byte ones (264); at 8 to 15, 33 8-byte
+//   - at most one such entry (+2), then a length entry (found in the
+//     primary table or a subtable), which stores one byte, its leading
+//     literal or a byte the match overwrites, and advances by at most one
+//     (+1), then its match copied by copyMatchFast: of length 258 at
+//     distance 1 that is 17 16-byte stores (272 bytes); at 16 and more, 3
+//     8-byte stores and 15 16-byte ones (264); at 8 to 15, 33 8-byte
 //     stores (264); at 2 to 7, 8-byte stores whose last starts before the
 //     match's end (258 + 7 = 265); a short match at 8 and more, 24. So at
-//     most 2 + 272 = 274 bytes;
-//   - or end of block, or a fault: nothing more.
+//     most 2 + 1 + 272 = 275 bytes;
+//   - or end of block, or a fault: nothing more than the byte a length
+//     entry stores (at most 2 + 1).
 constexpr std::size_t kInputMargin = 16;
 constexpr std::size_t kLongestMatch = 258;
 constexpr std::size_t kLongestMatchCopy = (kLongestMatch + 15) / 16 * 16;  // 17 16-byte stores
-constexpr std::size_t kOutputMargin = 2 + kLongestMatchCopy;
+constexpr std::size_t kOutputMargin = 2 + 1 + kLongestMatchCopy;
 
 // Copies a match of `length` bytes from `distance` bytes back, in whole
 // words: bytes up to max(stop + 15, o + 24) may be written, the buffer has
@@ -688,6 +735,7 @@ struct StreamState {
   bool finalBlock;
   const std::uint32_t* literals;
   const std::uint32_t* distances;
+  const std::uint8_t* literalLengths;  // the literal codes' lengths
   unsigned storedLeft;     // bytes of the stored block still to come
   unsigned matchLeft;      // bytes of a match still to copy
   unsigned matchDistance;
@@ -751,8 +799,9 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
   // entries looked up, as they are.
   //
   // Bits counted since the last refill, at most: a primary literal entry
-  // 11; a length 16 from the primary table (11 of code, 5 extra), or 11
-  // for the subtable pointer and 9 more; a distance 28 (15 and 13). A
+  // 11; a length 16 from the primary table (11 of code, the length's or a
+  // leading literal's and the length's, and 5 extra), or 11 for the
+  // subtable pointer and 9 more; a distance 28 (15 and 13). A
   // round takes one or two literal entries (22), or a literal entry and a
   // length (27) and refills, or a length and a distance (20 + 28 = 48):
   // never more than the 56 counted, and a lookup after them still finds
@@ -802,17 +851,22 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
         }
         d = distances[window & distanceMask];
       }
-      if (e & kEndOfBlock) {
-        outcome = Outcome::kEndOfBlock;
-        break;
-      }
       if (e & kException) {
+        if (e & kEndOfBlock) {
+          outcome = Outcome::kEndOfBlock;
+          break;
+        }
         failures.add(kBadCode);
         outcome = Outcome::kFault;
         break;
       }
     }
-    unsigned length = entryValue(e, saved);
+    // A length entry, perhaps with a literal before the length: the byte is
+    // stored either way (the match overwrites it when it is not a literal),
+    // so that the entries with one and those without take the same path.
+    *q = std::uint8_t(e >> 24);
+    q += (e >> 12) & 1;
+    unsigned length = lengthValue(e, saved);
     e = d;
     if (e & kException) {
       if (e & kSubtable) {
@@ -827,7 +881,7 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
     }
     saved = window;
     consume(e);
-    unsigned distance = entryValue(e, saved);
+    unsigned distance = distanceValue(e, saved);
     if (distance > std::size_t(q - earliest)) {
       failures.add(kDistanceTooFar);
       outcome = Outcome::kFault;
@@ -863,20 +917,24 @@ Outcome decodeCarefully(BitReader& in, const std::uint32_t* literals,
     return Outcome::kFault;
   }
   in.drop(rootConsumed);
-  if (e & kLiteral) {
-    in.drop((e >> 8) & 0xF);  // the first literal only, where there are two
+  // A literal entry, or a length entry with a leading literal: the first
+  // literal only.
+  std::uint32_t literalFlags = kLiteral | kException | kLeadingLiteral;
+  if ((e & literalFlags) == kLiteral || (e & literalFlags) == kLeadingLiteral) {
+    std::uint8_t literal = std::uint8_t(e & kLiteral ? e >> 16 : e >> 24);
+    in.drop(e & kLiteral ? (e >> 8) & 0xF : stream.literalLengths[literal]);
     if (o)
-      *o++ = std::uint8_t(e >> 16);
+      *o++ = literal;
     else
       ++counted;
     ++stream.produced;
     return Outcome::kMargin;
   }
-  if (e & kEndOfBlock) {
+  if (e & kException) {  // end of block: no other exception is left
     in.drop(e & 0xFF);
     return Outcome::kEndOfBlock;
   }
-  unsigned length = entryValue(e, in.window);
+  unsigned length = lengthValue(e, in.window);
   in.drop(e & 0xFF);
   e = lookupEntry(distances, kDistanceBits, in.window, &rootConsumed);
   if (e == kInvalid) {
@@ -884,7 +942,7 @@ Outcome decodeCarefully(BitReader& in, const std::uint32_t* literals,
     return Outcome::kFault;
   }
   in.drop(rootConsumed);
-  unsigned distance = entryValue(e, in.window);
+  unsigned distance = distanceValue(e, in.window);
   in.drop(e & 0xFF);
   if (distance > stream.produced) {
     failures.add(kDistanceTooFar);
@@ -955,10 +1013,12 @@ bool readBlockHeader() {
   if (type == 1) {
     stream.literals = tables->fixedLiterals;
     stream.distances = tables->fixedDistances;
+    stream.literalLengths = tables->fixedLiteralLengths;
   } else if (type == 2) {
     if (!readDynamicTables(in)) return false;
     stream.literals = tables->literals;
     stream.distances = tables->distances;
+    stream.literalLengths = tables->literalLengths;
   } else {
     failures.add(kBadCode);  // reserved block type
     return false;
