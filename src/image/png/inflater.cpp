@@ -121,7 +121,7 @@ constexpr std::uint32_t kLeadingLiteral = 0x1000;
 // symbol outside the alphabet: literal/length 286 and 287, distance 30 and 31.
 constexpr std::uint32_t kInvalid = kException;
 
-constexpr unsigned kLiteralBits = 11;
+constexpr unsigned kLiteralBits = 12;
 constexpr unsigned kDistanceBits = 8;
 constexpr unsigned kCodeLengthBits = 7;
 constexpr unsigned kMaxCodeLength = 15;
@@ -799,13 +799,17 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
   // entries looked up, as they are.
   //
   // Bits counted since the last refill, at most: a primary literal entry
-  // 11; a length 16 from the primary table (11 of code, the length's or a
-  // leading literal's and the length's, and 5 extra), or 11 for the
-  // subtable pointer and 9 more; a distance 28 (15 and 13). A
-  // round takes one or two literal entries (22), or a literal entry and a
-  // length (27) and refills, or a length and a distance (20 + 28 = 48):
-  // never more than the 56 counted, and a lookup after them still finds
-  // 64 - 48 = 16 bits of input for its 11.
+  // 12; a length 17 from the primary table (12 of code, the length's or a
+  // leading literal's and the length's, and 5 extra), or 12 for the
+  // subtable pointer and 8 more (3 of code, 5 extra), 20 in all as any
+  // length code of 15 bits with its 5; a distance 28 (15 and 13). A round
+  // takes one or two literal entries (24), or a literal entry and a length
+  // (32) and refills, or a length and a distance (20 + 28 = 48): never
+  // more than the 56 counted, and a lookup after them still finds
+  // 64 - 48 = 16 bits of input for its 12.
+  static_assert(kMaxCodeLength + 5 + kMaxCodeLength + 13 <= 56 &&
+                    64 - (kMaxCodeLength + 5 + kMaxCodeLength + 13) >= kLiteralBits,
+                "a length and a distance fit the bits a refill counts, the next lookup the rest");
   if (std::size_t(pEnd - p) < kInputMargin || std::size_t(oEnd - q) < kOutputMargin) return outcome;
   // The rounds go on while p <= pLast and q <= qLast.
   const std::uint8_t* const pLast = pEnd - kInputMargin;
