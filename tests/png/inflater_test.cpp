@@ -81,8 +81,8 @@ Bytes mixed() {
 }
 
 // Byte k with probability 2^-(k+1): literal codes of every length from 1
-// bit up, so that two-literal entries of every pair of lengths up to the 11
-// index bits are built, and none of 12.
+// bit up, so that entries of two and of three literals of every lengths
+// that fit the 12 index bits together are built.
 Bytes skewed() {
   Bytes out(200000);
   std::uint32_t noise = 5;
@@ -427,15 +427,16 @@ TEST(Inflate, CodeLengthRunCrossesIntoDistanceLengths) {
   EXPECT_EQ(r.out, (Bytes{'A', 'B'}));
 }
 
-// The fast loop's worst rounds: a two-literal entry, then a 258-byte match,
-// which its word copies overrun the most at distance 1 (17 16-byte stores),
-// less at 2 to 7, 8 to 15 and 16 on; and the same with one more literal
-// before the match, which its length entry carries. A dynamic block whose
-// literal/length code has four 2-bit codes ('a', 'b', end of block, length
-// 258), so that "ab" is one entry and so is 'b' with the length, and a
-// single 1-bit distance code: `distance` literals 'a', then units of the
-// literals and the match, then a stored block that keeps the input long
-// enough for the fast loop to run to the last unit. Every
+// The fast loop's worst rounds: a literal entry of two or three literals,
+// then a 258-byte match, which its word copies overrun the most at
+// distance 1 (17 16-byte stores), less at 2 to 7, 8 to 15 and 16 on; and
+// the same with one more literal before the match, which its length entry
+// carries. A dynamic block whose literal/length code has four 2-bit codes
+// ('a', 'b', end of block, length 258), so that "ab" and "abb" are one
+// entry and so is 'b' with the length, and a single 1-bit distance code:
+// `distance` literals 'a', then units of the literals and the match, then
+// a stored block that keeps the input long enough for the fast loop to run
+// to the last unit. Every
 // capacity up to the whole output is tried, so one of them puts a worst
 // round at the very end of the buffer: in a buffer of exactly that size,
 // where the sanitizers see a stray byte, and in the same capacity followed
@@ -496,9 +497,10 @@ WorstRounds worstRoundStream(unsigned distance, const std::string& literals, int
 }
 
 TEST(Inflate, WorstRoundsStayInTheirBuffer) {
-  // "ab": a two-literal entry, then the length. "abb": the same, then the
-  // length entry that leads with 'b'.
-  for (const char* literals : {"ab", "abb"}) {
+  // After a match: "ab" a two-literal entry and the length, "abb" a
+  // three-literal one and the length, "abbb" the same and the length entry
+  // that leads with 'b'. The first unit follows the 'a's before it.
+  for (const char* literals : {"ab", "abb", "abbb"}) {
     for (unsigned distance : {1u, 2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 40u}) {
       SCOPED_TRACE(std::string(literals) + ", distance " + std::to_string(distance));
       const WorstRounds rounds = worstRoundStream(distance, literals, 3);

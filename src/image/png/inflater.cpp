@@ -5,16 +5,16 @@
 // Codes decode through tables whose entries say everything about a symbol:
 // a literal's byte; a length's or distance's base with the number of its
 // extra bits; end of block; or a pointer to a subtable for codes longer than
-// the table's index. An entry's low byte is the number of bits to consume,
-// code and extra bits together, so a length or distance is decoded with one
-// lookup and one shift.
+// the table's index. An entry's low 6 bits are the number of bits to
+// consume, code and extra bits together, so a length or distance is decoded
+// with one lookup and one shift.
 //
 // Two loops decode a block's symbols. The fast one runs while the current
 // image-data chunk holds at least kInputMargin more bytes and the output at
 // least kOutputMargin more free bytes: it refills the 64-bit bit window with
 // one unaligned 8-byte load and no test, decodes up to two literal entries
-// (each one or two literals) per refill, looks each next entry up before it
-// knows what the current one is, and copies matches by whole words,
+// (each one to three literals) per refill, looks each next entry up before
+// it knows what the current one is, and copies matches by whole words,
 // writing past a match's end. Within the margins it can neither read nor
 // write outside its buffers. Near the end of a chunk, of the input or of the
 // output the careful loop takes over for one symbol at a time: it refills
@@ -92,25 +92,28 @@ std::uint8_t InputCursor::nextByteAtBoundary() {
 
 namespace {
 
-// Table entries, 32 bits:
-//   bits 16-31  literal byte (two, see kTwoLiterals), distance base,
-//               code-length symbol; a length's base less 3 in bits 16-23
-//               (see kLeadingLiteral for bits 24-31);
+// Table entries, 32 bits. A literal entry holds one to three literals,
+// whose codes follow one another within the index bits (more than one only
+// in a literal/length primary table):
+//   bits 8-31   the literal bytes, the first in bits 8-15
+//   bits 6-7    how many (1 to 3); never 0, which marks the other entries
+//   bits 0-5    bits to consume: all their codes (in a subtable, the bits
+//               beyond the primary index)
+// Every other entry:
+//   bits 16-31  distance base, code-length symbol; a length's base less 3
+//               in bits 16-23 (see kLeadingLiteral for bits 24-31);
 //               in a subtable pointer, the subtable's offset in the table
+//   bits 12-15  flags: one of the exceptions (end of block, subtable
+//               pointer, or no symbol at all), or kLeadingLiteral
 //   bits 8-11   code length (in a subtable, the bits beyond the primary
 //               index); in a subtable pointer, the subtable's index bits
-//   bits 0-7    bits to consume: code length plus extra bits; in a subtable
-//               pointer, the primary index bits
-// and flags: a literal, or one of the exceptions (end of block, subtable
-// pointer, or no symbol at all).
-constexpr std::uint32_t kLiteral = 0x8000;
+//   bits 0-7    bits to consume, at most 28: code length plus extra bits;
+//               in a subtable pointer, the primary index bits
+constexpr std::uint32_t kLiteralCount = 0xC0;
+constexpr std::uint32_t kOneLiteral = 0x40;
 constexpr std::uint32_t kException = 0x4000;
 constexpr std::uint32_t kSubtable = 0x2000;
 constexpr std::uint32_t kEndOfBlock = 0x1000;
-// In a literal entry of a literal/length primary table: a second literal
-// follows the first within the index bits, in bits 24-31. Its code length
-// field is the first literal's, its bits to consume both codes'.
-constexpr std::uint32_t kTwoLiterals = 0x2000;
 // In a length entry of a literal/length primary table (neither a literal
 // nor an exception): a literal code comes first within the index bits, its
 // byte in bits 24-31, and the length's code follows it. The code length
@@ -140,7 +143,7 @@ struct Tables {
   std::uint32_t distances[kDistanceCapacity];
   std::uint32_t codeLengths[1u << kCodeLengthBits];
   // The literals' code lengths of the two literal/length codes, for the
-  // careful loop, which takes the literal of a kLeadingLiteral entry alone.
+  // careful loop, which takes the first literal of an entry alone.
   std::uint8_t fixedLiteralLengths[256];
   std::uint8_t literalLengths[256];
 };
@@ -168,25 +171,40 @@ constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 
                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // What a symbol decodes to, before its code length is added in.
-std::uint32_t literalLengthEntry(unsigned symbol) {
-  if (symbol < 256) return symbol << 16 | kLiteral;
+constexpr std::uint32_t literalLengthEntry(unsigned symbol) {
+  if (symbol < 256) return symbol << 8 | kOneLiteral;
   if (symbol == 256) return kException | kEndOfBlock;
   if (symbol <= 285)
     return std::uint32_t(kLengthBase[symbol - 257] - 3) << 16 | kLengthExtra[symbol - 257];
   return kInvalid;
 }
 
-std::uint32_t distanceEntry(unsigned symbol) {
+constexpr std::uint32_t distanceEntry(unsigned symbol) {
   if (symbol < 30) return std::uint32_t(kDistanceBase[symbol]) << 16 | kDistanceExtra[symbol];
   return kInvalid;
 }
 
-std::uint32_t codeLengthEntry(unsigned symbol) { return symbol << 16; }
+constexpr std::uint32_t codeLengthEntry(unsigned symbol) { return symbol << 16; }
+
+// Those entries for every symbol of each alphabet, so that a table build
+// looks each one up.
+struct SymbolEntries {
+  std::uint32_t literalLength[288];
+  std::uint32_t distance[32];
+  std::uint32_t codeLength[19];
+  constexpr SymbolEntries() : literalLength(), distance(), codeLength() {
+    for (unsigned s = 0; s < 288; ++s) literalLength[s] = literalLengthEntry(s);
+    for (unsigned s = 0; s < 32; ++s) distance[s] = distanceEntry(s);
+    for (unsigned s = 0; s < 19; ++s) codeLength[s] = codeLengthEntry(s);
+  }
+};
+constexpr SymbolEntries kSymbolEntries;
 
 // A symbol's entry with its code length (in a subtable: the bits beyond the
 // primary index) added to what it consumes.
 std::uint32_t withCode(std::uint32_t base, unsigned length) {
   if (base == kInvalid) return kInvalid;
+  if (base & kLiteralCount) return base + length;
   return (base & ~0xFFu) | length << 8 | ((base & 0xFF) + length);
 }
 
@@ -212,25 +230,27 @@ struct TableShape {
   std::uint32_t* table;
   unsigned rootBits;
   unsigned capacity;
-  std::uint32_t (*entryOf)(unsigned symbol);
-  std::uint8_t* literalLengths;  // literal/length codes only
+  const std::uint32_t* symbolEntries;  // one of kSymbolEntries' alphabets
+  std::uint8_t* literalLengths;        // literal/length codes only
 };
 
 TableShape shapeOf(int slot) {
   switch (slot) {
     case kFixedDistanceSlot:
-      return {tables->fixedDistances, kDistanceBits, 1u << kDistanceBits, distanceEntry, nullptr};
+      return {tables->fixedDistances, kDistanceBits, 1u << kDistanceBits,
+              kSymbolEntries.distance, nullptr};
     case kFixedLiteralSlot:
-      return {tables->fixedLiterals, kLiteralBits, 1u << kLiteralBits, literalLengthEntry,
-              tables->fixedLiteralLengths};
+      return {tables->fixedLiterals, kLiteralBits, 1u << kLiteralBits,
+              kSymbolEntries.literalLength, tables->fixedLiteralLengths};
     case kDistanceSlot:
-      return {tables->distances, kDistanceBits, kDistanceCapacity, distanceEntry, nullptr};
+      return {tables->distances, kDistanceBits, kDistanceCapacity, kSymbolEntries.distance,
+              nullptr};
     case kLiteralSlot:
-      return {tables->literals, kLiteralBits, kLiteralCapacity, literalLengthEntry,
+      return {tables->literals, kLiteralBits, kLiteralCapacity, kSymbolEntries.literalLength,
               tables->literalLengths};
     default:
-      return {tables->codeLengths, kCodeLengthBits, 1u << kCodeLengthBits, codeLengthEntry,
-              nullptr};
+      return {tables->codeLengths, kCodeLengthBits, 1u << kCodeLengthBits,
+              kSymbolEntries.codeLength, nullptr};
   }
 }
 
@@ -240,35 +260,59 @@ TableShape shapeOf(int slot) {
 struct ShortCode {
   std::uint16_t reversed;
   std::uint8_t length;
+  std::uint8_t byte;  // literals
   std::uint32_t entry;
 };
 
-// Entries whose index bits hold a literal code and then a second code
-// decode both at once. A second literal makes a two-literal entry: the
-// literals of filtered pictures are often short codes. A length code makes
+// Entries whose index bits hold a literal code and then more codes decode
+// them all at once: two or three literals (the literals of filtered
+// pictures are often short codes), or a literal and a length, which makes
 // a length entry with a leading literal (its extra bits follow in the
-// window): pictures whose matches come one literal apart have many. These
-// are the entries of the pairs `both` bits long, written while the primary
-// table holds its first 2^both entries, so that each is written once and
-// the doublings that follow copy it to the other indices that begin with
-// its bits. `literals` and `lengths` are the codes shorter than the index
-// bits, by length: those of length L before literalEnd[L] (lengthEnd[L])
-// and from literalEnd[L - 1] (lengthEnd[L - 1]) on.
-void pairCodes(std::uint32_t* table, unsigned both, const ShortCode* literals,
-               const unsigned* literalEnd, const ShortCode* lengths, const unsigned* lengthEnd) {
-  for (unsigned firstLength = 1; firstLength < both; ++firstLength) {
-    const unsigned secondLength = both - firstLength;
-    for (unsigned a = literalEnd[firstLength - 1]; a < literalEnd[firstLength]; ++a) {
-      const ShortCode first = literals[a];
-      const std::uint32_t byte = first.entry >> 16;
-      for (unsigned b = literalEnd[secondLength - 1]; b < literalEnd[secondLength]; ++b)
-        table[first.reversed | unsigned(literals[b].reversed) << firstLength] =
-            byte << 16 | (literals[b].entry >> 16) << 24 | kLiteral | kTwoLiterals |
-            firstLength << 8 | both;
-      for (unsigned b = lengthEnd[secondLength - 1]; b < lengthEnd[secondLength]; ++b)
-        table[first.reversed | unsigned(lengths[b].reversed) << firstLength] =
-            byte << 24 | (lengths[b].entry & 0xFF0000) | kLeadingLiteral | both << 8 |
-            (both + (lengths[b].entry & 0xFF));
+// window; pictures whose matches come one literal apart have many). These
+// are the entries whose codes are `total` bits long together, written
+// while the primary table holds its first 2^total entries, so that each is
+// written once and the doublings that follow copy it to the other indices
+// that begin with its bits; one whose codes begin another's, shorter, is
+// overwritten there. `literals` and `lengths` are the codes shorter than
+// the index bits, by length: those of length L before literalEnd[L]
+// (lengthEnd[L]) and from literalEnd[L - 1] (lengthEnd[L - 1]) on.
+void combineCodes(std::uint32_t* table, unsigned total, const ShortCode* literals,
+                  const unsigned* literalEnd, const ShortCode* lengths,
+                  const unsigned* lengthEnd) {
+  // Codes of each length are looked at only where every code of the
+  // combination has some of that length.
+  for (unsigned firstLength = 1; firstLength < total; ++firstLength) {
+    const unsigned firstBegin = literalEnd[firstLength - 1], firstEnd = literalEnd[firstLength];
+    if (firstBegin == firstEnd) continue;
+    const unsigned secondLength = total - firstLength;
+    for (unsigned b = literalEnd[secondLength - 1]; b < literalEnd[secondLength]; ++b) {
+      const unsigned second = unsigned(literals[b].reversed) << firstLength;
+      const std::uint32_t entry = unsigned(literals[b].byte) << 16 | 2 * kOneLiteral | total;
+      for (unsigned a = firstBegin; a < firstEnd; ++a)
+        table[literals[a].reversed | second] = entry | unsigned(literals[a].byte) << 8;
+    }
+    for (unsigned b = lengthEnd[secondLength - 1]; b < lengthEnd[secondLength]; ++b) {
+      const unsigned second = unsigned(lengths[b].reversed) << firstLength;
+      const std::uint32_t entry = (lengths[b].entry & 0xFF0000) | kLeadingLiteral |
+                                  total << 8 | (total + (lengths[b].entry & 0xFF));
+      for (unsigned a = firstBegin; a < firstEnd; ++a)
+        table[literals[a].reversed | second] = entry | unsigned(literals[a].byte) << 24;
+    }
+    for (unsigned middleLength = 1; firstLength + middleLength < total; ++middleLength) {
+      const unsigned lastLength = total - firstLength - middleLength;
+      const unsigned lastBegin = literalEnd[lastLength - 1], lastEnd = literalEnd[lastLength];
+      if (lastBegin == lastEnd) continue;
+      for (unsigned b = literalEnd[middleLength - 1]; b < literalEnd[middleLength]; ++b) {
+        for (unsigned a = firstBegin; a < firstEnd; ++a) {
+          const unsigned index = literals[a].reversed | unsigned(literals[b].reversed)
+                                                            << firstLength;
+          const std::uint32_t entry = unsigned(literals[a].byte) << 8 |
+                                      unsigned(literals[b].byte) << 16 | 3 * kOneLiteral | total;
+          for (unsigned c = lastBegin; c < lastEnd; ++c)
+            table[index | unsigned(literals[c].reversed) << (firstLength + middleLength)] =
+                entry | unsigned(literals[c].byte) << 24;
+        }
+      }
     }
   }
 }
@@ -324,7 +368,7 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
   // The primary table grows with the code lengths: the entries for codes of
   // length L are placed in its first 2^L entries, which are then doubled
   // into the next 2^L, and so on up to the full table; so are the entries
-  // for pairs of codes L bits long together (pairCodes). Entries no code
+  // for codes L bits long together (combineCodes). Entries no code
   // covers stay kInvalid.
   unsigned size = 2;
   table[0] = table[1] = kInvalid;
@@ -341,24 +385,25 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
   unsigned subtableStart = 0, subtableBits = 0;
   // Literal and length codes that leave room in the index bits for another
   // code, shortest first, and where each length's end in their lists.
-  const bool pairs = shape.entryOf == literalLengthEntry;
+  const bool combines = shape.literalLengths != nullptr;
   ShortCode shortLiterals[256], shortLengths[29];
   unsigned shortLiteralCount = 0, shortLengthCount = 0;
   unsigned literalEnd[kMaxCodeLength + 1] = {}, lengthEnd[kMaxCodeLength + 1] = {};
   unsigned code = 0;  // canonical codes, ascending
   unsigned k = 0;
-  // Up to the longest code, and at least to the index bits: pairs may be
-  // longer than any one code.
+  // Up to the longest code, and at least to the index bits: combined codes
+  // may be longer than any one code.
   const unsigned last = maxLength > root ? maxLength : root;
   for (unsigned length = 1; length <= last; ++length, code <<= 1) {
     if (length > 1 && size < rootSize) doubleTable();
     for (unsigned n = 0; n < lengthCount[length]; ++n, ++k, ++code) {
-      std::uint32_t base = shape.entryOf(sorted[k]);
+      std::uint32_t base = shape.symbolEntries[sorted[k]];
       unsigned reversed = reverseBits(code, length);  // the code as it lies in the bit window
       if (length <= root) {
         table[reversed] = withCode(base, length);
-        if (pairs && length < root) {
-          const ShortCode shortCode = {std::uint16_t(reversed), std::uint8_t(length), base};
+        if (combines && length < root) {
+          const ShortCode shortCode = {std::uint16_t(reversed), std::uint8_t(length),
+                                       std::uint8_t(sorted[k]), base};
           if (sorted[k] < 256)
             shortLiterals[shortLiteralCount++] = shortCode;
           else if (sorted[k] > 256 && base != kInvalid)
@@ -396,13 +441,13 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
       }
       --remaining[length];
     }
-    if (pairs && length <= root) {
-      pairCodes(table, length, shortLiterals, literalEnd, shortLengths, lengthEnd);
+    if (combines && length <= root) {
+      combineCodes(table, length, shortLiterals, literalEnd, shortLengths, lengthEnd);
       literalEnd[length] = shortLiteralCount;
       lengthEnd[length] = shortLengthCount;
     }
   }
-  if (pairs) std::memcpy(shape.literalLengths, lengths, 256);
+  if (combines) std::memcpy(shape.literalLengths, lengths, 256);
   return true;
 }
 
@@ -415,7 +460,7 @@ inline std::uint32_t lookupEntry(const std::uint32_t* table, unsigned root, std:
                                  unsigned* rootConsumed) {
   std::uint32_t e = table[window & ((1u << root) - 1)];
   *rootConsumed = 0;
-  if ((e & (kException | kSubtable)) == (kException | kSubtable)) {
+  if (!(e & kLiteralCount) && (e & (kException | kSubtable)) == (kException | kSubtable)) {
     *rootConsumed = root;
     e = table[(e >> 16) + ((window >> root) & ((1u << ((e >> 8) & 0xF)) - 1))];
   }
@@ -434,10 +479,13 @@ unsigned lookupSymbol(int slot, std::uint32_t bits, unsigned* length) {
   }
   *length = rootConsumed + ((e >> 8) & 0xF);
   unsigned value = e >> 16;
-  if (e & kLiteral) return value & 0xFF;
-  if (shape.entryOf == codeLengthEntry) return value;
+  if (e & kLiteralCount) {
+    *length = shape.literalLengths[(e >> 8) & 0xFF];  // the first literal's
+    return (e >> 8) & 0xFF;
+  }
+  if (shape.symbolEntries == kSymbolEntries.codeLength) return value;
   if (e & kException) return 256;  // end of block: no other exception is left
-  if (shape.entryOf == literalLengthEntry) {
+  if (shape.literalLengths) {
     if (e & kLeadingLiteral) {
       *length = shape.literalLengths[e >> 24];
       return e >> 24;
@@ -636,11 +684,11 @@ bool readDynamicTables(BitReader& in) {
 //
 // Writes, counted from the output position at the round's top, for every
 // way a round can end:
-//   - two primary literal entries, each storing two bytes and advancing one
-//     or two: at most 4 bytes;
-//   - at most one such entry (+2), then a literal found through a subtable:
-//     one more two-byte store, at most 4 bytes;
-//   - at most one such entry (+2), then a length entry (found in the
+//   - two primary literal entries, each a 4-byte store that advances by
+//     its one to three literals: at most 3 + 4 = 7 bytes;
+//   - at most one such entry (+3), then a literal found through a
+//     subtable: one more 4-byte store, at most 7 bytes;
+//   - at most one such entry (+3), then a length entry (found in the
 //     primary table or a subtable), which stores one byte, its leading
 //     literal or a byte the match overwrites, and advances by at most one
 //     (+1), then its match copied by copyMatchFast: of length 258 at
@@ -648,13 +696,14 @@ bool readDynamicTables(BitReader& in) {
 //     8-byte stores and 15 16-byte ones (264); at 8 to 15, 33 8-byte
 //     stores (264); at 2 to 7, 8-byte stores whose last starts before the
 //     match's end (258 + 7 = 265); a short match at 8 and more, 24. So at
-//     most 2 + 1 + 272 = 275 bytes;
+//     most 3 + 1 + 272 = 276 bytes;
 //   - or end of block, or a fault: nothing more than the byte a length
-//     entry stores (at most 2 + 1).
+//     entry stores (at most 3 + 1).
 constexpr std::size_t kInputMargin = 16;
+constexpr std::size_t kMostLiteralsInEntry = 3;
 constexpr std::size_t kLongestMatch = 258;
 constexpr std::size_t kLongestMatchCopy = (kLongestMatch + 15) / 16 * 16;  // 17 16-byte stores
-constexpr std::size_t kOutputMargin = 2 + 1 + kLongestMatchCopy;
+constexpr std::size_t kOutputMargin = kMostLiteralsInEntry + 1 + kLongestMatchCopy;
 
 // Copies a match of `length` bytes from `distance` bytes back, in whole
 // words: bytes up to max(stop + 15, o + 24) may be written, the buffer has
@@ -717,12 +766,12 @@ inline void copyMatchExactly(std::uint8_t* o, unsigned length, unsigned distance
   for (unsigned i = 0; i < length; ++i) o[i] = from[i];
 }
 
-// Writes a literal entry's one or two bytes (two always: the second is
-// overwritten later when it is not a literal).
+// Writes a literal entry's one to three bytes (a 4-byte store: the bytes
+// after them are overwritten later).
 inline void putLiterals(std::uint8_t*& q, std::uint32_t e) {
-  q[0] = std::uint8_t(e >> 16);
-  q[1] = std::uint8_t(e >> 24);
-  q += 1 + ((e >> 13) & 1);
+  const std::uint32_t bytes = e >> 8;
+  std::memcpy(q, &bytes, 4);  // little-endian, as load64
+  q += (e >> 6) & 3;
 }
 
 // Where a stream stands between calls: in which part of which block, and a
@@ -773,9 +822,11 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
   const std::uint8_t* const pEnd = in.data + in.limit;
   std::uint8_t* q = o;
   Outcome outcome = Outcome::kMargin;
-  // Only the low byte of `bits` counts here: consume subtracts whole
-  // entries, whose low byte is never more than the bits left, and leaves
-  // the rest of `bits` as it may.
+  // Only the low 6 bits of `bits` count here (the bits in the window are
+  // never more than 63): consume subtracts whole entries, whose low 6 bits
+  // are the bits they consume, never more than the bits left; the rest of
+  // the entry (a literal entry's count in bits 6-7, times 64, and whatever
+  // lies above) changes only the bits of `bits` that do not count.
   auto refill = [&]() {
     window |= load64(p) << (bits & 63);
     p += 7 - ((bits >> 3) & 7);
@@ -825,7 +876,7 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
     consume(e);
     std::uint32_t next = literals[window & literalMask];
     std::uint32_t d = distances[window & distanceMask];
-    if (e & kLiteral) {
+    if (e & kLiteralCount) {
       putLiterals(q, e);
       e = next;
       saved = window;
@@ -834,7 +885,7 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
       d = distances[window & distanceMask];
       // Laid out as the jump, so that the length path falls through: that
       // is what keeps the match-heavy blocks of palette pictures fast.
-      if (QV_LAID_OUT_AS_JUMP(e & kLiteral)) {
+      if (QV_LAID_OUT_AS_JUMP(e & kLiteralCount)) {
         putLiterals(q, e);
         e = next;
         refill();
@@ -847,7 +898,7 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
         e = literals[(e >> 16) + (window & ((1u << ((e >> 8) & 0xF)) - 1))];
         saved = window;
         consume(e);
-        if (e & kLiteral) {
+        if (e & kLiteralCount) {
           putLiterals(q, e);
           e = literals[window & literalMask];
           refill();
@@ -898,7 +949,7 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
     q += length;
   }
   in.window = window;
-  in.bits = bits & 0xFF;
+  in.bits = bits & 63;
   in.position = std::size_t(p - in.data);
   o = q;
   return outcome;
@@ -923,10 +974,9 @@ Outcome decodeCarefully(BitReader& in, const std::uint32_t* literals,
   in.drop(rootConsumed);
   // A literal entry, or a length entry with a leading literal: the first
   // literal only.
-  std::uint32_t literalFlags = kLiteral | kException | kLeadingLiteral;
-  if ((e & literalFlags) == kLiteral || (e & literalFlags) == kLeadingLiteral) {
-    std::uint8_t literal = std::uint8_t(e & kLiteral ? e >> 16 : e >> 24);
-    in.drop(e & kLiteral ? (e >> 8) & 0xF : stream.literalLengths[literal]);
+  if ((e & kLiteralCount) || (e & (kException | kLeadingLiteral)) == kLeadingLiteral) {
+    std::uint8_t literal = std::uint8_t(e & kLiteralCount ? e >> 8 : e >> 24);
+    in.drop(stream.literalLengths[literal] - rootConsumed);
     if (o)
       *o++ = literal;
     else
