@@ -384,7 +384,7 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
   unsigned subtablePrefix = rootSize;  // the primary index of the current subtable; none yet
   unsigned subtableStart = 0, subtableBits = 0;
   // Literal and length codes that leave room in the index bits for another
-  // code, shortest first, and where each length's end in their lists.
+  // code, shortest first, and where the codes of each length end in them.
   const bool combines = shape.literalLengths != nullptr;
   ShortCode shortLiterals[256], shortLengths[29];
   unsigned shortLiteralCount = 0, shortLengthCount = 0;
