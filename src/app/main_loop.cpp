@@ -1,7 +1,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/scaled_output.h"
+#include "app/frame_output.h"
 #include "app/shell.h"
 #include "demo/demo.h"
 #include "demo/demo_clock.h"
@@ -13,7 +13,9 @@ bool openPlaybackWindow() {
                   playOptions.fullScreen)) {
     return false;
   }
-  if (!windowLargerThanFrame() || startScaledOutput(kWindowWidth, kWindowHeight)) return true;
+  // Every window gets the frame through the frame output where the driver
+  // has it; the frame-sized window can do without.
+  if (startFrameOutput(kWindowWidth, kWindowHeight) || !windowLargerThanFrame()) return true;
 
   // The frame could only be shown at its own size: say why, and make the
   // window that size.
@@ -28,16 +30,14 @@ bool openPlaybackWindow() {
 }
 
 void drawFrame() {
-  // A window switched back from full screen to the frame's size draws the
-  // frame itself again.
-  if (!scaledOutputRunning() || !windowLargerThanFrame()) {
+  if (!frameOutputRunning()) {
     renderFrame();
     return;
   }
-  beginScaledFrame();
+  beginFrame();
   renderFrame();
-  endScaledFrame(windowClientWidth, windowClientHeight,
-                 fullScreenMode && playOptions.scaleGiven ? windowScale : 0);
+  endFrame(windowClientWidth, windowClientHeight,
+           fullScreenMode && playOptions.scaleGiven ? windowScale : 0);
 }
 
 void switchPlaybackScreen() {
@@ -45,7 +45,8 @@ void switchPlaybackScreen() {
     switchFullScreen(false);
     return;
   }
-  if (!scaledOutputRunning() && !startScaledOutput(kWindowWidth, kWindowHeight)) {
+  // Started with the window if the driver has it at all.
+  if (!frameOutputRunning()) {
     consoleErrorPrint("quorvindalex: this OpenGL driver has no framebuffer objects (OpenGL 3.0 or "
                       "GL_ARB_framebuffer_object), which full screen needs; playing on in the "
                       "window\n");
@@ -100,6 +101,29 @@ class FramePacer {
   std::uint64_t dueUs_ = 0;
 };
 
+// Whether frames are drawn at every refresh of a display refreshing at
+// `refreshHz` (0: unknown), as `pacing` asks. 50 ticks a second show evenly
+// only where each tick lasts a whole number of refreshes.
+bool smoothFrames(FramePacing pacing, int refreshHz) {
+  if (pacing != FramePacing::byDisplay) return pacing == FramePacing::smooth;
+  return refreshHz > 0 && refreshHz % kTicksPerSecond != 0;
+}
+
+// The choice the display's rate made, on standard output; nothing where it
+// was asked for or the rate is unknown.
+void sayPacing(FramePacing pacing, int refreshHz, bool smooth) {
+  if (pacing != FramePacing::byDisplay || refreshHz <= 0) return;
+  if (smooth) {
+    consolePrint("quorvindalex: a new picture at every refresh of the %d Hz display (--stepped "
+                 "for %d a second)\n",
+                 refreshHz, kTicksPerSecond);
+  } else {
+    consolePrint("quorvindalex: %d pictures a second, in step with the %d Hz display (--smooth "
+                 "for one at every refresh)\n",
+                 kTicksPerSecond, refreshHz);
+  }
+}
+
 }  // namespace
 
 int quorvindalexMain() {
@@ -113,8 +137,12 @@ int quorvindalexMain() {
   const bool vsync = system.setSwapInterval(vsyncWanted ? 1 : 0) && vsyncWanted;
   const int refreshHz = system.refreshRate(mainWindow);
   FramePacer pacer(refreshHz > 0 ? refreshHz : kDefaultRefreshHz, vsync);
+  DemoOptions demo = playOptions.demo;
+  demo.smooth = smoothFrames(playOptions.pacing, refreshHz);
   setClockWake(wakeForTick);
-  setupDemo(playOptions.demo);
+  const bool contentWhole = setupDemo(demo);
+  // Said once the set-up has said what it loaded.
+  sayPacing(playOptions.pacing, refreshHz, demo.smooth);
 
   repaintNeeded = true;
   escapePressed = false;
@@ -150,7 +178,7 @@ int quorvindalexMain() {
       switchPlaybackScreen();
       continue;
     }
-    if (playOptions.demo.smooth) {
+    if (demo.smooth) {
       const int waitMs = pacer.msUntilDue(system.microseconds());
       if (waitMs > 0) {
         system.waitMessage(waitMs);
@@ -179,5 +207,7 @@ int quorvindalexMain() {
   tickWaker.store(nullptr);
   setClockWake(nullptr);
   closeWindow();
-  return exitCode;
+  // A demo that played without some of its content ends so that a script
+  // or a launcher notices.
+  return exitCode == 0 && !contentWhole ? kExitContentUnreadable : exitCode;
 }

@@ -21,12 +21,20 @@
 #include "platform/platform.h"
 
 // Exit code for a command line the program does not understand (EX_USAGE of
-// sysexits.h); 0, 1 and 2 already mean a normal end, a window that could not
-// be opened and a graphics driver that cannot run the demo.
+// sysexits.h); 0, 1, 2 and 3 already mean a normal end, a window that could
+// not be opened, a graphics driver that cannot run the demo and content that
+// could not be read (demo.h).
 constexpr int kExitUsage = 64;
 
 constexpr int kMaxWindowScale = 8;
 constexpr int kMaxDisplayNumber = 64;
+// Ten years, in seconds: the latest --start.
+constexpr int kMaxStartSeconds = 10 * 365 * 86400;
+
+// When the pictures are drawn: by the display's refresh rate (smooth where
+// the rate is known and not a multiple of 50 Hz, otherwise stepped), or as
+// --stepped (the 50 ticks a second) or --smooth (every refresh) ask.
+enum class FramePacing { byDisplay, stepped, smooth };
 
 // How the program plays, as its command line asks.
 struct PlayOptions {
@@ -35,7 +43,8 @@ struct PlayOptions {
   bool scaleGiven = false;  // --scale was given: full screen at exactly K times
   int display = 0;          // --display N, 1 the primary; 0 when not given
   bool vsync = true;        // false with --no-vsync: present at once
-  DemoOptions demo;         // --mute, --smooth
+  FramePacing pacing = FramePacing::byDisplay;  // --stepped, --smooth
+  DemoOptions demo;         // --mute, --start; its smooth is chosen from pacing
 };
 
 struct ProgramOptions {
@@ -53,9 +62,12 @@ struct OptionRow {
   // What it does: Play for an option that plays, which `apply` then sets
   // from its value (0 for an option without one).
   ProgramOptions::Action action;
-  void (*apply)(PlayOptions& options, int value);
-  // A value is a whole number from 1 to `largest`, described in the usage
-  // errors as `valueWanted` ("a whole number from 1 to 8").
+  void (*apply)(PlayOptions& options, long long value);
+  // Reads a value up to `largest`: a whole number from 1 (the value), or
+  // seconds from 0 in steps of a tick of the clock (the ticks); -1 for text
+  // that is not one. Described in the usage errors as `valueWanted` ("a
+  // whole number from 1 to 8").
+  long long (*read)(const char* text, int largest);
   int largest;
   const char* valueWanted;
 };
@@ -78,10 +90,23 @@ ProgramOptions parseOptions(int argc, const char* const* argv);
 // the exit codes.
 const char* usageText();
 
+// The line after a usage error's reason: "Try 'quorvindalex --help'.\n".
+const char* usageHint();
+
+// What a message box shows in place of the usage, where the program has no
+// standard stream (on Windows, started from the desktop): a summary of a few
+// paragraphs, short enough for a small screen, each one line for the box to
+// break as it fits, with no columns, since a box's font is proportional. It
+// names the archive installed with the program (the path, or in words when
+// empty) and where the options are described: `readme` (README.txt beside
+// the program), or --help and the manual page when empty.
+std::string usageBoxText(const std::string& installedArchive, const std::string& readme);
+
 // "quorvindalex VERSION\n".
 const char* versionText();
 
-// What --list-displays prints: "N: NAME WxH at X,Y" a line, numbered from 1.
+// What --list-displays prints: "N: NAME WxH at X,Y, R Hz" a line, numbered
+// from 1, without the rate where the system does not say it.
 std::string displayListText(const std::vector<DisplayInfo>& displays);
 
 // The usage error for a display number not in the list, naming those there

@@ -1,18 +1,21 @@
 // The program started with a command line: the options pick what it does.
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
 #include "app/shell.h"
+#include "demo/demo_archive.h"
 #include "platform/console.h"
 
 namespace {
 
 // Text for the user on a standard stream. A process without one (a windowed
-// program started from the desktop on Windows) shows it in a message box
-// instead, so --help never goes unseen.
-void tell(ConsoleStream stream, const std::string& text) {
+// program started from the desktop on Windows) shows `boxText` in a message
+// box instead, so --help never goes unseen.
+void tell(ConsoleStream stream, const std::string& text, std::string boxText) {
   const bool error = stream == ConsoleStream::standardError;
   if (consoleHasStream(stream)) {
     if (error) {
@@ -22,8 +25,31 @@ void tell(ConsoleStream stream, const std::string& text) {
     }
     return;
   }
-  platform().messageBox(text.c_str(), "quorvindalex",
+  while (!boxText.empty() && boxText.back() == '\n') boxText.pop_back();
+  platform().messageBox(boxText.c_str(), "quorvindalex",
                         kMbOk | (error ? kMbIconWarning : kMbIconInformation));
+}
+
+void tell(ConsoleStream stream, const std::string& text) { tell(stream, text, text); }
+
+// The usage's summary for a message box, with the paths of this
+// installation: the archive installed with the program, and the README.txt
+// beside it where there is one (the Windows zip's).
+std::string usageBox() {
+  const std::string folder = platform().programFolder();
+  std::string readme;
+  struct stat info;
+  if (!folder.empty() && stat((folder + "README.txt").c_str(), &info) == 0)
+    readme = folder + "README.txt";
+  return usageBoxText(installedArchivePath(folder), readme);
+}
+
+// A command line not understood: the reason and where the usage is, or in a
+// box the reason and the usage's summary; exit code 64.
+int usageError(const std::string& reason) {
+  const std::string line = "quorvindalex: " + reason + "\n";
+  tell(ConsoleStream::standardError, line + usageHint(), line + "\n" + usageBox());
+  return kExitUsage;
 }
 
 }  // namespace
@@ -32,14 +58,12 @@ int quorvindalexMain(int argc, const char* const* argv) {
   const ProgramOptions options = parseOptions(argc, argv);
   switch (options.action) {
     case ProgramOptions::Action::Help:
-      tell(ConsoleStream::standardOutput, usageText());
+      tell(ConsoleStream::standardOutput, usageText(), usageBox());
       return 0;
     case ProgramOptions::Action::Version:
       tell(ConsoleStream::standardOutput, versionText());
       return 0;
-    case ProgramOptions::Action::UsageError:
-      tell(ConsoleStream::standardError, "quorvindalex: " + options.error + "\n\n" + usageText());
-      return kExitUsage;
+    case ProgramOptions::Action::UsageError: return usageError(options.error);
     case ProgramOptions::Action::ListDisplays: {
       const std::vector<DisplayInfo> displays = platform().displays();
       if (displays.empty()) {
@@ -59,11 +83,8 @@ int quorvindalexMain(int argc, const char* const* argv) {
     // A system that lists no displays cannot open the window either; that
     // failure is the one reported.
     const std::size_t count = platform().displays().size();
-    if (count > 0 && static_cast<std::size_t>(display) > count) {
-      tell(ConsoleStream::standardError,
-           "quorvindalex: " + missingDisplayError(display, count) + "\n\n" + usageText());
-      return kExitUsage;
-    }
+    if (count > 0 && static_cast<std::size_t>(display) > count)
+      return usageError(missingDisplayError(display, count));
   }
   playOptions = options.play;
   return quorvindalexMain();

@@ -83,31 +83,33 @@ bool openWindow(const char* title, int width, int height, int colorBits, bool fu
 // Switches the open window to full screen over the chosen display (cursor
 // hidden) or back to the window as it was opened (size and place, cursor
 // shown), keeping its context. False when the system refused it: nothing
-// changed. The caller makes sure a larger window has the scaled output.
+// changed. The caller makes sure the frame output runs (frame_output.h).
 bool switchFullScreen(bool fullScreen);
 
 // True when the window is larger than the frame (full screen, or a scale
-// above 1): the frame then goes through the scaled output (scaled_output.h)
-// and size messages leave the frame's viewport alone.
+// above 1): only the frame output (frame_output.h) can show the frame there.
+// While the frame output runs, size messages leave the frame's viewport
+// alone.
 bool windowLargerThanFrame();
 
 // openWindow with the program's title, frame size and depth, full screen or
-// scaled as playOptions ask; in a larger window it starts
-// the scaled output. A driver that cannot scale gets a line on the error
-// stream and the frame-sized window instead. False when no window opened.
+// scaled as playOptions ask, then the frame output started. A driver
+// without it gets the frame-sized window, drawn into directly, with a line
+// on the error stream when a larger one was asked for. False when no window
+// opened.
 bool openPlaybackWindow();
 
-// One frame into the back buffer: renderFrame, through the scaled output when
-// it runs and the window is larger than the frame. The caller presents it.
+// One frame into the back buffer: renderFrame, through the frame output
+// when it runs. The caller presents it.
 void drawFrame();
 
 // Shows the back buffer: the window's buffers swapped. False when the system
 // refused.
 bool presentFrame();
 
-// Alt+Enter or F11 while playing: full screen from the window, starting the
-// scaled output if it does not run yet, or the window from full screen. When
-// full screen cannot be had, a line on the error stream, and play goes on in
+// Alt+Enter or F11 while playing: full screen from the window, or the
+// window from full screen. When full screen cannot be had (no frame output,
+// or the system refused), a line on the error stream, and play goes on in
 // the window.
 void switchPlaybackScreen();
 
@@ -129,17 +131,20 @@ bool initRenderState();
 std::intptr_t windowProcedure(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                               std::intptr_t lParam);
 
-// The whole program with playOptions: open the window, ask for vsync, set up
-// the demo, run the message loop, close. The loop handles
-// every waiting message first; then, with the window not minimised, it ends
-// on a latched Escape or draws and presents a frame when there is something
-// new to show: stepped (the default), when the clock has ticked since the
-// last frame or the window wants repainting; smooth, at every refresh of the
-// display (paced by the swap with vsync, else by waiting, at most the
-// display's rate, 60 Hz where unknown). Between frames it waits for the next
-// message or tick; minimised, for messages only. Returns the exit code: 1
-// when the window could not be opened, 0 after Escape, the quit message's
-// code (0) after a close request.
+// The whole program with playOptions: open the window, ask for vsync, choose
+// stepped or smooth frames (as asked, or by the window's display's rate: a
+// line on standard output says which for which rate), set up the demo, run
+// the message loop, close. The loop handles every waiting message first;
+// then, with the window not minimised, it ends on a latched Escape or draws
+// and presents a frame when there is something new to show: stepped, when the
+// clock has ticked since the last frame or the window wants repainting;
+// smooth, at every refresh of the display (paced by the swap with vsync, else
+// by waiting, at most the display's rate, 60 Hz where unknown). Between
+// frames it waits for the next message or tick; minimised, for messages only.
+// Returns the exit code: 1 when the window could not be opened, 0 after
+// Escape, the quit message's code (0) after a close request;
+// kExitContentUnreadable (3) in place of 0 when the set-up could not read all
+// of the content.
 int quorvindalexMain();
 
 // The program started with a command line (app/options.h): the usage or the

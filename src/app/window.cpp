@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_output.h"
 #include "platform/console.h"
 
 // The shell's state; resetShellState gives each its start value, before
@@ -38,7 +39,8 @@ namespace {
 // The minimise box draws nothing on a popup window; it lets the window
 // manager minimise it (Wine passes a window manager's minimise on to a
 // window only when it has one).
-constexpr std::uint32_t kWindowStyle = kWsPopup | kWsClipSiblings | kWsClipChildren | kWsMinimizeBox;
+constexpr std::uint32_t kWindowStyle =
+    kWsPopup | kWsClipSiblings | kWsClipChildren | kWsMinimizeBox;
 constexpr std::uint32_t kWindowExStyle = kWsExAppWindow | kWsExWindowEdge;
 constexpr std::uint32_t kFullScreenExStyle = kWsExAppWindow;
 
@@ -56,28 +58,36 @@ struct ScreenArea {
   int height = 0;
 };
 
-// What the window is centred on and full screen covers: the chosen display's
-// bounds or, with none chosen (or one the system does not list), the screen
-// from the origin.
-ScreenArea chosenArea() {
-  Platform& system = platform();
-  const int chosen = playOptions.display;
-  if (chosen > 0) {
-    const std::vector<DisplayInfo> displays = system.displays();
-    if (static_cast<std::size_t>(chosen) <= displays.size()) {
-      const DisplayInfo& display = displays[static_cast<std::size_t>(chosen - 1)];
-      return ScreenArea{display.x, display.y, display.width, display.height};
-    }
+// The bounds of display `index` (into the system's list), or the screen
+// from the origin where the system does not list it.
+ScreenArea displayArea(Platform& system, std::size_t index) {
+  const std::vector<DisplayInfo> displays = system.displays();
+  if (index < displays.size()) {
+    const DisplayInfo& display = displays[index];
+    return ScreenArea{display.x, display.y, display.width, display.height};
   }
   return ScreenArea{0, 0, system.screenWidth(), system.screenHeight()};
 }
 
-DisplayMode fullScreenRequest(int width, int height, int colorBits) {
+// What the window is centred on and full screen covers at start: the chosen
+// display's bounds or, with none chosen (or one the system does not list),
+// the screen from the origin.
+ScreenArea chosenArea() {
+  Platform& system = platform();
+  const int chosen = playOptions.display;
+  if (chosen > 0) return displayArea(system, static_cast<std::size_t>(chosen - 1));
+  return ScreenArea{0, 0, system.screenWidth(), system.screenHeight()};
+}
+
+// The display --display names, 0 (the primary) without it.
+int chosenDisplay() { return playOptions.display > 0 ? playOptions.display - 1 : 0; }
+
+DisplayMode fullScreenRequest(int width, int height, int colorBits, int display) {
   DisplayMode mode;
   mode.width = width;
   mode.height = height;
   mode.bitsPerPixel = colorBits;
-  mode.display = playOptions.display > 0 ? playOptions.display - 1 : 0;
+  mode.display = display;
   return mode;
 }
 
@@ -109,8 +119,9 @@ int fittingScale(int requested, int width, int height, int screenWidth, int scre
 }
 
 // Step 2 of openWindow: the window class. Mostly a machine without a
-// display fails here: after the message box, a line says what the system
-// said, and what can record the demo there.
+// display fails here: a line says what the system said and what can record
+// the demo there, then the message box follows (where no box can be shown,
+// its text comes after the line).
 bool registerShellClass(Platform& system) {
   WindowClass windowClass;
   windowClass.style = kCsHRedraw | kCsVRedraw | kCsOwnDc;
@@ -119,10 +130,10 @@ bool registerShellClass(Platform& system) {
   windowClass.className = kWindowClassName;
   if (system.registerWindowClass(windowClass)) return true;
   const std::string reason = system.lastError();
-  system.messageBox("Failed To Register The Window Class.", "ERROR", kMbOk | kMbIconWarning);
   consoleErrorPrint("quorvindalex: no window can be opened: %s. Without a display, "
                     "quorvindalex-capture records the demo into a video.\n",
                     reason.empty() ? "the window system gave no reason" : reason.c_str());
+  system.messageBox("Failed To Register The Window Class.", "ERROR", kMbOk | kMbIconWarning);
   return false;
 }
 
@@ -133,7 +144,7 @@ bool enterFullScreenOrAsk(Platform& system, int width, int height, int colorBits
                           std::uint32_t* exStyle) {
   *exStyle = kWindowExStyle;
   if (!fullScreenMode) return true;
-  if (system.changeDisplayMode(fullScreenRequest(width, height, colorBits))) {
+  if (system.changeDisplayMode(fullScreenRequest(width, height, colorBits, chosenDisplay()))) {
     system.showCursor(false);
     *exStyle = kFullScreenExStyle;
     return true;
@@ -282,18 +293,32 @@ bool switchFullScreen(bool fullScreen) {
   Platform& system = platform();
   if (!mainWindow || fullScreen == fullScreenMode) return false;
   if (fullScreen) {
-    if (!system.changeDisplayMode(fullScreenRequest(frameWidth, frameHeight, frameColorBits))) {
+    // Full screen on the display the window is on now, wherever it was
+    // moved, and back to where it is; where the system cannot tell, on the
+    // display it was started on and back to where it was made.
+    int display = chosenDisplay();
+    WindowPlace now;
+    const bool placeKnown = system.windowPlace(mainWindow, now);
+    if (placeKnown) display = now.display;
+    if (!system.changeDisplayMode(
+            fullScreenRequest(frameWidth, frameHeight, frameColorBits, display))) {
       return false;
     }
     // Set before the window moves: its size message then leaves the
     // frame's viewport alone.
     fullScreenMode = true;
-    const ScreenArea area = chosenArea();
+    const ScreenArea area = displayArea(system, static_cast<std::size_t>(display));
     if (!system.placeWindow(mainWindow, kWindowStyle, kFullScreenExStyle, area.x, area.y,
                             area.width, area.height)) {
       system.restoreDisplayMode();
       fullScreenMode = false;
       return false;
+    }
+    if (placeKnown) {
+      windowedPlace.x = now.x;
+      windowedPlace.y = now.y;
+      windowedPlace.width = now.width;
+      windowedPlace.height = now.height;
     }
     windowClientWidth = area.width;
     windowClientHeight = area.height;
@@ -307,7 +332,7 @@ bool switchFullScreen(bool fullScreen) {
     const int scale = windowScale < 1 ? 1 : windowScale;
     windowClientWidth = frameWidth * scale;
     windowClientHeight = frameHeight * scale;
-    if (!windowLargerThanFrame()) resizeViewport(windowClientWidth, windowClientHeight);
+    if (!frameOutputRunning()) resizeViewport(windowClientWidth, windowClientHeight);
     system.showCursor(true);
   }
   repaintNeeded = true;
@@ -389,8 +414,9 @@ std::intptr_t windowProcedure(WindowHandle window, std::uint32_t message, std::u
       const std::uintptr_t size = static_cast<std::uintptr_t>(lParam);
       windowClientWidth = static_cast<int>(lowWord(size));
       windowClientHeight = static_cast<int>(highWord(size));
-      // A larger window shows the frame scaled; the frame keeps its viewport.
-      if (!windowLargerThanFrame()) resizeViewport(windowClientWidth, windowClientHeight);
+      // Composed offscreen, the frame keeps its viewport whatever the
+      // window's size; drawn into the window, it follows the window.
+      if (!frameOutputRunning()) resizeViewport(windowClientWidth, windowClientHeight);
       repaintNeeded = true;
       return 0;
     }

@@ -94,42 +94,43 @@ bool Archive::readAt(std::uint64_t offset, void* out, std::size_t count) {
   return std::fread(out, 1, count, file) == count;
 }
 
-Archive::Lookup Archive::locate(const char* name, Location* where) {
+Archive::Lookup Archive::find(const char* name, Location* where) {
   std::uint64_t offset = kFirstEntryOffset;
   for (std::int32_t i = 0; i < entryCount; ++i) {
     std::uint8_t header[kEntryHeaderSize];
-    if (!readAt(offset, header, sizeof header)) break;  // cut short: nothing more
+    if (!readAt(offset, header, sizeof header)) return Lookup::cutShort;
     std::uint32_t compressed = readLe32(header + kNameFieldSize);
     std::uint64_t dataOffset = offset + kEntryHeaderSize;
     bool dataFits = compressed <= fileSize - dataOffset;
     if (nameMatches(header, name)) {
       std::uint32_t uncompressed = readLe32(header + kNameFieldSize + 4);
-      if (!dataFits || !sizesPossible(compressed, uncompressed)) return Lookup::damaged;
+      if (!dataFits) return Lookup::cutInside;
+      if (!sizesPossible(compressed, uncompressed)) return Lookup::damaged;
       *where = Location{dataOffset, compressed, uncompressed};
       return Lookup::found;
     }
-    if (!dataFits) break;
+    if (!dataFits) return Lookup::cutShort;
     offset = dataOffset + compressed;
   }
-  consolePrint("Plik %s nie zostal odnaleziony w archiwum.\n", name);
   return Lookup::missing;
 }
 
-std::uint8_t* Archive::extract(const char* name) {
-  Location entry;
-  Lookup result = locate(name, &entry);
-  if (result == Lookup::missing) return nullptr;
-  if (result == Lookup::damaged) {
-    consolePrint("Plik %s w archiwum jest uszkodzony.\n", name);
-    return nullptr;
-  }
+Archive::Lookup Archive::locate(const char* name, Location* where) {
+  const Lookup result = find(name, where);
+  if (result == Lookup::missing || result == Lookup::cutShort)
+    consolePrint("Plik %s nie zostal odnaleziony w archiwum.\n", name);
+  return result;
+}
+
+std::uint8_t* Archive::inflateEntry(const Location& entry, bool* outOfMemory) {
+  *outOfMemory = false;
   // One extra byte keeps the block non-null for an empty entry.
   auto* output = static_cast<std::uint8_t*>(std::malloc(std::size_t(entry.uncompressedSize) + 1));
   auto* input = static_cast<std::uint8_t*>(std::malloc(std::size_t(entry.compressedSize) + 1));
   if (!output || !input) {
     std::free(output);
     std::free(input);
-    consolePrint("Brak pamieci na plik %s.\n", name);
+    *outOfMemory = true;
     return nullptr;
   }
   bool ok = readAt(entry.dataOffset, input, entry.compressedSize);
@@ -141,17 +142,54 @@ std::uint8_t* Archive::extract(const char* name) {
   std::free(input);
   if (!ok) {
     std::free(output);
+    return nullptr;
+  }
+  return output;
+}
+
+std::uint8_t* Archive::extract(const char* name) {
+  Location entry;
+  Lookup result = locate(name, &entry);
+  if (result == Lookup::missing || result == Lookup::cutShort) return nullptr;
+  if (result == Lookup::damaged || result == Lookup::cutInside) {
     consolePrint("Plik %s w archiwum jest uszkodzony.\n", name);
+    return nullptr;
+  }
+  bool outOfMemory = false;
+  std::uint8_t* output = inflateEntry(entry, &outOfMemory);
+  if (!output) {
+    if (outOfMemory) {
+      consolePrint("Brak pamieci na plik %s.\n", name);
+    } else {
+      consolePrint("Plik %s w archiwum jest uszkodzony.\n", name);
+    }
     return nullptr;
   }
   consolePrint("Ladowanie pliku %s do pamieci zakonczone sukcesem.\n", name);
   return output;
 }
 
+Archive::EntryState Archive::entryState(const char* name) {
+  Location entry;
+  switch (find(name, &entry)) {
+    case Lookup::missing: return EntryState::missing;
+    case Lookup::cutShort: return EntryState::missingFromCutArchive;
+    case Lookup::cutInside: return EntryState::cutInside;
+    case Lookup::damaged: return EntryState::damaged;
+    case Lookup::found: break;
+  }
+  bool outOfMemory = false;
+  std::uint8_t* bytes = inflateEntry(entry, &outOfMemory);
+  std::free(bytes);
+  // A block that could not be had is no fault of the entry's.
+  return bytes || outOfMemory ? EntryState::readable : EntryState::damaged;
+}
+
 std::uint32_t Archive::entrySize(const char* name) {
   Location entry;
   Lookup result = locate(name, &entry);
-  if (result == Lookup::damaged) consolePrint("Plik %s w archiwum jest uszkodzony.\n", name);
+  if (result == Lookup::damaged || result == Lookup::cutInside)
+    consolePrint("Plik %s w archiwum jest uszkodzony.\n", name);
   return result == Lookup::found ? entry.uncompressedSize : 0;
 }
 

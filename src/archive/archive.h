@@ -59,10 +59,25 @@ class Archive {
   // Every entry that the reader can reach, in file order (for tools).
   std::vector<EntryInfo> listEntries();
 
+  // What extract would find, found the same way but without a console line:
+  // the entry whole; missing from the entries the file holds; missing where
+  // the file ends before the entries its count announces (cut short, so the
+  // entry may have been among the lost ones); there, but the file ends inside
+  // its data; or damaged (its sizes, or its stream, do not check out).
+  // Without an open archive every entry is missing.
+  enum class EntryState { readable, missing, missingFromCutArchive, cutInside, damaged };
+  EntryState entryState(const char* name);
+
  private:
   struct Location;
-  enum class Lookup { found, missing, damaged };
+  enum class Lookup { found, missing, cutShort, cutInside, damaged };
+  // Finds the entry without a console line.
+  Lookup find(const char* name, Location* where);
+  // find, with the not-found line for an entry that is not there.
   Lookup locate(const char* name, Location* where);
+  // The entry's bytes inflated into a new block; null when they do not check
+  // out or cannot be allocated (*outOfMemory says which).
+  std::uint8_t* inflateEntry(const Location& entry, bool* outOfMemory);
   bool readAt(std::uint64_t offset, void* out, std::size_t count);
 
   std::FILE* file = nullptr;

@@ -2,9 +2,12 @@
 //
 // setupDemo runs once after the window and its GL context exist: it checks
 // the graphics capabilities (and ends the process with exit code 2 after a
-// message box when they are missing), loads all content from the archive
-// "tamrik.qvo" (in the working directory, else the one installed with the
-// program: demo_archive.h), starts the music and the 20 ms animation clock.
+// line on the error stream and a message box when they are missing), loads
+// all content from the archive "tamrik.qvo" (in the working directory, else
+// the one installed with the program: demo_archive.h), tells the user what
+// it could not read (demo_content.h), starts the music and the 20 ms
+// animation clock. It returns whether all content was read; the program
+// then ends with kExitContentUnreadable where it would end with 0.
 // renderFrame draws one complete picture into the back buffer; the caller
 // presents it.
 #pragma once
@@ -14,13 +17,30 @@
 
 class ClockSource;
 class MusicOutput;
+struct DemoContent;
+
+// The exit code of a demo that played without content it could not read;
+// 0, 1 and 2 are a normal end, no window and a driver that cannot run it,
+// 64 a command line not understood.
+constexpr int kExitContentUnreadable = 3;
 
 struct DemoOptions {
   bool mute = false;    // open no audio device: the demo plays silently
   bool smooth = false;  // frames at the clock's exact time, not its last tick
+  // Content that could not be read is told (demo_content.h) before the
+  // music and the clock start; a program with its own words for it (the
+  // capture) turns this off.
+  bool tellUnreadableContent = true;
+  // Where the clock and the music begin, in ticks from the demo's start: as
+  // they would stand after playing that long.
+  std::uint64_t startTicks = 0;
 };
 
-void setupDemo(const DemoOptions& options = DemoOptions());
+// True when every entry the demo needs was read.
+bool setupDemo(const DemoOptions& options = DemoOptions());
+
+// What the last setupDemo could not read.
+const DemoContent& demoContent();
 void renderFrame();
 
 // The clock and music output the set-up starts. By default the system clock

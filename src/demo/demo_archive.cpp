@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "archive/archive.h"
-#include "platform/console.h"
 #include "platform/input_file.h"
 #include "platform/platform.h"
 
@@ -22,17 +24,42 @@ bool exists(const std::string& path) {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Opens `path` into the archive. A name that is there but is no regular file
-// (a FIFO, a device, a folder) gets a line on the error stream beside the
-// reader's own, whenever the reader says it failed.
-bool openArchive(Archive& archive, const char* path, Archive::OpenReport report) {
-  InputFileFailure failure;
-  if (archive.open(path, report, &failure)) return true;
-  if (failure.notAFile && report == Archive::OpenReport::always) {
-    consoleErrorPrint("quorvindalex: %s is not read: it is %s, not a regular file\n", path,
-                      failure.reason.c_str());
+// Why the archive at `path` did not open, in words: what the reader said
+// of the name (no regular file, or the system's reason), else what the file
+// system shows after the reader gave up.
+std::string whyNotOpened(const std::string& path, const InputFileFailure& failure) {
+  if (failure.notAFile) return "it is " + failure.reason + ", not a regular file";
+  // The entry count stands at offset 25; a shorter file holds no archive.
+  constexpr long long kShortestArchive = 29;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return "there is no such file";
+    return std::string("it cannot be looked at (") + std::strerror(errno) + ")";
   }
-  return false;
+  if (!failure.reason.empty()) return "it could not be opened (" + failure.reason + ")";
+  if (static_cast<long long>(info.st_size) < kShortestArchive) {
+    return "it is too short to be an archive (" + std::to_string(info.st_size) + " bytes)";
+  }
+  return "it could not be read as an archive";
+}
+
+// The working directory's archive named in full, where the system can tell.
+std::string inWorkingFolder(const char* name) { return platform().workingFolder() + name; }
+
+// Opens `path` into the archive (a name that is there but is no regular
+// file, such as a FIFO, is refused at once, never waited on) and notes the
+// place in *search.
+bool openAt(Archive& archive, const std::string& path, bool installed, Archive::OpenReport report,
+            DemoArchiveSearch* search) {
+  InputFileFailure failure;
+  const bool opened = archive.open(path.c_str(), report, &failure);
+  if (search) {
+    const std::string shown = installed ? path : inWorkingFolder(path.c_str());
+    search->places.push_back(
+        ArchivePlace{shown, installed, opened ? "" : whyNotOpened(path, failure)});
+    search->opened = opened;
+  }
+  return opened;
 }
 
 }  // namespace
@@ -57,23 +84,32 @@ std::string installedArchivePath(const std::string& programFolder) {
   return folder + kDemoArchiveName;
 }
 
-bool openDemoArchive(Archive& archive) {
+bool openDemoArchive(Archive& archive, DemoArchiveSearch* search) {
+  if (search) *search = DemoArchiveSearch();
   const bool here = exists(kDemoArchiveName);
   std::string installed;
   if (!here) {
     // An installed archive that opens is the only one named: that the
     // working directory has none is no news then.
     installed = installedArchivePath(platform().programFolder());
-    if (!installed.empty() &&
-        openArchive(archive, installed.c_str(), Archive::OpenReport::successOnly))
+    if (!installed.empty() && archive.open(installed.c_str(), Archive::OpenReport::successOnly)) {
+      if (search) {
+        search->places.push_back(
+            ArchivePlace{inWorkingFolder(kDemoArchiveName), false, "there is no such file"});
+        search->places.push_back(ArchivePlace{installed, true, ""});
+        search->opened = true;
+      }
       return true;
+    }
   }
-  if (openArchive(archive, kDemoArchiveName, Archive::OpenReport::always)) return true;
+  if (openAt(archive, kDemoArchiveName, false, Archive::OpenReport::always, search)) return true;
   // There, but not readable as an archive: it still stands for the archive.
   if (here || installed.empty()) return false;
   // Neither opens: the installed one's line follows the working directory's.
-  return openArchive(archive, installed.c_str(), Archive::OpenReport::always);
+  return openAt(archive, installed, true, Archive::OpenReport::always, search);
 }
+
+bool archiveBesideProgram() { return *kArchiveFromProgram == '\0'; }
 
 std::string findDemoArchive() {
   if (exists(kDemoArchiveName)) return kDemoArchiveName;

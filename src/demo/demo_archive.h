@@ -16,6 +16,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class Archive;
 
@@ -28,9 +29,31 @@ extern const char* const kDemoArchiveName;
 // empty when the folder is empty.
 std::string installedArchivePath(const std::string& programFolder);
 
-// Opens the demo's archive into `archive` in the order above. True when one
-// opened.
-bool openDemoArchive(Archive& archive);
+// One place openDemoArchive looked for the archive.
+struct ArchivePlace {
+  // Where it was looked for, in full where the system can tell.
+  std::string path;
+  // The archive installed with the program (else the working directory's).
+  bool installed;
+  // Why it did not open, in words ("there is no such file"); empty when it did.
+  std::string problem;
+};
+
+// The places openDemoArchive looked, in order; the last is the one it opened
+// when one opened.
+struct DemoArchiveSearch {
+  std::vector<ArchivePlace> places;
+  bool opened = false;
+};
+
+// Opens the demo's archive into `archive` in the order above, noting in
+// *search (when given) where it looked and why each place that did not open
+// did not. True when one opened.
+bool openDemoArchive(Archive& archive, DemoArchiveSearch* search = nullptr);
+
+// True when the archive installed with the program lies beside the program
+// itself (the Windows layout), not in a folder of its own.
+bool archiveBesideProgram();
 
 // Where openDemoArchive finds the archive, found without opening anything or
 // writing a line: kDemoArchiveName when the working directory has that file,

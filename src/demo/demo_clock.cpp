@@ -70,7 +70,8 @@ float sceneFrameAt(std::uint64_t tick, std::int32_t limit) {
 
 float scrollAt(std::uint64_t tick) { return scrollTable()[tick % kScrollPeriod]; }
 
-float sceneFrameBetween(std::uint64_t tick, float fraction, std::int32_t limit, const FrameBreaks& breaks) {
+float sceneFrameBetween(std::uint64_t tick, float fraction, std::int32_t limit,
+                        const FrameBreaks& breaks) {
   const float frame = sceneFrameAt(tick, limit);
   const float next = sceneFrameAt(tick + 1, limit);
   if (next == frame + 1.0f) {
@@ -81,8 +82,8 @@ float sceneFrameBetween(std::uint64_t tick, float fraction, std::int32_t limit, 
   // The wrap from the last frame to frame 1 runs as from frame 0 to 1 when
   // the two poses are one, unless a cut begins at 0; at the tick itself the
   // frame is the last one, as whole ticks show it.
-  if (breaks.seamlessWrap && limit >= 1 && frame == float(limit) && next == 1.0f && fraction > 0.0f &&
-      !std::binary_search(breaks.cuts, breaks.cuts + breaks.cutCount, 0))
+  if (breaks.seamlessWrap && limit >= 1 && frame == float(limit) && next == 1.0f &&
+      fraction > 0.0f && !std::binary_search(breaks.cuts, breaks.cuts + breaks.cutCount, 0))
     return fraction;
   return frame;
 }

@@ -58,6 +58,34 @@ void onClockTick(unsigned timerId, unsigned message, std::uintptr_t user, std::u
 // the clock, with one wake: a capture that starts a day in skips there so.
 void advanceClock(std::uint64_t count);
 
+// Seconds as the command lines take them, "S", "S.F" or "S.FF", from 0 to
+// `mostSeconds`, that make a whole number of ticks (7.68, not 7.69): the
+// ticks in *ticks. False, *ticks untouched, for any other text. Inline, so
+// that reading a command line needs none of the clock's code.
+inline bool ticksOfSeconds(const char* text, long long mostSeconds, long long* ticks) {
+  if (!text || *text < '0' || *text > '9') return false;
+  long long seconds = 0;
+  const char* c = text;
+  for (; *c >= '0' && *c <= '9'; ++c) {
+    seconds = seconds * 10 + (*c - '0');
+    if (seconds > mostSeconds) return false;
+  }
+  long long hundredths = 0;
+  if (*c == '.') {
+    ++c;
+    int digits = 0;
+    for (; *c >= '0' && *c <= '9' && digits < 2; ++c, ++digits)
+      hundredths = hundredths * 10 + (*c - '0');
+    if (digits == 0) return false;
+    if (digits == 1) hundredths *= 10;
+  }
+  constexpr long long kHundredthsPerTick = kTickMs / 10;
+  if (*c != '\0' || hundredths % kHundredthsPerTick != 0) return false;
+  if (seconds == mostSeconds && hundredths > 0) return false;
+  *ticks = seconds * kTicksPerSecond + hundredths / kHundredthsPerTick;
+  return true;
+}
+
 // The current tick's moment is now: called as the clock starts.
 void markClockStart();
 

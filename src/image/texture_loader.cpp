@@ -9,7 +9,7 @@
 #include "image/decoded_image.h"
 #include "image/image_formats.h"
 
-void TextureLoader::load(const char* entryName, Archive* archive, unsigned int texture,
+bool TextureLoader::load(const char* entryName, Archive* archive, unsigned int texture,
                          int wrapMode, bool colourKey, int keyRed, int keyGreen, int keyBlue) {
   const ImageFormat* format = imageFormatFor(entryName);
   entryBytes = archive->extract(entryName);
@@ -20,6 +20,7 @@ void TextureLoader::load(const char* entryName, Archive* archive, unsigned int t
     if (entryBytes) image = format->decode(entryBytes, size);
   }
 
+  const bool uploaded = image != nullptr;
   if (image) {
     std::uint8_t* pixels = imagePixels(image);
     if (colourKey) {
@@ -33,6 +34,7 @@ void TextureLoader::load(const char* entryName, Archive* archive, unsigned int t
 
   std::free(entryBytes);
   entryBytes = nullptr;
+  return uploaded;
 }
 
 void TextureLoader::applyColourKey(const std::uint8_t* source, std::uint8_t* destination,

@@ -6,7 +6,8 @@
 // filtering, the caller's wrap mode and a full mipmap chain. Every block the
 // load obtained is released before it returns. A name with another
 // extension, a missing entry or an image the decoder refuses uploads
-// nothing. Needs the GL context current.
+// nothing, and load says so by returning false. Needs the GL context
+// current.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ class Archive;
 
 class TextureLoader {
  public:
-  void load(const char* entryName, Archive* archive, unsigned int texture, int wrapMode,
+  bool load(const char* entryName, Archive* archive, unsigned int texture, int wrapMode,
             bool colourKey, int keyRed, int keyGreen, int keyBlue);
 
   // Copies red, green and blue and sets alpha to 0 where the source colour is

@@ -12,6 +12,7 @@ class ForwardingPlatform : public Platform {
 
   ModuleHandle moduleHandle() override { return base.moduleHandle(); }
   std::string programFolder() override { return base.programFolder(); }
+  std::string workingFolder() override { return base.workingFolder(); }
   bool registerWindowClass(const WindowClass& windowClass) override {
     return base.registerWindowClass(windowClass);
   }
@@ -40,6 +41,9 @@ class ForwardingPlatform : public Platform {
   bool placeWindow(WindowHandle window, std::uint32_t style, std::uint32_t exStyle, int x, int y,
                    int width, int height) override {
     return base.placeWindow(window, style, exStyle, x, y, width, height);
+  }
+  bool windowPlace(WindowHandle window, WindowPlace& place) override {
+    return base.windowPlace(window, place);
   }
 
   DcHandle getDc(WindowHandle window) override { return base.getDc(window); }

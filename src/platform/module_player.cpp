@@ -28,8 +28,19 @@ std::uint32_t ModulePlayer::load(const std::uint8_t* data, std::size_t size, boo
 bool ModulePlayer::play(std::uint32_t handle, bool restart) {
   std::lock_guard<std::mutex> guard(lock);
   if (handle == 0 || handle != loadedModules || !module) return false;
-  if (restart) openmpt_module_set_position_seconds(module, 0.0);
+  if (restart) {
+    openmpt_module_set_position_seconds(module, 0.0);
+    startFrames = 0;
+  }
   playing = true;
+  return true;
+}
+
+bool ModulePlayer::cue(std::uint32_t handle, std::uint64_t frames, int sampleRate) {
+  std::lock_guard<std::mutex> guard(lock);
+  if (handle == 0 || handle != loadedModules || !module || playing || exiting) return false;
+  renderUpTo(frames, sampleRate);
+  startFrames = frames;
   return true;
 }
 
@@ -43,17 +54,23 @@ std::uint64_t framesToRender(std::uint64_t frames, double passSeconds, int sampl
   return frames;
 }
 
-bool ModulePlayer::restartAt(std::uint64_t frames, int sampleRate) {
-  std::lock_guard<std::mutex> guard(lock);
-  if (!playing || !module || exiting) return false;
+void ModulePlayer::renderUpTo(std::uint64_t frames, int sampleRate) {
   openmpt_module_set_position_seconds(module, 0.0);
-  std::uint64_t left = framesToRender(frames, openmpt_module_get_duration_seconds(module), sampleRate);
+  std::uint64_t left =
+      framesToRender(frames, openmpt_module_get_duration_seconds(module), sampleRate);
   float discarded[2 * 1024];
   while (left > 0 && !exiting) {
     const std::size_t step = left < 1024 ? std::size_t(left) : 1024;
-    if (openmpt_module_read_interleaved_float_stereo(module, sampleRate, step, discarded) == 0) break;
+    if (openmpt_module_read_interleaved_float_stereo(module, sampleRate, step, discarded) == 0)
+      break;
     left -= step;
   }
+}
+
+bool ModulePlayer::restartAt(std::uint64_t frames, int sampleRate) {
+  std::lock_guard<std::mutex> guard(lock);
+  if (!playing || !module || exiting) return false;
+  renderUpTo(startFrames + frames, sampleRate);
   return true;
 }
 

@@ -31,13 +31,20 @@ class ModulePlayer {
   // Plays the module of `handle` (the latest load), from its start when
   // `restart` is set.
   bool play(std::uint32_t handle, bool restart);
+  // Before play(handle, false): moves the module of `handle` `frames` into
+  // it at `sampleRate`, where it would stand had it played from its start,
+  // as restartAt does, so that it plays from there. Its position's count
+  // stays where it was. False when `handle` is not the latest module, while
+  // it plays, or once stopped for exit.
+  bool cue(std::uint32_t handle, std::uint64_t frames, int sampleRate);
   void stopForExit();
 
-  // Starts the module again `frames` into it at `sampleRate`, where it
-  // would stand had it played on from its start: rendered and thrown away,
-  // not seeked, so notes struck before then sound on (see framesToRender).
-  // The frames passed over are not counted as taken. False when nothing
-  // plays or once stopped for exit.
+  // Starts the module again `frames` after where it started playing (its
+  // start, or where it was cued) at `sampleRate`, where it would stand had
+  // it played on from there: rendered and thrown away, not seeked, so notes
+  // struck before then sound on (see framesToRender). The frames passed
+  // over are not counted as taken. False when nothing plays or once stopped
+  // for exit.
   bool restartAt(std::uint64_t frames, int sampleRate);
   // The device no longer takes the music: the position says nothing plays
   // until the next block is rendered.
@@ -54,11 +61,14 @@ class ModulePlayer {
  private:
   template <typename Sample>
   bool renderAs(int sampleRate, std::size_t frames, Sample* out);
+  // From the module's start to `frames` into it; the lock is held.
+  void renderUpTo(std::uint64_t frames, int sampleRate);
 
   std::mutex lock;
   openmpt_module* module = nullptr;
   std::uint32_t loadedModules = 0;
   bool playing = false;
   bool exiting = false;
+  std::uint64_t startFrames = 0;  // where the module started playing
   MusicPosition rendered;
 };

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The rate the demo opens its music output at (and the capture renders the
 // music at): 44100 stereo frames a second.
@@ -20,8 +21,9 @@ constexpr unsigned kMusicSampleRate = 44100;
 // play, never decreasing; `playing` says whether the latest block the device
 // took held music. The other way, the clock that follows the position leaves
 // in `shownFrames` the frame of the music its latest tick stands for (ticks
-// × frames per tick), so that an output which opens a device anew starts the
-// music again where the picture is.
+// × frames per tick, from where the music started playing), so that an
+// output which opens a device anew starts the music again where the picture
+// is.
 struct MusicPosition {
   std::atomic<bool> playing{false};
   std::atomic<std::uint64_t> frames{0};
@@ -39,8 +41,16 @@ class MusicOutput {
   virtual bool start() = 0;
   // Plays the loaded module; `restart` rewinds it to its beginning first.
   virtual bool play(std::uint32_t handle, bool restart) = 0;
+  // Before play(handle, false): moves the loaded module `frames` (at the
+  // output's rate) into it, where it would stand had it played from its
+  // start, rendered and thrown away rather than seeked, so that the notes
+  // struck before then sound on. False when it could not.
+  virtual bool cue(std::uint32_t handle, std::uint64_t frames) = 0;
   // The music's position for the clock to follow; null where nothing plays.
   virtual const MusicPosition* position() { return nullptr; }
+  // Why the last init failed, in the system's words, on one line; empty when
+  // the system gave none.
+  virtual std::string initError() const { return std::string(); }
 
  protected:
   ~MusicOutput() = default;

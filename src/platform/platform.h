@@ -179,13 +179,26 @@ struct DisplayMode {
   int display = 0;
 };
 
-// A display as the system lists it: its name and its place on the desktop.
+// A display as the system lists it: its name, its place on the desktop and
+// its current refresh rate in Hz (0 when the system does not say).
 struct DisplayInfo {
   std::string name;
   int x = 0;
   int y = 0;
   int width = 0;
   int height = 0;
+  int refreshHz = 0;
+};
+
+// Where a shown window is: its window rectangle (as createWindow and
+// placeWindow take it) and the display showing it, an index into
+// displays().
+struct WindowPlace {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int display = 0;
 };
 
 // Message-box types (buttons | icon) and answers.
@@ -208,6 +221,10 @@ class Platform {
   // resolved it (no symbolic links), ending in a path separator; empty when
   // the system cannot tell.
   virtual std::string programFolder() = 0;
+  // The working folder (where relative paths lead), in the same form as
+  // programFolder: resolved, ending in a path separator; empty when the
+  // system cannot tell.
+  virtual std::string workingFolder() = 0;
   virtual bool registerWindowClass(const WindowClass& windowClass) = 0;
   virtual bool unregisterWindowClass(const char* className, ModuleHandle instance) = 0;
   // Why the last call that failed did, in the system's words: one line,
@@ -242,6 +259,10 @@ class Platform {
   // it covers that display instead. False when nothing was changed.
   virtual bool placeWindow(WindowHandle window, std::uint32_t style, std::uint32_t exStyle, int x,
                            int y, int width, int height) = 0;
+  // Where the window is now, wherever the user or a window manager moved
+  // it, and the display that shows the most of it; false when the system
+  // cannot tell.
+  virtual bool windowPlace(WindowHandle window, WindowPlace& place) = 0;
 
   // Device context and rendering context, with the WGL meanings: a format is
   // chosen (1-based index, 0 when none fits) and set once per window before a

@@ -11,6 +11,7 @@ class SilentMusicOutput final : public MusicOutput {
   }
   bool start() override { return true; }
   bool play(std::uint32_t handle, bool) override { return handle != 0; }
+  bool cue(std::uint32_t handle, std::uint64_t) override { return handle != 0; }
 };
 
 }  // namespace

@@ -79,7 +79,7 @@ bool Scene::loadMaterialTextures(Archive* archive) {
     consolePrint("Transparency: %f\n", double(material->transparency));
     MaterialTextureSlot& target = materialSlots[slot];
     glGenTextures(1, &target.texture);
-    loader.load(name, archive, target.texture, GL_REPEAT, false, 0, 0, 0);
+    target.textureLoaded = loader.load(name, archive, target.texture, GL_REPEAT, false, 0, 0, 0);
     fillEmptyTexture(target.texture);
     copyTextureName(target.textureName, name);
   }

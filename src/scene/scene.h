@@ -46,6 +46,7 @@ constexpr std::int32_t kDefaultFrameCount = 100;
 struct MaterialTextureSlot {
   unsigned int texture;  // OpenGL texture name, 0 in an empty slot
   char textureName[64];  // the material's texture file name, up to 63 characters
+  bool textureLoaded;    // the texture came from the archive (not the white stand-in)
 };
 
 class Scene {

@@ -1,13 +1,17 @@
 // ShaderProgram: one GLSL program of a vertex and a fragment shader, built
-// through the GL_ARB_shader_objects entry points, bound, and fed float
-// uniforms by name.
+// through the GL_ARB_shader_objects entry points (or OpenGL 2.0's own, which
+// do the same, where a driver offers those without listing the extension),
+// bound, and fed float uniforms by name.
 //
 // The OpenGL objects it makes are never deleted: a second build makes new
 // ones and replaces the handle. A shader that fails to compile or a program
-// that fails to link writes its info log to the console and makes the build
-// return false. Where the driver offers no GL_ARB_shader_objects entry points,
-// every operation does nothing and builds return false. Needs the GL context
-// current.
+// that fails to link writes its info log to the console under a Polish
+// heading, and one line on the error stream names the shader (its entry or
+// file) and gives the log on that line; the build returns false. A program
+// whose shader did not compile is not reported again for its link, and a
+// shader whose entry the archive did not give is left to the archive's own
+// line. Where the driver offers neither set of entry points, every operation
+// does nothing and builds return false. Needs the GL context current.
 #pragma once
 
 #include <cstddef>
@@ -44,9 +48,19 @@ class ShaderProgram {
   unsigned int handle() const { return programHandle; }
   int uniformLocation() const { return lastUniformLocation; }
 
+  // How the last build went: whether each shader compiled and the program
+  // linked (all false when no entry points were there to build with).
+  struct BuildResult {
+    bool vertexCompiled = false;
+    bool fragmentCompiled = false;
+    bool linked = false;
+  };
+  const BuildResult& lastBuild() const { return lastResult; }
+
  private:
   unsigned int programHandle;
   int lastUniformLocation = -1;
+  BuildResult lastResult;
 };
 
 // The file's bytes as a malloc'd zero-terminated text with every CR LF turned

@@ -7,6 +7,7 @@
 #include "scripted_platform.h"
 
 DemoOptions standInDemoOptions;
+bool standInContentWhole = true;
 void (*standInClockWake)() = nullptr;
 
 namespace {
@@ -19,9 +20,10 @@ void note(const char* name) {
 
 }  // namespace
 
-void setupDemo(const DemoOptions& options) {
+bool setupDemo(const DemoOptions& options) {
   note("setupDemo");
   standInDemoOptions = options;
+  return standInContentWhole;
 }
 
 void renderFrame() { note("renderFrame"); }

@@ -4,4 +4,5 @@
 #include "demo/demo.h"
 
 extern DemoOptions standInDemoOptions;  // from the last setupDemo
+extern bool standInContentWhole;        // what setupDemo answers (true at start)
 extern void (*standInClockWake)();      // from the last setClockWake

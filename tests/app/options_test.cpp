@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "version.h"
 
 namespace {
 
@@ -113,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct PlayFlagsCase {
   const char* name;
   std::vector<const char*> arguments;
-  bool smooth, vsync, mute;
+  FramePacing pacing;
+  bool vsync, mute;
   int scale;
 };
 
@@ -125,7 +127,7 @@ TEST_P(PlayFlags, GoWithAnyWindowOption) {
   argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
   const ProgramOptions options = parseOptions(static_cast<int>(argv.size()), argv.data());
   ASSERT_EQ(options.action, Action::Play) << options.error;
-  EXPECT_EQ(options.play.demo.smooth, c.smooth);
+  EXPECT_EQ(options.play.pacing, c.pacing);
   EXPECT_EQ(options.play.vsync, c.vsync);
   EXPECT_EQ(options.play.demo.mute, c.mute);
   EXPECT_EQ(options.play.scale, c.scale);
@@ -133,18 +135,72 @@ TEST_P(PlayFlags, GoWithAnyWindowOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, PlayFlags,
-    testing::Values(PlayFlagsCase{"None", {}, false, true, false, 1},
-                    PlayFlagsCase{"Smooth", {"--smooth"}, true, true, false, 1},
-                    PlayFlagsCase{"NoVsync", {"--no-vsync"}, false, false, false, 1},
-                    PlayFlagsCase{"Mute", {"--mute"}, false, true, true, 1},
+    testing::Values(PlayFlagsCase{"None", {}, FramePacing::byDisplay, true, false, 1},
+                    PlayFlagsCase{"Smooth", {"--smooth"}, FramePacing::smooth, true, false, 1},
+                    PlayFlagsCase{"Stepped", {"--stepped"}, FramePacing::stepped, true, false, 1},
+                    PlayFlagsCase{"NoVsync", {"--no-vsync"}, FramePacing::byDisplay, false, false, 1},
+                    PlayFlagsCase{"Mute", {"--mute"}, FramePacing::byDisplay, true, true, 1},
                     PlayFlagsCase{"AllWithAScale", {"--mute", "--scale", "3", "--no-vsync", "--smooth"},
-                                  true, false, true, 3},
-                    PlayFlagsCase{"Twice", {"--smooth", "--smooth", "--mute", "--mute"}, true, true,
-                                  true, 1}),
+                                  FramePacing::smooth, false, true, 3},
+                    PlayFlagsCase{"Twice", {"--smooth", "--smooth", "--mute", "--mute"},
+                                  FramePacing::smooth, true, true, 1},
+                    // The later of the two wins, as for any repeated option.
+                    PlayFlagsCase{"SteppedAfterSmooth", {"--smooth", "--stepped"}, FramePacing::stepped,
+                                  true, false, 1},
+                    PlayFlagsCase{"SmoothAfterStepped", {"--stepped", "--mute", "--smooth"},
+                                  FramePacing::smooth, true, true, 1}),
     [](const testing::TestParamInfo<PlayFlagsCase>& info) { return std::string(info.param.name); });
 
+struct StartCase {
+  const char* value;
+  long long ticks;  // -1: a usage error
+};
+
+class StartValues : public testing::TestWithParam<StartCase> {};
+
+// --start takes seconds in steps of a tick (0.02 s), kept as ticks: whole
+// seconds, one or two decimals that make whole ticks, up to ten years.
+TEST_P(StartValues, AreSecondsInWholeTicks) {
+  const StartCase& c = GetParam();
+  const char* argv[] = {"quorvindalex", "--start", c.value};
+  const ProgramOptions options = parseOptions(3, argv);
+  if (c.ticks < 0) {
+    EXPECT_EQ(options.action, Action::UsageError);
+    EXPECT_EQ(options.error, "--start takes seconds from 0 to 315360000 in steps of 0.02 (a tick of the "
+                             "clock), such as 7.68, not '" + std::string(c.value) + "'");
+    return;
+  }
+  ASSERT_EQ(options.action, Action::Play) << options.error;
+  EXPECT_EQ(options.play.demo.startTicks, std::uint64_t(c.ticks));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, StartValues,
+    testing::Values(StartCase{"0", 0}, StartCase{"20", 1000}, StartCase{"7.68", 384},
+                    StartCase{"1.5", 75}, StartCase{"0.02", 1}, StartCase{"020", 1000},
+                    StartCase{"315360000", 315360000LL * 50},
+                    // Not a whole tick, not seconds, or too late.
+                    StartCase{"0.01", -1}, StartCase{"7.685", -1}, StartCase{"1.", -1},
+                    StartCase{".5", -1}, StartCase{"-1", -1}, StartCase{"1e3", -1},
+                    StartCase{"20s", -1}, StartCase{"", -1}, StartCase{"315360000.02", -1},
+                    StartCase{"315360001", -1}, StartCase{"99999999999999999999", -1}));
+
+TEST(StartOption, GoesWithTheOthersAndNeedsAValue) {
+  const char* argv[] = {"quorvindalex", "--fullscreen", "--start=12.5", "--mute"};
+  const ProgramOptions options = parseOptions(4, argv);
+  ASSERT_EQ(options.action, Action::Play) << options.error;
+  EXPECT_EQ(options.play.demo.startTicks, 625u);
+  EXPECT_TRUE(options.play.fullScreen);
+  EXPECT_TRUE(options.play.demo.mute);
+  const char* bare[] = {"quorvindalex", "--start"};
+  EXPECT_EQ(parseOptions(2, bare).error,
+            "--start needs a value, seconds from 0 to 315360000 in steps of 0.02 (a tick of the clock), "
+            "such as 7.68");
+}
+
 TEST(PlayFlagsErrors, TakeNoValueAndNoOtherSpelling) {
-  for (const char* bad : {"--smooth=1", "--vsync", "--no-vsync=yes", "--muted", "-mute"}) {
+  for (const char* bad : {"--smooth=1", "--stepped=1", "--step", "--vsync", "--no-vsync=yes", "--muted",
+                          "-mute"}) {
     const char* argv[] = {"quorvindalex", bad};
     const ProgramOptions options = parseOptions(2, argv);
     EXPECT_EQ(options.action, Action::UsageError) << bad;
@@ -156,7 +212,8 @@ TEST(Usage, NamesTheOptionsKeysArchiveAndExitCodes) {
   const std::string usage = usageText();
   for (const char* part : {"Alt+Enter, F11", "50 Hz (60, 75, 144 Hz)", "Escape",
                            "tamrik.qvo in the working directory", "../share/quorvindalex/tamrik.qvo",
-                           "\n  64  the command line was not understood\n", "\n   1  ", "\n   2  "}) {
+                           "\n  64  the command line was not understood\n", "\n   1  ", "\n   2  ",
+                           "\n   3  "}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(usage.back(), '\n');
@@ -166,6 +223,43 @@ TEST(Usage, NamesTheOptionsKeysArchiveAndExitCodes) {
     const std::size_t end = usage.find('\n', start);
     EXPECT_LE(end - start, 50u) << usage.substr(start, end - start);
     start = end + 1;
+  }
+}
+
+TEST(Usage, AUsageErrorPointsAtHelp) { EXPECT_STREQ(usageHint(), "Try 'quorvindalex --help'.\n"); }
+
+// The box's summary: a few paragraphs of one line each (the box breaks
+// them), with the paths of this installation and where the options are
+// described, and no column of the usage (a proportional font breaks those).
+TEST(UsageBox, NamesThisInstallationsPathsInAFewLines) {
+  const struct {
+    const char* installed;
+    const char* readme;
+    const char* archiveLine;
+    const char* lastLine;
+  } cases[] = {
+      {"C:\\Demos\\quorvindalex\\tamrik.qvo", "C:\\Demos\\quorvindalex\\README.txt",
+       "Its archive: tamrik.qvo in the working directory, else C:\\Demos\\quorvindalex\\tamrik.qvo.",
+       "What each option does: C:\\Demos\\quorvindalex\\README.txt."},
+      {"/usr/share/quorvindalex/tamrik.qvo", "",
+       "Its archive: tamrik.qvo in the working directory, else /usr/share/quorvindalex/tamrik.qvo.",
+       "What each option does: quorvindalex --help in a terminal, or man quorvindalex."},
+      {"", "", "Its archive: tamrik.qvo in the working directory, else the one installed with the program.",
+       "What each option does: quorvindalex --help in a terminal, or man quorvindalex."},
+  };
+  for (const auto& c : cases) {
+    const std::string text = usageBoxText(c.installed, c.readme);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 9u) << text;
+    EXPECT_EQ(lines[0].rfind("quorvindalex " QV_VERSION " plays a 512 x 256 picture", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[4], c.archiveLine);
+    EXPECT_EQ(lines[6].rfind("Exit codes: 0 ", 0), 0u) << lines[6];
+    EXPECT_NE(lines[6].find(" 3 "), std::string::npos) << lines[6];
+    EXPECT_EQ(lines[8], c.lastLine);
+    for (std::size_t i = 1; i < lines.size(); i += 2) EXPECT_EQ(lines[i], "") << i;
+    EXPECT_EQ(text.find("  "), std::string::npos) << "no columns";
   }
 }
 
@@ -271,6 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
     OptionTable, Documents,
     testing::Values(
         DocumentCase{"Usage", [] { return std::string(usageText()); }, true},
+        DocumentCase{"UsageBox", [] { return usageBoxText("", ""); }, true},
         DocumentCase{"ManualPage", [] { return manPageWords(readSource("man/quorvindalex.1.in")); },
                      true},
         DocumentCase{"WindowsReadme", [] { return readSource("packaging/windows/README.txt.in"); },
@@ -299,6 +394,9 @@ TEST(DisplayTexts, ListAndMissingNumberNameTheDisplays) {
   EXPECT_EQ(displayListText(two), "1: DUMMY0 1280x1024 at 0,0\n2: DUMMY1 1024x768 at 1280,0\n");
   EXPECT_EQ(displayListText({{"\\\\.\\DISPLAY2", -1920, -200, 1920, 1080}}),
             "1: \\\\.\\DISPLAY2 1920x1080 at -1920,-200\n");
+  // The rate where the system says it.
+  EXPECT_EQ(displayListText({{"DUMMY0", 0, 0, 1280, 1024, 85}, {"DUMMY1", 1280, 0, 1024, 768, 60}}),
+            "1: DUMMY0 1280x1024 at 0,0, 85 Hz\n2: DUMMY1 1024x768 at 1280,0, 60 Hz\n");
   EXPECT_EQ(missingDisplayError(2, 1), "there is no display 2; the only display is 1");
   EXPECT_EQ(missingDisplayError(3, 2), "there is no display 3; the displays are 1 and 2");
   EXPECT_EQ(missingDisplayError(9, 4), "there is no display 9; the displays are 1, 2, 3 and 4");

@@ -1,11 +1,14 @@
 // The real program under Xvfb, checked from outside with X tools: the window
 // it shows, and how Escape, a close request and a missing display end it.
+// Where it plays, it plays with the built archive, so that it has nothing to
+// complain of.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
@@ -38,11 +41,16 @@ class ProgramTest : public testing::Test {
     return program.waitForWindow([&] { return visibleWindowOf(program.pid(), "Quorvindalex"); });
   }
 
+  void copyArchive() {
+    std::filesystem::copy_file(QV_BINARY_DIR "/tamrik.qvo", folder_.file("tamrik.qvo"));
+  }
+
   TempDir folder_;
   void* display_ = nullptr;
 };
 
 TEST_F(ProgramTest, ShowsABorderlessCentredWindowAndEscapeEndsItWithZero) {
+  copyArchive();
   Program program(QUORVINDALEX_PATH, folder_.path(), {});
   const std::string window = programWindow(program);
   ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
@@ -69,6 +77,7 @@ TEST_F(ProgramTest, ShowsABorderlessCentredWindowAndEscapeEndsItWithZero) {
 }
 
 TEST_F(ProgramTest, ACloseRequestEndsItWithZero) {
+  copyArchive();
   Program program(QUORVINDALEX_PATH, folder_.path(), {});
   const std::string window = programWindow(program);
   ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
@@ -93,35 +102,34 @@ TEST_F(ProgramTest, ADriverThatShowsNoWindowIsRefusedWithAMessageBox) {
   EXPECT_EQ(windowNamed(kTitle), "");
 }
 
-TEST_F(ProgramTest, WhenNoBoxCanBeShownTheMessageGoesToTheErrorStream) {
-  // The offscreen driver is refused, and with no X server to draw a box on,
-  // the message is written out instead; the program still ends with 1.
-  Program program(QUORVINDALEX_PATH, folder_.path(),
-                  {{"SDL_VIDEODRIVER", "offscreen"}, {"DISPLAY", ":4097"}});
-  EXPECT_EQ(program.waitForExit(), 1) << program.log();
-  EXPECT_NE(program.log().find("ERROR: Failed To Register The Window Class. (no message box: "),
-            std::string::npos)
-      << program.log();
-}
-
-// Where no window can be opened, one line after the message says why, in the
-// window system's words, and what records the demo without a display.
-TEST_F(ProgramTest, WithoutADisplayALineSaysWhyAndNamesTheCaptureProgram) {
+// Where no window can be opened, the first line on the error stream says
+// why, naming the display asked for, and what records the demo without a
+// display; then the message box's text, since no box can be shown there
+// either; and nothing else (the helper a box may start stays quiet).
+TEST_F(ProgramTest, WithoutADisplayALineSaysWhyNamingTheDisplayAndTheCaptureProgram) {
   const struct {
-    const char* driver;
+    const char* name;
+    std::vector<EnvChange> env;
     const char* why;
   } cases[] = {
-      {"offscreen", "SDL found no display, only its \"offscreen\" video driver, which shows no window"},
-      {"x11", "SDL found no display (x11 not available)"},
+      {"unset", {{"DISPLAY", nullptr}}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {"dead", {{"DISPLAY", ":4097"}}, "the display in DISPLAY=:4097 could not be opened"},
+      {"x11 only",
+       {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ":4097"}},
+       "the display in DISPLAY=:4097 could not be opened (SDL: x11 not available)"},
+      {"offscreen driver",
+       {{"SDL_VIDEODRIVER", "offscreen"}, {"DISPLAY", ":4097"}},
+       "SDL_VIDEODRIVER=offscreen picks a video driver that shows no window"},
   };
   for (const auto& c : cases) {
-    Program program(QUORVINDALEX_PATH, folder_.path(), {{"SDL_VIDEODRIVER", c.driver}, {"DISPLAY", ":4097"}});
-    EXPECT_EQ(program.waitForExit(), 1) << program.log();
-    const std::string line = std::string("quorvindalex: no window can be opened: ") + c.why +
-                             ". Without a display, quorvindalex-capture records the demo into a video.\n";
-    const std::string log = program.log();
-    EXPECT_NE(log.find(line), std::string::npos) << log;
-    EXPECT_LT(log.find("Failed To Register The Window Class."), log.find(line)) << log;
+    Program program(QUORVINDALEX_PATH, {}, folder_.path(), c.env, Streams::apart);
+    EXPECT_EQ(program.waitForExit(), 1) << c.name << "\n" << program.errors();
+    EXPECT_EQ(program.errors(),
+              std::string("quorvindalex: no window can be opened: ") + c.why +
+                  ". Without a display, quorvindalex-capture records the demo into a video.\n"
+                  "ERROR: Failed To Register The Window Class. (no message box could be shown)\n")
+        << c.name;
+    EXPECT_EQ(program.log(), "") << c.name << ": no set-up runs without a window";
   }
 }
 
@@ -133,7 +141,7 @@ struct CommandCase {
   const char* arguments;
   int exitCode;
   const char* output;  // the start of standard output
-  const char* errors;  // the start of the error stream
+  const char* errors;  // the start of the error stream; all of it for a usage error
 };
 
 class CommandLine : public testing::TestWithParam<CommandCase> {
@@ -159,7 +167,8 @@ TEST_P(CommandLine, PrintsAndEnds) {
     EXPECT_EQ(errors, "");
   }
   if (c.exitCode == 64) {
-    EXPECT_NE(errors.find("\n  64  the command line was not understood\n"), std::string::npos) << errors;
+    // The reason and where the usage is, no more.
+    EXPECT_EQ(errors, c.errors);
   }
 }
 
@@ -168,22 +177,30 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CommandCase{"Help", "--help", 0, "Usage: quorvindalex [--fullscreen] [--scale K]\n", ""},
         CommandCase{"Version", "--version", 0, "quorvindalex " QV_VERSION "\n", ""},
-        CommandCase{"UnknownOption", "--window", 64, "", "quorvindalex: unknown option '--window'\n\nUsage: "},
-        CommandCase{"Argument", "tamrik.qvo", 64, "", "quorvindalex: unexpected argument 'tamrik.qvo'\n"},
+        CommandCase{"UnknownOption", "--window", 64, "",
+                    "quorvindalex: unknown option '--window'\nTry 'quorvindalex --help'.\n"},
+        CommandCase{"Argument", "tamrik.qvo", 64, "",
+                    "quorvindalex: unexpected argument 'tamrik.qvo'\nTry 'quorvindalex --help'.\n"},
         CommandCase{"ScaleMissing", "--scale", 64, "",
-                    "quorvindalex: --scale needs a value, a whole number from 1 to 8\n"},
+                    "quorvindalex: --scale needs a value, a whole number from 1 to 8\n"
+                    "Try 'quorvindalex --help'.\n"},
         CommandCase{"ScaleOutOfRange", "--scale 0", 64, "",
-                    "quorvindalex: --scale takes a whole number from 1 to 8, not '0'\n"},
+                    "quorvindalex: --scale takes a whole number from 1 to 8, not '0'\n"
+                    "Try 'quorvindalex --help'.\n"},
         CommandCase{"ScaleNotANumber", "--scale=big", 64, "",
-                    "quorvindalex: --scale takes a whole number from 1 to 8, not 'big'\n"},
+                    "quorvindalex: --scale takes a whole number from 1 to 8, not 'big'\n"
+                    "Try 'quorvindalex --help'.\n"},
         CommandCase{"DisplayZero", "--display 0", 64, "",
-                    "quorvindalex: --display takes a display's number (1 is the primary), not '0'\n"},
+                    "quorvindalex: --display takes a display's number (1 is the primary), not '0'\n"
+                    "Try 'quorvindalex --help'.\n"},
         // Without an X server there is no display to list, nor a window for
         // whatever display is chosen.
         CommandCase{"NoDisplaysToList", "--list-displays", 1, "",
-                    "quorvindalex: the system lists no displays: SDL found no display (x11 not available)\n"},
+                    "quorvindalex: the system lists no displays: the display in DISPLAY=:4097 could "
+                    "not be opened (SDL: x11 not available)\n"},
         CommandCase{"NoDisplayToChoose", "--display 2 --fullscreen --scale 2", 1, "",
-                    "ERROR: Failed To Register The Window Class. (no message box: "}),
+                    "quorvindalex: no window can be opened: the display in DISPLAY=:4097 could not "
+                    "be opened (SDL: x11 not available)."}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, WithoutStandardOutputTheHelpIsShownInAMessageBox) {

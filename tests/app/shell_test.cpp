@@ -25,7 +25,8 @@ class ShellTest : public testing::Test {
  protected:
   void SetUp() override {
     resetShellState();
-    resetScaledOutputStandIn();
+    resetFrameOutputStandIn();
+    standInContentWhole = true;
     setPlatform(&scripted);
   }
   void TearDown() override { setPlatform(nullptr); }
@@ -34,7 +35,8 @@ class ShellTest : public testing::Test {
   // the background, still visible), "min" (minimised), "down:N", "up:N",
   // "altdown:N" (a system key-down with Alt held), "repeat:N" (a key-down
   // of a key already down), "size:WxH", "msg:N" (a message the procedure
-  // leaves to the default).
+  // leaves to the default), "move:X,Y" (the window is moved there, without
+  // a message).
   void play(const std::string& script) {
     std::istringstream tokens(script);
     std::string token;
@@ -66,6 +68,10 @@ class ShellTest : public testing::Test {
         const auto x = size.find('x');
         scripted.queueMessage(kWmSize, kSizeRestored,
                               makeLParam(std::stoul(size.substr(0, x)), std::stoul(size.substr(x + 1))));
+      } else if (token.rfind("move:", 0) == 0) {
+        const std::string place = token.substr(5);
+        const auto comma = place.find(',');
+        scripted.queueMove(std::stoi(place.substr(0, comma)), std::stoi(place.substr(comma + 1)));
       } else if (token.rfind("msg:", 0) == 0) {
         scripted.queueMessage(static_cast<std::uint32_t>(std::stoul(token.substr(4), nullptr, 0)));
       } else {
@@ -86,10 +92,19 @@ class ShellTest : public testing::Test {
       if (calls[i] == "dispatchMessage") piece = "d";
       if (calls[i].rfind("waitMessage ", 0) == 0) piece = calls[i] == "waitMessage forever" ? "W" : "w";
       if (calls[i] == "unregisterWindowClass" && scripted.count("createWindow") > 0) piece = "close";
+      // A frame composed offscreen is shown (endFrame) before the swap.
+      const auto shown = [&](std::size_t at) {
+        return at + 1 < calls.size() && calls[at + 1].rfind("endFrame", 0) == 0 ? at + 1 : at;
+      };
       if (calls[i] == "renderFrame") {
-        piece = i + 1 < calls.size() && calls[i + 1] == "swapBuffers" ? "F" : "renderFrame-without-swap";
+        const std::size_t last = shown(i);
+        piece = last + 1 < calls.size() && calls[last + 1] == "swapBuffers" ? "F" : "renderFrame-without-swap";
       }
-      if (calls[i] == "swapBuffers" && (i == 0 || calls[i - 1] != "renderFrame")) piece = "swap-without-frame";
+      if (calls[i] == "swapBuffers" &&
+          (i == 0 || (calls[i - 1] != "renderFrame" &&
+                      !(calls[i - 1].rfind("endFrame", 0) == 0 && i >= 2 && calls[i - 2] == "renderFrame")))) {
+        piece = "swap-without-frame";
+      }
       if (piece.empty()) continue;
       if (!out.empty()) out += ' ';
       out += piece;
@@ -193,6 +208,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "setup d d F d close", 0}),
     [](const testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
+// A set-up that could not read all of the content makes the ends that give
+// 0 give 3 instead; the loop runs as it always does.
+TEST_F(ShellTest, WithContentNotWholeTheNormalEndsGiveThree) {
+  const struct {
+    const char* script;
+    const char* trace;
+  } cases[] = {{"empty down:27 empty", "setup F d close"}, {"empty empty close empty", "setup F w d close"}};
+  for (const auto& c : cases) {
+    resetShellState();
+    scripted = ScriptedPlatform();
+    standInContentWhole = false;
+    play(c.script);
+    EXPECT_EQ(quorvindalexMain(), kExitContentUnreadable) << c.script;
+    EXPECT_EQ(trace(), c.trace);
+  }
+}
+
 // The clock wakes the loop through the platform while a stepped wait is
 // waiting for its tick, and not while the window is minimised.
 TEST_F(ShellTest, TheClockWakesAWaitForATickButNotAMinimisedWait) {
@@ -231,7 +263,7 @@ class Presenting : public ShellTest, public testing::WithParamInterface<PresentC
 // display's rate without vsync, by the swap with it.
 TEST_P(Presenting, PacesSmoothFrames) {
   const PresentCase& c = GetParam();
-  playOptions.demo.smooth = c.smooth;
+  playOptions.pacing = c.smooth ? FramePacing::smooth : FramePacing::stepped;
   playOptions.vsync = c.vsync;
   scripted.swapIntervalAccepted = c.accepted;
   scripted.displayRefreshHz = c.refreshHz;
@@ -267,6 +299,60 @@ INSTANTIATE_TEST_SUITE_P(
         PresentCase{"AVsyncThatNeverBlocksIsStillCapped", true, true, true, 60, 0, "setSwapInterval 1",
                     60, 67.4, true}),
     [](const testing::TestParamInfo<PresentCase>& info) { return std::string(info.param.name); });
+
+struct PacingCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  int refreshHz;       // what the display says (0: unknown)
+  bool smooth;         // what the demo is set up with
+  const char* said;    // all of standard output
+};
+
+class PacingChoice : public ShellTest, public testing::WithParamInterface<PacingCase> {};
+
+// Without --stepped or --smooth the display's rate decides: a picture at
+// every refresh where 50 a second would judder, 50 a second where each
+// lasts whole refreshes or the rate is unknown; the choice made by the rate
+// is said. Asked for, either is kept on any display, silently.
+TEST_P(PacingChoice, FollowsTheDisplaysRateUnlessAskedFor) {
+  const PacingCase& c = GetParam();
+  scripted.displayRefreshHz = c.refreshHz;
+  play("empty down:27 empty");
+  const Ran ran = runCapturing(c.arguments);
+  EXPECT_EQ(ran.exitCode, 0);
+  EXPECT_EQ(standInDemoOptions.smooth, c.smooth);
+  EXPECT_EQ(ran.output, c.said);
+  EXPECT_EQ(ran.errors, "");
+  // The rate is the window's display's, asked for once the window is open.
+  EXPECT_EQ(scripted.callsAfter("createWindow", {"refreshRate", "setupDemo"}),
+            (Calls{"refreshRate", "setupDemo"}));
+}
+
+const char* const kSmoothAt60 =
+    "quorvindalex: a new picture at every refresh of the 60 Hz display (--stepped for 50 a second)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, PacingChoice,
+    testing::Values(
+        PacingCase{"Sixty", {}, 60, true, kSmoothAt60},
+        PacingCase{"SeventyFive", {}, 75, true,
+                   "quorvindalex: a new picture at every refresh of the 75 Hz display (--stepped for "
+                   "50 a second)\n"},
+        PacingCase{"OneFortyFour", {"--fullscreen"}, 144, true,
+                   "quorvindalex: a new picture at every refresh of the 144 Hz display (--stepped for "
+                   "50 a second)\n"},
+        PacingCase{"Fifty", {}, 50, false,
+                   "quorvindalex: 50 pictures a second, in step with the 50 Hz display (--smooth for "
+                   "one at every refresh)\n"},
+        PacingCase{"Hundred", {"--scale", "2"}, 100, false,
+                   "quorvindalex: 50 pictures a second, in step with the 100 Hz display (--smooth for "
+                   "one at every refresh)\n"},
+        PacingCase{"UnknownRate", {}, 0, false, ""},
+        PacingCase{"SteppedAtSixty", {"--stepped"}, 60, false, ""},
+        PacingCase{"SmoothAtFifty", {"--smooth"}, 50, true, ""},
+        PacingCase{"SmoothAtAnUnknownRate", {"--smooth"}, 0, true, ""},
+        PacingCase{"TheLastOfTheTwoWins", {"--smooth", "--stepped"}, 144, false, ""}),
+    [](const testing::TestParamInfo<PacingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, SteppedPlayAsksForVsyncAndDrawsOnlyNewTicks) {
   play("empty empty empty tick empty empty down:27 empty");
@@ -701,11 +787,10 @@ TEST_F(ShellTest, FullScreenRefusedAndYesGoesOnInAWindow) {
   EXPECT_EQ(scripted.count("restoreDisplayMode"), 0);
   EXPECT_EQ(scripted.count("showCursor true"), 0);
   EXPECT_EQ(scripted.count("swapBuffers"), 1);
-  // The frame-sized window, drawn into directly.
+  // The frame-sized window, centred, its frame shown at its own size.
   EXPECT_EQ(scripted.creation.width, 512);
   EXPECT_EQ(scripted.creation.x, 1280 / 2 - 256);
-  EXPECT_EQ(scripted.count("startScaledOutput 512x256"), 0);
-  EXPECT_EQ(scripted.count("beginScaledFrame"), 0);
+  EXPECT_EQ(scripted.count("endFrame 512x256"), 1);
 }
 
 class FullScreenDeclined : public ShellTest, public testing::WithParamInterface<int> {};
@@ -745,8 +830,8 @@ TEST_F(ShellTest, TheProgramStartsWindowedAndNeverAsksForFullScreen) {
 Calls framePath(const ScriptedPlatform& platform) {
   Calls kept;
   for (const std::string& call : platform.calls) {
-    if (call.rfind("startScaledOutput", 0) == 0 || call == "beginScaledFrame" ||
-        call.rfind("endScaledFrame", 0) == 0 || call == "renderFrame" || call == "swapBuffers" ||
+    if (call.rfind("startFrameOutput", 0) == 0 || call == "beginFrame" ||
+        call.rfind("endFrame", 0) == 0 || call == "renderFrame" || call == "swapBuffers" ||
         call == "setupDemo") {
       kept.push_back(call);
     }
@@ -761,11 +846,11 @@ TEST_F(ShellTest, AScaledWindowComposesEachFrameOffscreenAndPresentsItScaled) {
   // Started once the context is current, before the set-up; every frame goes
   // through it, into the window's size as the last size message gave it.
   EXPECT_EQ(framePath(scripted),
-            (Calls{"startScaledOutput 512x256", "setupDemo", "beginScaledFrame", "renderFrame",
-                   "endScaledFrame 1024x512", "swapBuffers", "beginScaledFrame", "renderFrame",
-                   "endScaledFrame 1000x500", "swapBuffers"}));
-  EXPECT_EQ(scripted.callsAfter("currentContext", {"startScaledOutput 512x256", "setupDemo"}),
-            (Calls{"startScaledOutput 512x256", "setupDemo"}));
+            (Calls{"startFrameOutput 512x256", "setupDemo", "beginFrame", "renderFrame",
+                   "endFrame 1024x512", "swapBuffers", "beginFrame", "renderFrame",
+                   "endFrame 1000x500", "swapBuffers"}));
+  EXPECT_EQ(scripted.callsAfter("currentContext", {"startFrameOutput 512x256", "setupDemo"}),
+            (Calls{"startFrameOutput 512x256", "setupDemo"}));
   EXPECT_EQ(scripted.count("createWindow"), 1);
   EXPECT_TRUE(scripted.boxes.empty());
 }
@@ -777,8 +862,8 @@ TEST_F(ShellTest, FullScreenPresentsTheFrameOverTheWholeScreen) {
   play("empty down:27 empty");
   EXPECT_EQ(quorvindalexMain(), 0);
   EXPECT_EQ(framePath(scripted),
-            (Calls{"startScaledOutput 512x256", "setupDemo", "beginScaledFrame", "renderFrame",
-                   "endScaledFrame 1920x1080", "swapBuffers"}));
+            (Calls{"startFrameOutput 512x256", "setupDemo", "beginFrame", "renderFrame",
+                   "endFrame 1920x1080", "swapBuffers"}));
   EXPECT_TRUE(fullScreenMode);
   // The shell still asks for the frame's own mode; the backend keeps the
   // screen's and covers it.
@@ -815,14 +900,14 @@ TEST_P(WithoutFramebufferObjects, TheFrameWindowIsMadeInsteadWithAMessage) {
   EXPECT_EQ(windowScale, 1);
   // The larger window is released whole, then the frame's window is made and
   // drawn into directly.
-  EXPECT_EQ(scripted.callsAfter("startScaledOutput 512x256", kReleases), c.firstClose);
+  EXPECT_EQ(scripted.callsAfter("startFrameOutput 512x256", kReleases), c.firstClose);
   EXPECT_EQ(scripted.count("createWindow"), 2);
   EXPECT_EQ(scripted.creation.width, 512);
   EXPECT_EQ(scripted.creation.height, 256);
   EXPECT_EQ(scripted.creation.x, 384);
   EXPECT_EQ(scripted.creation.exStyle, kWsExAppWindow | kWsExWindowEdge);
-  EXPECT_EQ(scripted.callsAfter("startScaledOutput 512x256",
-                                {"setupDemo", "renderFrame", "swapBuffers", "beginScaledFrame"}),
+  EXPECT_EQ(scripted.callsAfter("startFrameOutput 512x256",
+                                {"setupDemo", "renderFrame", "swapBuffers", "beginFrame"}),
             (Calls{"setupDemo", "renderFrame", "swapBuffers"}));
 }
 
@@ -888,6 +973,7 @@ struct PlayOptionsCase {
   std::vector<const char*> arguments;
   bool mute, smooth;
   const char* interval;
+  std::uint64_t startTicks = 0;
 };
 
 class PlayOptions : public ShellTest, public testing::WithParamInterface<PlayOptionsCase> {};
@@ -898,6 +984,7 @@ TEST_P(PlayOptions, ReachTheDemoAndTheSwap) {
   EXPECT_EQ(runProgram(c.arguments), 0);
   EXPECT_EQ(standInDemoOptions.mute, c.mute);
   EXPECT_EQ(standInDemoOptions.smooth, c.smooth);
+  EXPECT_EQ(standInDemoOptions.startTicks, c.startTicks);
   EXPECT_EQ(scripted.callsAfter("currentContext", {"setSwapInterval 0", "setSwapInterval 1"}),
             Calls{c.interval});
 }
@@ -908,6 +995,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PlayOptionsCase{"Mute", {"--mute"}, true, false, "setSwapInterval 1"},
                     PlayOptionsCase{"Smooth", {"--smooth"}, false, true, "setSwapInterval 1"},
                     PlayOptionsCase{"NoVsync", {"--no-vsync"}, false, false, "setSwapInterval 0"},
+                    PlayOptionsCase{"Start", {"--start", "7.68"}, false, false, "setSwapInterval 1", 384},
                     PlayOptionsCase{"All", {"--no-vsync", "--mute", "--smooth", "--scale", "2"}, true,
                                     true, "setSwapInterval 0"}),
     [](const testing::TestParamInfo<PlayOptionsCase>& info) { return std::string(info.param.name); });
@@ -927,7 +1015,7 @@ struct DisplayCase {
   const char* error;   // the first line of the error stream, empty for none
   int x, y, width, height;  // the window made; width 0: none made
   int modeDisplay;          // the display full screen asked for; -1: not asked
-  const char* frames;       // the last endScaledFrame, empty for none
+  const char* frames;       // the last endFrame, empty for none
 };
 
 class DisplayChoice : public ShellTest, public testing::WithParamInterface<DisplayCase> {};
@@ -941,7 +1029,7 @@ TEST_P(DisplayChoice, PlacesTheWindowOrFullScreenOnIt) {
   EXPECT_EQ(ran.output, c.output);
   EXPECT_EQ(ran.errors.substr(0, ran.errors.find('\n')), c.error) << ran.errors;
   if (std::string(c.error).rfind("quorvindalex: there is no", 0) == 0) {
-    EXPECT_NE(ran.errors.find("\n\nUsage: quorvindalex"), std::string::npos) << "no usage after it";
+    EXPECT_EQ(ran.errors, std::string(c.error) + "\nTry 'quorvindalex --help'.\n") << "the usage is not printed";
   }
   EXPECT_TRUE(scripted.boxes.empty());
   if (c.width == 0) {
@@ -958,7 +1046,7 @@ TEST_P(DisplayChoice, PlacesTheWindowOrFullScreenOnIt) {
   }
   std::string lastFrame;
   for (const std::string& call : scripted.calls) {
-    if (call.rfind("endScaledFrame", 0) == 0) lastFrame = call;
+    if (call.rfind("endFrame", 0) == 0) lastFrame = call;
   }
   EXPECT_EQ(lastFrame, c.frames);
 }
@@ -969,24 +1057,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Centred on the second display's bounds; full screen asks for it
         // and shows the frame over its size.
         DisplayCase{"WindowOnTheSecond", {"--display", "2"}, kTwoDisplays, 0, "", "", 1536, 256, 512,
-                    256, -1, ""},
+                    256, -1, "endFrame 512x256"},
         DisplayCase{"ScaledWindowOnTheSecond", {"--display=2", "--scale", "2"}, kTwoDisplays, 0, "", "",
-                    1280, 128, 1024, 512, -1, "endScaledFrame 1024x512"},
+                    1280, 128, 1024, 512, -1, "endFrame 1024x512"},
         DisplayCase{"FullScreenOnTheSecond", {"--display", "2", "--fullscreen"}, kTwoDisplays, 0, "", "",
-                    1536, 256, 512, 256, 1, "endScaledFrame 1024x768"},
+                    1536, 256, 512, 256, 1, "endFrame 1024x768"},
         DisplayCase{"FullScreenOnThePrimary", {"--fullscreen", "--display", "1"}, kTwoDisplays, 0, "",
-                    "", 384, 384, 512, 256, 0, "endScaledFrame 1280x1024"},
+                    "", 384, 384, 512, 256, 0, "endFrame 1280x1024"},
         // Too large for the second display, not for the first.
         DisplayCase{"ScaleFittedToTheSecond", {"--display", "2", "--scale", "3"}, kTwoDisplays, 0, "",
                     "quorvindalex: --scale 3 needs a 1536 x 768 window, larger than the 1024 x 768 "
                     "screen; using --scale 2 (1024 x 512)",
-                    1280, 128, 1024, 512, -1, "endScaledFrame 1024x512"},
+                    1280, 128, 1024, 512, -1, "endFrame 1024x512"},
         DisplayCase{"NoSuchDisplay", {"--display", "3"}, kTwoDisplays, 64, "",
                     "quorvindalex: there is no display 3; the displays are 1 and 2", 0, 0, 0, 0, -1, ""},
         DisplayCase{"NoSecondDisplay", {"--fullscreen", "--display", "2"}, {kTwoDisplays[0]}, 64, "",
                     "quorvindalex: there is no display 2; the only display is 1", 0, 0, 0, 0, -1, ""},
         // A system that lists none is left to fail at the window, if at all.
-        DisplayCase{"NoListAtAll", {"--display", "2"}, {}, 0, "", "", 384, 384, 512, 256, -1, ""},
+        DisplayCase{"NoListAtAll", {"--display", "2"}, {}, 0, "", "", 384, 384, 512, 256, -1,
+                    "endFrame 512x256"},
         DisplayCase{"List", {"--list-displays"}, kTwoDisplays, 0,
                     "1: DUMMY0 1280x1024 at 0,0\n2: DUMMY1 1024x768 at 1280,0\n", "", 0, 0, 0, 0, -1, ""},
         DisplayCase{"ListOfNone", {"--list-displays"}, {}, 1, "",
@@ -1007,7 +1096,7 @@ struct SharpCase {
   const char* name;
   std::vector<const char*> arguments;
   int screenWidth, screenHeight;
-  const char* frame;  // every endScaledFrame
+  const char* frame;  // every endFrame
   const char* error;  // the error stream
 };
 
@@ -1025,36 +1114,36 @@ TEST_P(SharpFullScreen, ShowsTheFrameAtAWholeScale) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
   EXPECT_TRUE(fullScreenMode);
   EXPECT_EQ(framePath(scripted),
-            (Calls{"startScaledOutput 512x256", "setupDemo", "beginScaledFrame", "renderFrame", c.frame,
-                   "swapBuffers", "beginScaledFrame", "renderFrame", c.frame, "swapBuffers"}));
+            (Calls{"startFrameOutput 512x256", "setupDemo", "beginFrame", "renderFrame", c.frame,
+                   "swapBuffers", "beginFrame", "renderFrame", c.frame, "swapBuffers"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, SharpFullScreen,
     testing::Values(
         SharpCase{"ScaleTwo", {"--fullscreen", "--scale", "2"}, 1280, 1024,
-                  "endScaledFrame 1280x1024 at 2", ""},
+                  "endFrame 1280x1024 at 2", ""},
         SharpCase{"ScaleOne", {"--scale", "1", "--fullscreen"}, 1920, 1080,
-                  "endScaledFrame 1920x1080 at 1", ""},
+                  "endFrame 1920x1080 at 1", ""},
         SharpCase{"ExactlyFits", {"--fullscreen", "--scale", "4"}, 2048, 1024,
-                  "endScaledFrame 2048x1024 at 4", ""},
+                  "endFrame 2048x1024 at 4", ""},
         SharpCase{"TooLarge", {"--fullscreen", "--scale", "8"}, 1280, 1024,
-                  "endScaledFrame 1280x1024 at 2",
+                  "endFrame 1280x1024 at 2",
                   "quorvindalex: --scale 8 makes a 4096 x 2048 picture, larger than the 1280 x 1024 "
                   "screen; full screen at --scale 2 (1024 x 512)\n"},
         SharpCase{"OneTooLarge", {"--fullscreen", "--scale", "3"}, 1280, 1024,
-                  "endScaledFrame 1280x1024 at 2",
+                  "endFrame 1280x1024 at 2",
                   "quorvindalex: --scale 3 makes a 1536 x 768 picture, larger than the 1280 x 1024 "
                   "screen; full screen at --scale 2 (1024 x 512)\n"},
         // Without --scale: as large as fits, as before.
-        SharpCase{"FitWithoutAScale", {"--fullscreen"}, 1280, 1024, "endScaledFrame 1280x1024", ""}),
+        SharpCase{"FitWithoutAScale", {"--fullscreen"}, 1280, 1024, "endFrame 1280x1024", ""}),
     [](const testing::TestParamInfo<SharpCase>& info) { return std::string(info.param.name); });
 
 // The calls that show which screen the program is on, in order.
 Calls screenPath(const ScriptedPlatform& platform) {
   Calls kept;
   for (const std::string& call : platform.calls) {
-    if (call.rfind("startScaledOutput", 0) == 0 || call.rfind("endScaledFrame", 0) == 0 ||
+    if (call.rfind("startFrameOutput", 0) == 0 || call.rfind("endFrame", 0) == 0 ||
         call.rfind("placeWindow", 0) == 0 || call == "renderFrame" || call == "changeDisplayMode" ||
         call == "restoreDisplayMode" || call.rfind("showCursor", 0) == 0 || call == "createWindow" ||
         call == "createContext" || call == "destroyWindow" || call == "deleteContext") {
@@ -1077,10 +1166,10 @@ class ScreenSwitch : public ShellTest, public testing::WithParamInterface<Switch
 // From the window to full screen once, then Escape: closing puts the
 // display and the cursor back.
 const Calls kToFullScreenThenEscape = {
-    "createWindow",      "createContext",     "renderFrame",    "startScaledOutput 512x256",
-    "changeDisplayMode", "placeWindow 0,0 1280x1024", "showCursor false", "renderFrame",
-    "endScaledFrame 1280x1024", "restoreDisplayMode", "showCursor true", "deleteContext",
-    "destroyWindow"};
+    "createWindow",       "createContext",     "startFrameOutput 512x256",  "renderFrame",
+    "endFrame 512x256",   "changeDisplayMode", "placeWindow 0,0 1280x1024", "showCursor false",
+    "renderFrame",        "endFrame 1280x1024", "restoreDisplayMode",       "showCursor true",
+    "deleteContext",      "destroyWindow"};
 
 // Alt+Enter and F11 switch while playing, keeping the window and its
 // context; going back puts the window where it was, at its size.
@@ -1102,13 +1191,14 @@ TEST_P(ScreenSwitch, KeepsTheWindowAndItsContext) {
 INSTANTIATE_TEST_SUITE_P(
     Shell, ScreenSwitch,
     testing::Values(
-        // From the frame's window: the scaled output is started on the
-        // way; back at 512 x 256 the frame is drawn directly again.
+        // From the frame's window and back: the frame output started with
+        // the window shows the frame at each size.
         SwitchCase{"WindowToFullScreenAndBack", {}, "empty altdown:13 empty empty down:122 empty empty down:27 empty",
-                   {"createWindow", "createContext", "renderFrame", "startScaledOutput 512x256",
-                    "changeDisplayMode", "placeWindow 0,0 1280x1024", "showCursor false", "renderFrame",
-                    "endScaledFrame 1280x1024", "restoreDisplayMode", "placeWindow 384,384 512x256",
-                    "showCursor true", "renderFrame", "deleteContext", "destroyWindow"},
+                   {"createWindow", "createContext", "startFrameOutput 512x256", "renderFrame",
+                    "endFrame 512x256", "changeDisplayMode", "placeWindow 0,0 1280x1024",
+                    "showCursor false", "renderFrame", "endFrame 1280x1024", "restoreDisplayMode",
+                    "placeWindow 384,384 512x256", "showCursor true", "renderFrame", "endFrame 512x256",
+                    "deleteContext", "destroyWindow"},
                    false},
         SwitchCase{"EscapeFromFullScreen", {}, "empty down:122 empty empty down:27 empty",
                    kToFullScreenThenEscape,
@@ -1119,10 +1209,10 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"FromFullScreenToTheScaledWindowAndBack", {"--fullscreen", "--scale", "2"},
                    "empty down:122 empty empty altdown:13 empty empty down:27 empty",
                    {"changeDisplayMode", "showCursor false", "createWindow", "createContext",
-                    "startScaledOutput 512x256", "renderFrame", "endScaledFrame 1280x1024 at 2",
+                    "startFrameOutput 512x256", "renderFrame", "endFrame 1280x1024 at 2",
                     "restoreDisplayMode", "placeWindow 128,256 1024x512", "showCursor true", "renderFrame",
-                    "endScaledFrame 1024x512", "changeDisplayMode", "placeWindow 0,0 1280x1024",
-                    "showCursor false", "renderFrame", "endScaledFrame 1280x1024 at 2",
+                    "endFrame 1024x512", "changeDisplayMode", "placeWindow 0,0 1280x1024",
+                    "showCursor false", "renderFrame", "endFrame 1280x1024 at 2",
                     "restoreDisplayMode", "showCursor true", "deleteContext", "destroyWindow"},
                    true},
         // A held key switches once; its repeats do not.
@@ -1131,7 +1221,61 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ShellTest, TheWindowsSizeMessagesLeaveTheFramesViewportAloneOnlyWhileItIsLarger) {
+struct MovedCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  const char* script;
+  bool placeKnown;
+  int modeDisplay;  // the display full screen asked for
+  Calls places;     // every placeWindow
+};
+
+class MovedWindowSwitch : public ShellTest, public testing::WithParamInterface<MovedCase> {};
+
+// Alt+Enter and F11 go full screen on the display the window is on now,
+// wherever it was moved, and back to where it was then; where the system
+// cannot say where the window is, on the display it started on and back to
+// where it was made.
+TEST_P(MovedWindowSwitch, GoesFullScreenWhereTheWindowIsAndBackThere) {
+  const MovedCase& c = GetParam();
+  scripted.displayList = kTwoDisplays;
+  scripted.placeKnown = c.placeKnown;
+  play(c.script);
+  EXPECT_EQ(runProgram(c.arguments), 0);
+  EXPECT_FALSE(scripted.scriptRanOut);
+  EXPECT_EQ(scripted.requestedMode.display, c.modeDisplay);
+  Calls places;
+  for (const std::string& call : scripted.calls) {
+    if (call.rfind("placeWindow", 0) == 0) places.push_back(call);
+  }
+  EXPECT_EQ(places, c.places);
+  EXPECT_FALSE(fullScreenMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, MovedWindowSwitch,
+    testing::Values(
+        MovedCase{"MovedToTheSecond", {}, "empty move:1536,256 altdown:13 empty empty down:122 empty down:27 empty",
+                  true, 1, {"placeWindow 1280,0 1024x768", "placeWindow 1536,256 512x256"}},
+        MovedCase{"MovedOnTheFirst", {}, "empty move:100,50 down:122 empty empty down:122 empty down:27 empty",
+                  true, 0, {"placeWindow 0,0 1280x1024", "placeWindow 100,50 512x256"}},
+        // Started on the second and moved to the first, scaled.
+        MovedCase{"ScaledMovedBack", {"--display", "2", "--scale", "2"},
+                  "empty move:10,20 down:122 empty empty down:122 empty down:27 empty", true, 0,
+                  {"placeWindow 0,0 1280x1024", "placeWindow 10,20 1024x512"}},
+        MovedCase{"PlaceUnknown", {"--display", "2"},
+                  "empty move:10,20 down:122 empty empty down:122 empty down:27 empty", false, 1,
+                  {"placeWindow 1280,0 1024x768", "placeWindow 1536,256 512x256"}},
+        // Moved again between two switches: the second goes where it is then.
+        MovedCase{"MovedTwice", {},
+                  "empty move:1400,100 down:122 empty empty down:122 empty move:200,300 down:122 empty "
+                  "empty down:122 empty down:27 empty",
+                  true, 0,
+                  {"placeWindow 1280,0 1024x768", "placeWindow 1400,100 512x256",
+                   "placeWindow 0,0 1280x1024", "placeWindow 200,300 512x256"}}),
+    [](const testing::TestParamInfo<MovedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, TheWindowsSizeMessagesGiveTheSizeTheFrameIsShownAt) {
   play("empty down:122 size:1280x1024 empty down:122 size:512x256 empty down:27 empty");
   EXPECT_EQ(quorvindalexMain(), 0);
   EXPECT_EQ(windowClientWidth, 512);
@@ -1155,7 +1299,7 @@ TEST_P(RefusedSwitch, LeavesTheWindowAsItWas) {
   scripted.displayModeAccepted = c.displayMode;
   scripted.placeAccepted = c.place;
   scripted.framebufferObjects = c.framebufferObjects;
-  // The tick after the switch: a frame drawn directly, as before.
+  // The tick after the switch: a frame in the window, as before.
   play("empty down:122 empty tick down:27 empty");
   testing::internal::CaptureStderr();
   EXPECT_EQ(quorvindalexMain(), 0);
@@ -1171,18 +1315,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusedSwitchCase{"DisplayMode", false, true, true,
                           "quorvindalex: full screen was refused; playing on in the window\n",
-                          {"createWindow", "createContext", "renderFrame", "startScaledOutput 512x256",
-                           "changeDisplayMode", "renderFrame", "deleteContext", "destroyWindow"}},
+                          {"createWindow", "createContext", "startFrameOutput 512x256", "renderFrame",
+                           "endFrame 512x256", "changeDisplayMode", "renderFrame", "endFrame 512x256",
+                           "deleteContext", "destroyWindow"}},
         RefusedSwitchCase{"Placing", true, false, true,
                           "quorvindalex: full screen was refused; playing on in the window\n",
-                          {"createWindow", "createContext", "renderFrame", "startScaledOutput 512x256",
-                           "changeDisplayMode", "placeWindow 0,0 1280x1024", "restoreDisplayMode",
-                           "renderFrame", "deleteContext", "destroyWindow"}},
+                          {"createWindow", "createContext", "startFrameOutput 512x256", "renderFrame",
+                           "endFrame 512x256", "changeDisplayMode", "placeWindow 0,0 1280x1024",
+                           "restoreDisplayMode", "renderFrame", "endFrame 512x256", "deleteContext",
+                           "destroyWindow"}},
         RefusedSwitchCase{"NoFramebufferObjects", true, true, false,
                           "quorvindalex: this OpenGL driver has no framebuffer objects (OpenGL 3.0 or "
                           "GL_ARB_framebuffer_object), which full screen needs; playing on in the "
                           "window\n",
-                          {"createWindow", "createContext", "renderFrame", "startScaledOutput 512x256",
+                          {"createWindow", "createContext", "startFrameOutput 512x256", "renderFrame",
                            "renderFrame", "deleteContext", "destroyWindow"}}),
     [](const testing::TestParamInfo<RefusedSwitchCase>& info) { return std::string(info.param.name); });
 
@@ -1197,7 +1343,7 @@ TEST_F(ShellTest, TheCommandLineSetsTheWindowItAsksFor) {
   const char* fullScreen[] = {"quorvindalex", "--fullscreen"};
   scripted.calls.clear();
   resetShellState();
-  resetScaledOutputStandIn();
+  resetFrameOutputStandIn();
   play("down:27 empty");
   EXPECT_EQ(quorvindalexMain(2, fullScreen), 0);
   EXPECT_EQ(scripted.count("changeDisplayMode"), 1);

@@ -310,6 +310,7 @@ TEST(ArchiveLookup, HugeCountStopsAtTheEndOfTheFile) {
 struct DamageCase {
   const char* label;
   RawEntry (*make)();
+  Archive::EntryState state;  // what entryState says of it
 };
 
 RawEntry goodEntry() { return entry("e", text("hello hello hello hello")); }
@@ -329,30 +330,66 @@ TEST_P(ArchiveDamage, IsReportedAndYieldsNoBytes) {
   EXPECT_EQ(block, nullptr);
   std::free(block);
   EXPECT_EQ(out, damaged("e"));
+  // Asked without a line, it says the same.
+  out = consoleOf([&] { EXPECT_EQ(archive.entryState("e"), GetParam().state); });
+  EXPECT_EQ(out, "");
 }
+
+constexpr Archive::EntryState kDamaged = Archive::EntryState::damaged;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArchiveDamage,
     testing::Values(
         DamageCase{"compressedSizePastEndOfFile",
-                   [] { RawEntry e = goodEntry(); e.compressedSize += 1; return e; }},
+                   [] { RawEntry e = goodEntry(); e.compressedSize += 1; return e; },
+                   Archive::EntryState::cutInside},
         DamageCase{"compressedSize4GiB",
-                   [] { RawEntry e = goodEntry(); e.compressedSize = 0xFFFFFFFFu; return e; }},
+                   [] { RawEntry e = goodEntry(); e.compressedSize = 0xFFFFFFFFu; return e; },
+                   Archive::EntryState::cutInside},
         DamageCase{"uncompressedSize4GiB",
-                   [] { RawEntry e = goodEntry(); e.uncompressedSize = 0xFFFFFFFFu; return e; }},
+                   [] { RawEntry e = goodEntry(); e.uncompressedSize = 0xFFFFFFFFu; return e; }, kDamaged},
         DamageCase{"uncompressedBeyondDeflateRatio",
-                   [] { RawEntry e = goodEntry(); e.uncompressedSize = 1032 * e.compressedSize + 65; return e; }},
+                   [] { RawEntry e = goodEntry(); e.uncompressedSize = 1032 * e.compressedSize + 65; return e; }, kDamaged},
         DamageCase{"uncompressedTooLarge",
-                   [] { RawEntry e = goodEntry(); e.uncompressedSize += 1; return e; }},
+                   [] { RawEntry e = goodEntry(); e.uncompressedSize += 1; return e; }, kDamaged},
         DamageCase{"uncompressedTooSmall",
-                   [] { RawEntry e = goodEntry(); e.uncompressedSize -= 1; return e; }},
+                   [] { RawEntry e = goodEntry(); e.uncompressedSize -= 1; return e; }, kDamaged},
         DamageCase{"corruptStream",
-                   [] { RawEntry e = goodEntry(); e.data[e.data.size() / 2] ^= 0xFF; return e; }},
+                   [] { RawEntry e = goodEntry(); e.data[e.data.size() / 2] ^= 0xFF; return e; }, kDamaged},
         DamageCase{"badAdler",
-                   [] { RawEntry e = goodEntry(); e.data.back() ^= 1; return e; }},
+                   [] { RawEntry e = goodEntry(); e.data.back() ^= 1; return e; }, kDamaged},
         DamageCase{"notZlibAtAll",
-                   [] { RawEntry e = goodEntry(); for (auto& b : e.data) b = 0x55; return e; }}),
+                   [] { RawEntry e = goodEntry(); for (auto& b : e.data) b = 0x55; return e; }, kDamaged}),
     [](const testing::TestParamInfo<DamageCase>& info) { return info.param.label; });
+
+// entryState, for each way a lookup can end, without a console line: an
+// entry that is there, one the archive does not hold, one beyond where a
+// cut-short file ends, and any entry without an open archive.
+TEST(ArchiveEntryState, SaysWhatALookupWouldFindWithoutALine) {
+  TempDir dir;
+  const RawEntry first = entry("first", text("one")), second = entry("second", text("two"));
+  const std::string whole = dir.write("whole.qvo", rawArchive({first, second}));
+  Bytes cut = rawArchive({first, second});
+  cut.resize(29 + 136 + first.data.size() + 40);  // inside the second entry's header
+  const std::string cutShort = dir.write("cut.qvo", cut);
+  const struct {
+    std::string path;
+    const char* name;
+    Archive::EntryState state;
+  } cases[] = {
+      {whole, "Second", Archive::EntryState::readable},
+      {whole, "third", Archive::EntryState::missing},
+      {cutShort, "first", Archive::EntryState::readable},
+      {cutShort, "second", Archive::EntryState::missingFromCutArchive},
+      {dir.file("none.qvo"), "first", Archive::EntryState::missing},
+  };
+  for (const auto& c : cases) {
+    Archive archive;
+    consoleOf([&] { archive.open(c.path.c_str()); });
+    const std::string out = consoleOf([&] { EXPECT_EQ(archive.entryState(c.name), c.state) << c.name; });
+    EXPECT_EQ(out, "") << c.name;
+  }
+}
 
 TEST(ArchiveDamage, EntrySizeOfAnImpossibleEntryIsZero) {
   RawEntry e = goodEntry();

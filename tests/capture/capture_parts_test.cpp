@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "frame_files.h"
 #include "frame_sink.h"
 #include "offline_music.h"
+#include "output_picture.h"
 #include "temp_dir.h"
 
 namespace {
@@ -36,6 +38,9 @@ struct OptionCase {
   const char* errorPart;  // a piece of the message when refused
   long long startTicks = 0;
   int fps = 50;
+  int width = 0;  // --size
+  int height = 0;
+  bool fill = false;
 };
 
 class CaptureOptionsTest : public testing::TestWithParam<OptionCase> {};
@@ -61,6 +66,9 @@ TEST_P(CaptureOptionsTest, ParsesOrRefuses) {
   EXPECT_EQ(options.stills, c.stills);
   EXPECT_EQ(options.startTicks, c.startTicks);
   EXPECT_EQ(options.fps, c.fps);
+  EXPECT_EQ(options.width, c.width);
+  EXPECT_EQ(options.height, c.height);
+  EXPECT_EQ(options.fill, c.fill);
 }
 
 const OptionCase kOptionCases[] = {
@@ -103,6 +111,24 @@ const OptionCase kOptionCases[] = {
     {"start_missing", {"--start"}, false, "", 0, 0, false, {}, "needs a value"},
     {"still_zero", {"--still", "0"}, false, "", 0, 0, false, {}, "--still"},
     {"still_with_png", {"--png", "--still", "3"}, false, "", 0, 0, false, {}, "--png"},
+    {"size", {"--size", "1920x1080"}, true, "quorvindalex.mp4", 0, 1, false, {}, "", 0, 50, 1920, 1080},
+    {"size_filled", {"--fill", "--size", "3840x2160", "--still", "5"}, true, "quorvindalex.mp4", 0, 1, false,
+     {5}, "", 0, 50, 3840, 2160, true},
+    {"size_smallest_and_largest", {"--png", "--size", "512x8192"}, true, "quorvindalex-frames", 0, 1, true, {},
+     "", 0, 50, 512, 8192},
+    {"size_odd_in_pngs", {"--png", "--size", "1025x513"}, true, "quorvindalex-frames", 0, 1, true, {}, "", 0,
+     50, 1025, 513},
+    {"size_odd_in_an_mp4", {"--size", "1025x512"}, false, "", 0, 0, false, {}, "odd side"},
+    {"size_and_scale", {"-s", "2", "--size", "1920x1080"}, false, "", 0, 0, false, {}, "give one of them"},
+    {"fill_alone", {"--fill"}, false, "", 0, 0, false, {}, "--fill goes with --size"},
+    {"size_too_small", {"--size", "511x256"}, false, "", 0, 0, false, {}, "at least 512x256"},
+    {"size_too_low", {"--size", "1920x255"}, false, "", 0, 0, false, {}, "at least 512x256"},
+    {"size_too_large", {"--size", "8194x4320"}, false, "", 0, 0, false, {}, "at most 8192x8192"},
+    {"size_one_number", {"--size", "1920"}, false, "", 0, 0, false, {}, "takes WIDTHxHEIGHT"},
+    {"size_no_height", {"--size", "1920x"}, false, "", 0, 0, false, {}, "takes WIDTHxHEIGHT"},
+    {"size_capital_x", {"--size", "1920X1080"}, false, "", 0, 0, false, {}, "takes WIDTHxHEIGHT"},
+    {"size_signed", {"--size", "+1920x1080"}, false, "", 0, 0, false, {}, "takes WIDTHxHEIGHT"},
+    {"size_missing", {"--size"}, false, "", 0, 0, false, {}, "needs a value"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CaptureOptionsTest, testing::ValuesIn(kOptionCases),
@@ -117,19 +143,125 @@ TEST(StillPath, ReplacesTheExtensionOnlyInTheFileName) {
 
 // ---- pictures and sound files ----
 
-TEST(EnlargeNearest, RepeatsEveryPixelIntoASquare) {
-  // 2 × 2 pixels, top row first: red, green / blue, white.
-  const std::vector<std::uint8_t> in = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-  std::vector<std::uint8_t> out(in.size() * 9, 7);
-  enlargeNearest(in.data(), 2, 2, 3, out.data());
-  for (int y = 0; y < 6; ++y) {
-    for (int x = 0; x < 6; ++x) {
-      const std::size_t source = std::size_t((y / 3) * 2 + x / 3) * 3;
-      const std::size_t target = std::size_t(y * 6 + x) * 3;
-      for (int c = 0; c < 3; ++c) {
-        ASSERT_EQ(out[target + std::size_t(c)], in[source + std::size_t(c)]) << x << "," << y;
+// A 512 × 256 frame whose every pixel differs from its neighbours: red
+// counts the column, green the row, blue both.
+std::vector<std::uint8_t> patternFrame() {
+  std::vector<std::uint8_t> frame(512 * 256 * 3);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 512; ++x) {
+      std::uint8_t* at = &frame[(std::size_t(y) * 512 + std::size_t(x)) * 3];
+      at[0] = std::uint8_t(x * 7);
+      at[1] = std::uint8_t(y * 5);
+      at[2] = std::uint8_t(x + 3 * y);
+    }
+  }
+  return frame;
+}
+
+CaptureOptions outputOptions(int scale, int width, int height, bool fill) {
+  CaptureOptions options;
+  options.scale = scale;
+  options.width = width;
+  options.height = height;
+  options.fill = fill;
+  return options;
+}
+
+struct PlacedCase {
+  const char* name;
+  CaptureOptions options;
+  int width, height;         // of the picture
+  int x, y, scale;           // where the frame lands, and how many times
+};
+
+class OutputPictures : public testing::TestWithParam<PlacedCase> {};
+
+// --scale K and --size at a whole scale: every frame pixel a K × K square
+// at its place, black all around.
+TEST_P(OutputPictures, PlaceTheFrameAtAWholeScaleOnBlack) {
+  const PlacedCase& c = GetParam();
+  OutputPicture output(c.options);
+  ASSERT_EQ(output.width(), c.width);
+  ASSERT_EQ(output.height(), c.height);
+  const std::vector<std::uint8_t> frame = patternFrame();
+  const std::uint8_t* picture = output.of(frame.data());
+  long wrong = 0;
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      const bool inside = x >= c.x && x < c.x + 512 * c.scale && y >= c.y && y < c.y + 256 * c.scale;
+      const std::uint8_t* at = picture + (std::size_t(y) * std::size_t(c.width) + std::size_t(x)) * 3;
+      const std::uint8_t black[3] = {0, 0, 0};
+      const std::uint8_t* expected =
+          inside ? &frame[(std::size_t((y - c.y) / c.scale) * 512 + std::size_t((x - c.x) / c.scale)) * 3] : black;
+      if (std::memcmp(at, expected, 3) != 0 && ++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // The next frame is placed the same way: nothing of the last is left.
+  const std::vector<std::uint8_t> black(512 * 256 * 3, 0);
+  picture = output.of(black.data());
+  EXPECT_TRUE(std::vector<std::uint8_t>(picture, picture + std::size_t(c.width) * std::size_t(c.height) * 3) ==
+              std::vector<std::uint8_t>(std::size_t(c.width) * std::size_t(c.height) * 3, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Capture, OutputPictures,
+    testing::Values(PlacedCase{"ScaleThree", outputOptions(3, 0, 0, false), 1536, 768, 0, 0, 3},
+                    PlacedCase{"FullHd", outputOptions(1, 1920, 1080, false), 1920, 1080, 192, 156, 3},
+                    PlacedCase{"FourK", outputOptions(1, 3840, 2160, false), 3840, 2160, 128, 184, 7},
+                    // As large as fits is a whole scale here, so --fill is sharp too.
+                    PlacedCase{"FillAtAWholeScale", outputOptions(1, 1024, 600, true), 1024, 600, 0, 44, 2},
+                    PlacedCase{"TheFrameItself", outputOptions(1, 512, 256, false), 512, 256, 0, 0, 1},
+                    PlacedCase{"OddSides", outputOptions(1, 1025, 513, false), 1025, 513, 0, 0, 2}),
+    [](const testing::TestParamInfo<PlacedCase>& info) { return std::string(info.param.name); });
+
+// --fill: the frame as large as fits, filtered linearly between black bars;
+// every pixel as GL's linear filter gives it, sampled at its centre with the
+// edges clamped (rounded here in doubles, within one level).
+TEST(OutputPictureFill, FiltersTheFrameLinearlyBetweenBlackBars) {
+  struct Fill {
+    int width, height;
+    int x, y, areaWidth, areaHeight;
+  };
+  for (const Fill& f : {Fill{1920, 1080, 0, 60, 1920, 960}, Fill{3840, 2160, 0, 120, 3840, 1920},
+                        Fill{1000, 1000, 0, 250, 1000, 500}, Fill{2000, 600, 400, 0, 1200, 600}}) {
+    SCOPED_TRACE(std::to_string(f.width) + "x" + std::to_string(f.height));
+    OutputPicture output(outputOptions(1, f.width, f.height, true));
+    EXPECT_EQ(output.area().x, f.x);
+    EXPECT_EQ(output.area().y, f.y);
+    EXPECT_EQ(output.area().width, f.areaWidth);
+    EXPECT_EQ(output.area().height, f.areaHeight);
+    const std::vector<std::uint8_t> frame = patternFrame();
+    const std::uint8_t* picture = output.of(frame.data());
+    int worst = 0;
+    long blackOutside = 0, outside = 0;
+    const auto sample = [&](int sx, int sy, int c) {
+      sx = sx < 0 ? 0 : sx > 511 ? 511 : sx;
+      sy = sy < 0 ? 0 : sy > 255 ? 255 : sy;
+      return double(frame[(std::size_t(sy) * 512 + std::size_t(sx)) * 3 + std::size_t(c)]);
+    };
+    for (int y = 0; y < f.height; y += 7) {
+      for (int x = 0; x < f.width; x += 3) {
+        const std::uint8_t* at = picture + (std::size_t(y) * std::size_t(f.width) + std::size_t(x)) * 3;
+        if (x < f.x || x >= f.x + f.areaWidth || y < f.y || y >= f.y + f.areaHeight) {
+          ++outside;
+          blackOutside += at[0] == 0 && at[1] == 0 && at[2] == 0;
+          continue;
+        }
+        const double u = (x - f.x + 0.5) * 512.0 / f.areaWidth - 0.5;
+        const double v = (y - f.y + 0.5) * 256.0 / f.areaHeight - 0.5;
+        const int u0 = int(std::floor(u)), v0 = int(std::floor(v));
+        const double fu = u - u0, fv = v - v0;
+        for (int c = 0; c < 3; ++c) {
+          const double top = sample(u0, v0, c) * (1 - fu) + sample(u0 + 1, v0, c) * fu;
+          const double bottom = sample(u0, v0 + 1, c) * (1 - fu) + sample(u0 + 1, v0 + 1, c) * fu;
+          const double expected = top * (1 - fv) + bottom * fv;
+          worst = std::max(worst, int(std::ceil(std::fabs(at[c] - expected) - 1e-9)));
+        }
       }
     }
+    EXPECT_LE(worst, 1);
+    EXPECT_EQ(blackOutside, outside) << "the bars are not black";
   }
 }
 

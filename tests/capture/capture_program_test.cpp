@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
 #include <png.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -24,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/frame_output.h"
+#include "app/options.h"
 #include "app/shell.h"
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
@@ -139,23 +142,34 @@ class HandTickedClock final : public ClockSource {
 };
 
 // The demo in this process, in the folder of its archive, as its main loop
-// runs it but with the clock ticked by hand: per frame one tick, one
-// renderFrame, the back buffer read (bottom row first), one swap.
-std::vector<std::vector<std::uint8_t>> directFrames(const std::string& folder, int count) {
+// runs it with the program's options `arguments` but with the clock ticked
+// by hand: a first frame at the clock's start (read into *first where
+// given), then per frame one tick, one drawFrame, the frame read as
+// composed (bottom row first), one swap.
+std::vector<std::vector<std::uint8_t>> directFrames(const std::string& folder, int count,
+                                                    std::vector<const char*> arguments = {},
+                                                    std::vector<std::uint8_t>* first = nullptr) {
   std::vector<std::vector<std::uint8_t>> frames;
-  if (chdir(folder.c_str()) != 0) return frames;
-  if (!openWindow(kWindowTitle, kWindowWidth, kWindowHeight, kWindowColorBits, false)) return frames;
+  arguments.insert(arguments.begin(), "quorvindalex");
+  const ProgramOptions options = parseOptions(int(arguments.size()), arguments.data());
+  if (options.action != ProgramOptions::Action::Play || chdir(folder.c_str()) != 0) return frames;
+  playOptions = options.play;
+  if (!openPlaybackWindow()) return frames;
   static HandTickedClock clock;
   useDemoServices(clock, silentMusicOutput());
-  setupDemo();
+  setupDemo(playOptions.demo);
   if (!clock.tick) return frames;
+  drawFrame();
+  if (first) {
+    first->resize(std::size_t(kWidth) * kHeight * 3);
+    readFrame(kWidth, kHeight, first->data());
+  }
+  platform().swapBuffers(windowDc);
   for (int n = 1; n <= count; ++n) {
     clock.tick(1, 0, 0, 0, 0);
-    renderFrame();
+    drawFrame();
     std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    readFrame(kWidth, kHeight, pixels.data());
     platform().swapBuffers(windowDc);
     frames.push_back(pixels);
   }
@@ -181,7 +195,7 @@ TEST(CaptureProgram, PngFramesAreTheDemosFramesAndTheWavIsItsMusic) {
   EXPECT_NE(run.out.find("24 frames (0.48 s)"), std::string::npos) << run.out;
 
   // Every frame equals the demo's own frame n, made in this process by the
-  // same sequence of ticks and renderFrame calls.
+  // same sequence of ticks and drawFrame calls.
   const std::vector<std::vector<std::uint8_t>> direct = directFrames(QV_BINARY_DIR, frames);
   ASSERT_EQ(int(direct.size()), frames) << "the direct render could not set the demo up";
   std::vector<std::uint8_t> first;
@@ -265,6 +279,33 @@ TEST(CaptureProgram, AStartLaterShowsAndPlaysWhatTheDemoDoesThen) {
     EXPECT_TRUE(readFileBytes(framePng(dir.file("month"), n)) ==
                 readFileBytes(framePng(dir.file("minutes"), n)))
         << "frame " << n;
+  }
+}
+
+// The program's own --start: its clock and frames from there are the
+// capture's with the same --start, frame for frame, and the picture it
+// shows before its first tick is the capture's at that moment (frame 50 of
+// a capture that starts a second earlier).
+TEST(CaptureProgram, ThePlayersStartShowsTheFramesTheCapturesStartShows) {
+  TempDir dir;
+  const int frames = 6;
+  const CaptureRun later = capture(dir, "", "--png -n 6 --start 20 -o '" + dir.file("later") + "'");
+  ASSERT_EQ(later.exitCode, 0) << later.err;
+  const CaptureRun before = capture(dir, "", "--png -n 50 --start 19 -o '" + dir.file("before") + "'");
+  ASSERT_EQ(before.exitCode, 0) << before.err;
+  std::vector<std::uint8_t> first;
+  const std::vector<std::vector<std::uint8_t>> direct =
+      directFrames(QV_BINARY_DIR, frames, {"--start", "20"}, &first);
+  ASSERT_EQ(int(direct.size()), frames) << "the direct render could not set the demo up";
+  EXPECT_EQ(clockTicks(), 20u * 50 + frames);
+  int w = 0;
+  int h = 0;
+  EXPECT_TRUE(readPng(framePng(dir.file("before"), 50), &w, &h) == flipRows(first))
+      << "the first picture is not the one at 20 s";
+  for (int n = 1; n <= frames; ++n) {
+    const std::vector<std::uint8_t> captured = readPng(framePng(dir.file("later"), n), &w, &h);
+    ASSERT_EQ(w, kWidth) << "frame " << n;
+    EXPECT_TRUE(captured == flipRows(direct[std::size_t(n - 1)])) << "frame " << n << " differs";
   }
 }
 
@@ -440,6 +481,79 @@ double probedNumber(const std::string& text, const std::string& key) {
   return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + key.size() + 1);
 }
 
+// --size 1920x1080: 1920 × 1080 pictures, the demo's frame at three times
+// (1536 × 768) in the middle, sharp, black around it; with --fill 1920 × 960
+// of it, between 60 black rows above and below. The hashes are the frame's,
+// as without --size, and an mp4 has the size asked for.
+TEST(CaptureProgram, ASizeOfItsOwnHoldsTheFrameSharpOrFilledOnBlack) {
+  TempDir dir;
+  const CaptureRun plain = capture(dir, "", "--png -n 3 -o '" + dir.file("plain") + "'");
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  const CaptureRun sharp = capture(dir, "", "--png -n 3 --size 1920x1080 -o '" + dir.file("sharp") + "'");
+  ASSERT_EQ(sharp.exitCode, 0) << sharp.err;
+  const CaptureRun filled = capture(dir, "", "--png -n 3 --size 1920x1080 --fill -o '" + dir.file("filled") + "'");
+  ASSERT_EQ(filled.exitCode, 0) << filled.err;
+  EXPECT_NE(sharp.out.find("3 frames (0.06 s) of 1920x1080"), std::string::npos) << sharp.out;
+  EXPECT_NE(hashLine(plain.out), "");
+  EXPECT_EQ(hashLine(sharp.out), hashLine(plain.out));
+  EXPECT_EQ(hashLine(filled.out), hashLine(plain.out));
+
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE("frame " + std::to_string(n));
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> frame = readPng(framePng(dir.file("plain"), n), &w, &h);
+    ASSERT_EQ(w, kWidth);
+    const std::vector<std::uint8_t> big = readPng(framePng(dir.file("sharp"), n), &w, &h);
+    ASSERT_EQ(w, 1920);
+    ASSERT_EQ(h, 1080);
+    long wrong = 0;
+    for (int y = 0; y < 1080; ++y) {
+      for (int x = 0; x < 1920; ++x) {
+        const bool inside = x >= 192 && x < 192 + 1536 && y >= 156 && y < 156 + 768;
+        for (int c = 0; c < 3; ++c) {
+          const int expected =
+              inside ? frame[(std::size_t((y - 156) / 3) * kWidth + std::size_t((x - 192) / 3)) * 3 + std::size_t(c)]
+                     : 0;
+          wrong += big[(std::size_t(y) * 1920 + std::size_t(x)) * 3 + std::size_t(c)] != expected;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "not the frame at three times, centred on black";
+
+    const std::vector<std::uint8_t> fill = readPng(framePng(dir.file("filled"), n), &w, &h);
+    ASSERT_EQ(w, 1920);
+    ASSERT_EQ(h, 1080);
+    const std::size_t row = 1920 * 3;
+    EXPECT_TRUE(std::vector<std::uint8_t>(fill.begin(), fill.begin() + std::ptrdiff_t(60 * row)) ==
+                std::vector<std::uint8_t>(60 * row, 0))
+        << "the bar above";
+    EXPECT_TRUE(std::vector<std::uint8_t>(fill.end() - std::ptrdiff_t(60 * row), fill.end()) ==
+                std::vector<std::uint8_t>(60 * row, 0))
+        << "the bar below";
+    // The picture fills the width: its first and last columns are the
+    // frame's, not black, in every row between the bars.
+    long blackEdges = 0;
+    for (int y = 60; y < 1020; ++y) {
+      for (int x : {0, 1919}) {
+        const std::uint8_t* at = &fill[std::size_t(y) * row + std::size_t(x) * 3];
+        blackEdges += at[0] == 0 && at[1] == 0 && at[2] == 0;
+      }
+    }
+    EXPECT_LT(blackEdges, 960) << "the picture does not reach the sides";
+    // The top-left pixel of the picture is the frame's (its edge is
+    // clamped, at 3.75 times).
+    const std::uint8_t* corner = &fill[60 * row];
+    EXPECT_TRUE(std::equal(corner, corner + 3, frame.begin())) << "the corner is not the frame's";
+  }
+
+  const std::string mp4 = dir.file("large.mp4");
+  const CaptureRun video = capture(dir, "", "-n 3 --size 3840x2160 --fill -o '" + mp4 + "'");
+  ASSERT_EQ(video.exitCode, 0) << video.err;
+  EXPECT_EQ(hashLine(video.out), hashLine(plain.out)) << "not the frames' own streams";
+  const std::string probed = probe(mp4, "v", "width,height,nb_frames");
+  EXPECT_NE(probed.find("width=3840\nheight=2160"), std::string::npos) << probed;
+}
+
 TEST(CaptureProgram, Mp4sProbeAsH264AndAacAt50FpsAndTwoCapturesHashEqual) {
   TempDir dir;
   const int frames = 30;
@@ -501,6 +615,21 @@ TEST(CaptureProgram, Mp4sProbeAsH264AndAacAt50FpsAndTwoCapturesHashEqual) {
   for (std::size_t i = 0; i < still.size(); ++i) fromPrevious += std::abs(int(earlier[i]) - int(still[i]));
   // Frame 29 is further from the still than the encoder's loss.
   EXPECT_GT(fromPrevious, difference * 1.1);
+}
+
+// A FIFO under the archive's name is no archive: refused at once, never
+// waited on, and the capture ends saying what it is.
+TEST(CaptureProgram, AFifoNamedAsTheArchiveIsRefusedAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("tamrik.qvo").c_str(), 0600), 0);
+  const CaptureRun run = capture(dir, "", "-n 5 -o '" + dir.file("demo.mp4") + "'", dir.path());
+  EXPECT_EQ(run.exitCode, 1);
+  const std::string folder = std::filesystem::canonical(dir.path()).string();
+  EXPECT_NE(run.err.find("quorvindalex-capture: tamrik.qvo could not be opened (" + folder +
+                         "/tamrik.qvo: it is a FIFO, not a regular file)\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(exists(dir.file("demo.mp4")));
 }
 
 TEST(CaptureProgram, WithoutFfmpegItSaysSoAndWritesNothing) {
@@ -600,10 +729,23 @@ INSTANTIATE_TEST_SUITE_P(Rates, Mp4AtARate,
                                          RateCase{"239_per_second", 239}),
                          [](const testing::TestParamInfo<RateCase>& info) { return info.param.name; });
 
+// A process's command line, or "" when it has gone: a process can end between
+// the listing of /proc and the read, and the read then fails with ESRCH.
+std::string commandLineOf(const std::string& procEntry) {
+  std::string text;
+  const int fd = open((procEntry + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[4096];
+  ssize_t got = 0;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
+  close(fd);
+  return got < 0 ? std::string() : text;
+}
+
 // Whether any process's command line names `path` (ffmpeg's names its output).
 bool aProcessNames(const std::string& path) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string cmdline = readText(entry.path().string() + "/cmdline");
+    const std::string cmdline = commandLineOf(entry.path().string());
     if (cmdline.find(path) != std::string::npos && cmdline.find("ffmpeg") != std::string::npos) return true;
   }
   return false;

@@ -24,8 +24,6 @@ namespace {
 const std::string kOpened = "Inicjalizacja pliku %s zakonczona pomyslnie.\n";
 const std::string kMissing = "Uwaga, plik %s nie istnieje lub nie moze zostac otworzony!\n";
 const std::string kTooShort = "Uwaga, plik %s jest za krotki!\n";
-const std::string kAFolder = "quorvindalex: %s is not read: it is a folder, not a regular file\n";
-const std::string kAFifo = "quorvindalex: %s is not read: it is a FIFO, not a regular file\n";
 
 std::string line(const std::string& format, const std::string& path) {
   std::string out = format;
@@ -60,6 +58,12 @@ struct Line {
   Which path;
 };
 
+// A place openDemoArchive notes, and why it did not open (empty: it did).
+struct Place {
+  Which path;
+  const char* problem;
+};
+
 struct LookupCase {
   const char* name;
   Here workingDirectory;
@@ -68,8 +72,11 @@ struct LookupCase {
   Which found;       // what findDemoArchive names
   Which opened;      // what openDemoArchive opens
   std::vector<Line> lines;
-  std::vector<Line> errors = {};  // on the error stream
+  std::vector<Place> places;  // where it says it looked
 };
+
+const char kNoFile[] = "there is no such file";
+const char kShort[] = "it is too short to be an archive (3 bytes)";
 
 class DemoArchiveTest : public testing::TestWithParam<LookupCase> {
  protected:
@@ -118,21 +125,30 @@ TEST_P(DemoArchiveTest, OpensTheFirstArchiveThereIsAndSaysWhereItLooked) {
   makeNonFile(c.workingDirectory, "tamrik.qvo");
   makeNonFile(c.installed, installedPath());
   if (c.folderKnown) scripted.folderOfProgram = programFolder();
+  scripted.folderOfWork = root.file("here") + "/";
 
   EXPECT_EQ(findDemoArchive(), pathOf(c.found));
 
   Archive archive;
+  DemoArchiveSearch search;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const bool opened = openDemoArchive(archive);
+  const bool opened = openDemoArchive(archive, &search);
   const std::string errors = testing::internal::GetCapturedStderr();
   const std::string console = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(search.places.size(), c.places.size());
+  for (std::size_t i = 0; i < c.places.size(); ++i) {
+    const bool installed = c.places[i].path == Which::installed;
+    EXPECT_EQ(search.places[i].path, installed ? installedPath() : scripted.folderOfWork + "tamrik.qvo");
+    EXPECT_EQ(search.places[i].installed, installed) << i;
+    EXPECT_EQ(search.places[i].problem, c.places[i].problem) << i;
+  }
+  EXPECT_EQ(search.opened, opened);
   std::string expected;
   for (const Line& l : c.lines) expected += line(*l.format, pathOf(l.path));
   EXPECT_EQ(console, expected);
-  std::string expectedErrors;
-  for (const Line& l : c.errors) expectedErrors += line(*l.format, pathOf(l.path));
-  EXPECT_EQ(errors, expectedErrors);
+  // Where it looked is the set-up's to tell (demo_content.h), once.
+  EXPECT_EQ(errors, "");
 
   EXPECT_EQ(opened, c.opened != Which::none);
   if (opened) {
@@ -149,31 +165,35 @@ INSTANTIATE_TEST_SUITE_P(
     Lookup, DemoArchiveTest,
     testing::Values(
         LookupCase{"HereComesFirst", Here::archive, Here::archive, true, Which::here, Which::here,
-                   {{&kOpened, Which::here}}},
+                   {{&kOpened, Which::here}}, {{Which::here, ""}}},
         // The archive used is the one named, without a false alarm about
         // the working directory.
         LookupCase{"InstalledWhenNoneIsHere", Here::none, Here::archive, true, Which::installed,
-                   Which::installed, {{&kOpened, Which::installed}}},
+                   Which::installed, {{&kOpened, Which::installed}},
+                   {{Which::here, kNoFile}, {Which::installed, ""}}},
         LookupCase{"NeitherMeansNoArchive", Here::none, Here::none, true, Which::none, Which::none,
-                   {{&kMissing, Which::here}, {&kMissing, Which::installed}}},
+                   {{&kMissing, Which::here}, {&kMissing, Which::installed}},
+                   {{Which::here, kNoFile}, {Which::installed, kNoFile}}},
         LookupCase{"ADamagedInstalledOneIsNamedAfterTheWorkingDirectory", Here::none, Here::tooShort,
                    true, Which::installed, Which::none,
-                   {{&kMissing, Which::here}, {&kTooShort, Which::installed}}},
+                   {{&kMissing, Which::here}, {&kTooShort, Which::installed}},
+                   {{Which::here, kNoFile}, {Which::installed, kShort}}},
         LookupCase{"AnUnknownFolderLeavesTheFirstLineAlone", Here::none, Here::archive, false, Which::none,
-                   Which::none, {{&kMissing, Which::here}}},
+                   Which::none, {{&kMissing, Which::here}}, {{Which::here, kNoFile}}},
         // A file of that name here stands for the archive even when it is
         // none: the installed one is not taken in its place.
         LookupCase{"ADamagedFileHereIsNotPassedOver", Here::tooShort, Here::archive, true, Which::here,
-                   Which::none, {{&kTooShort, Which::here}}},
-        // No regular file: refused at once (a FIFO is not waited on), the
-        // reader's line and one saying what the name is instead.
+                   Which::none, {{&kTooShort, Which::here}}, {{Which::here, kShort}}},
+        // No regular file: refused at once (a FIFO is not waited on), with
+        // the reader's line; the place says what the name is instead.
         LookupCase{"AFolderHereIsRefusedAndNotPassedOver", Here::folder, Here::archive, true, Which::here,
-                   Which::none, {{&kMissing, Which::here}}, {{&kAFolder, Which::here}}},
+                   Which::none, {{&kMissing, Which::here}},
+                   {{Which::here, "it is a folder, not a regular file"}}},
         LookupCase{"AFifoHereIsRefusedWithoutWaiting", Here::fifo, Here::archive, true, Which::here,
-                   Which::none, {{&kMissing, Which::here}}, {{&kAFifo, Which::here}}},
+                   Which::none, {{&kMissing, Which::here}}, {{Which::here, "it is a FIFO, not a regular file"}}},
         LookupCase{"AnInstalledFifoIsRefusedAfterTheWorkingDirectory", Here::none, Here::fifo, true,
                    Which::installed, Which::none, {{&kMissing, Which::here}, {&kMissing, Which::installed}},
-                   {{&kAFifo, Which::installed}}}),
+                   {{Which::here, kNoFile}, {Which::installed, "it is a FIFO, not a regular file"}}}),
     [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
 // The relative folder from the program to its data, applied to the folder's

@@ -61,6 +61,10 @@ class RecordingMusic final : public MusicOutput {
     events.push_back("play " + std::to_string(handle) + (restart ? " restart" : ""));
     return true;
   }
+  bool cue(std::uint32_t handle, std::uint64_t frames) override {
+    events.push_back("cue " + std::to_string(handle) + " at " + std::to_string(frames));
+    return true;
+  }
   Bytes loaded;
 };
 
@@ -120,7 +124,8 @@ Shaders builtShaders() {
 class DemoFrameTest : public GlTest {
  protected:
   // Writes the archive into a fresh working folder, runs the set-up there.
-  void setUpDemo(const Layers& layers, const Shaders& shaders = testShaders()) {
+  void setUpDemo(const Layers& layers, const Shaders& shaders = testShaders(),
+                 DemoOptions options = DemoOptions()) {
     ArchiveWriter writer;
     std::string error;
     writer.add(kLightingVertexEntry, text(shaders.lightingVertex), &error);
@@ -139,7 +144,9 @@ class DemoFrameTest : public GlTest {
     events.clear();
     useDemoServices(clock, music);
     testing::internal::CaptureStdout();
-    setupDemo();
+    // The archive holds only what the frame draws from: no scene, no music.
+    options.tellUnreadableContent = false;
+    setupDemo(options);
     console = testing::internal::GetCapturedStdout();
     ASSERT_EQ(chdir(previous), 0);
     demoClock.currentFrame = 0;
@@ -197,6 +204,20 @@ TEST_F(DemoFrameTest, SetUpStartsTheClockJustBeforePlayback) {
   EXPECT_LT(black, ramka);
   EXPECT_LT(ramka, jingle);
   EXPECT_NE(jingle, std::string::npos);
+}
+
+// A start into the demo: the music is cued there before its device starts,
+// the clock moved there through its tick function before it starts, and
+// the music then plays from where it was cued, not from its beginning.
+TEST_F(DemoFrameTest, SetUpWithAStartCuesTheMusicAndMovesTheClockThere) {
+  const std::uint64_t before = clockTicks();
+  DemoOptions options;
+  options.startTicks = 1000;  // 20 s
+  setUpDemo(plainLayers(), testShaders(), options);
+  std::vector<std::string> expected = {"init 44100", "load 16 loop", "cue 3 at 882000", "start",
+                                       "clock 20/10", "play 3"};
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(clockTicks(), before + 1000);
 }
 
 TEST_F(DemoFrameTest, DrawQuadGivesFourCornersCounterClockwiseWithTheirTexels) {

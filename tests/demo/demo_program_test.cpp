@@ -1,8 +1,11 @@
 // The real program with the real archive under Xvfb, its sound on SDL's disk
 // audio driver: the picture appears and moves, the music is heard and
-// changes, and Escape or a close request ends it with 0. Without an archive
-// it still starts, runs and ends cleanly. Installed, it plays from any folder.
+// changes, and Escape or a close request ends it with 0. Installed, it plays
+// from any folder. Without its archive, or with one cut short or damaged, a
+// message box and lines on the error stream say so, it plays on with what
+// there is, and it ends with 3; the music alone missing is a line, no box.
 #include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -11,13 +14,19 @@
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "archive/archive.h"
+#include "archive/archive_writer.h"
 #include "bytes.h"
+#include "demo/demo.h"
+#include "demo/demo_archive.h"
+#include "demo/demo_entries.h"
 #include "installed_prefix.h"
 #include "program_runner.h"
 #include "qvo_runner.h"
@@ -66,12 +75,12 @@ class DemoProgramTest : public testing::Test {
 
   // The program's window appears, the program keeps running for a second,
   // and Escape ends it with 0.
-  void runASecondAndLeave(Program& program) {
+  void runASecondAndLeave(Program& program, int exitCode = 0) {
     std::string window = waitForDemoWindow(program);
     ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(program.running()) << program.log();
-    EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+    EXPECT_EQ(pressEscape(program, window), exitCode) << program.log();
   }
 
   TempDir folder;
@@ -163,6 +172,74 @@ TEST_F(DemoProgramTest, PlaysAMovingPictureAndMusicAndEscapeEndsItWithZero) {
   copyArchive();
   std::string log;
   playAndLeave(*this, QUORVINDALEX_PATH, folder.file("audio.raw"), &log);
+}
+
+// The module the build made, rendered by libopenmpt as the program plays it
+// (float stereo at 44100 Hz, looped, 1024 frames at a time): the `count`
+// frames from `from` on.
+std::vector<float> renderedMusic(std::uint64_t from, std::size_t count) {
+  const Bytes module = readFileBytes(QV_BINARY_DIR "/content/jingle.mo3");
+  openmpt_module* music = openmpt_module_create_from_memory2(module.data(), module.size(), nullptr, nullptr,
+                                                             nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (!music) return {};
+  openmpt_module_set_repeat_count(music, -1);
+  std::vector<float> block(2 * 1024);
+  for (std::uint64_t done = 0; done < from;) {
+    const std::size_t step = std::size_t(std::min<std::uint64_t>(1024, from - done));
+    openmpt_module_read_interleaved_float_stereo(music, 44100, step, block.data());
+    done += step;
+  }
+  std::vector<float> out;
+  while (out.size() < 2 * count) {
+    const std::size_t got = openmpt_module_read_interleaved_float_stereo(music, 44100, 1024, block.data());
+    if (got == 0) break;
+    out.insert(out.end(), block.begin(), block.begin() + std::ptrdiff_t(2 * got));
+  }
+  openmpt_module_destroy(music);
+  out.resize(std::min(out.size(), 2 * count));
+  return out;
+}
+
+// --start 20: the music the device gets, once it plays, is the module from
+// 20 s on, with what still sounds there (the whole way rendered, not
+// seeked), not its beginning.
+TEST_F(DemoProgramTest, AStartPlaysTheMusicFromThere) {
+  copyArchive();
+  const std::string audio = folder.file("audio.raw");
+  Program program(QUORVINDALEX_PATH, {"--start", "20"}, folder.path(),
+                  {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audio.c_str()}});
+  const std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  const auto deadline = Clock::now() + kProgramPatience;
+  while (readFileBytes(audio).size() < 3 * 44100 * 8 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+
+  // The device takes silence until the music plays, then the music.
+  const Bytes raw = readFileBytes(audio);
+  std::vector<float> heard(raw.size() / sizeof(float));
+  std::memcpy(heard.data(), raw.data(), heard.size() * sizeof(float));
+  std::size_t first = 0;
+  while (first < heard.size() && heard[first] == 0.0f) ++first;
+  first -= first % 2;
+  constexpr std::size_t kCompared = 44100;  // a second
+  ASSERT_GE(heard.size(), first + 2 * kCompared) << "less than a second of music was written";
+  const std::vector<float> expected = renderedMusic(20 * 44100, kCompared);
+  ASSERT_EQ(expected.size(), 2 * kCompared);
+  // The silence before it is whole blocks of the device's.
+  EXPECT_EQ(first % (2 * 1024), 0u) << "the music does not begin at a block of its own";
+  float worst = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    worst = std::max(worst, std::fabs(heard[first + i] - expected[i]));
+  }
+  EXPECT_LT(worst, 1e-4f) << "not the music from 20 s on";
+  const std::vector<float> beginning = renderedMusic(0, kCompared);
+  float fromTheBeginning = 0;
+  for (std::size_t i = 0; i < beginning.size(); ++i) {
+    fromTheBeginning = std::max(fromTheBeginning, std::fabs(heard[first + i] - beginning[i]));
+  }
+  EXPECT_GT(fromTheBeginning, 0.01f) << "the music from its beginning";
 }
 
 // Installed (installed_prefix.h) and started in an empty folder, it opens
@@ -318,21 +395,31 @@ TEST_F(DemoProgramTest, AltEnterAndF11SwitchBetweenTheWindowAndFullScreen) {
   EXPECT_EQ(log.find(loaded), log.rfind(loaded)) << log;
 }
 
-// With no sound device to open (ALSA pointed at a configuration that does
-// not exist), one line says so, none of the sound library's own lines show,
-// and the demo plays on.
-TEST_F(DemoProgramTest, WithoutAnAudioDeviceOneLineSaysItPlaysWithoutMusic) {
+// With no sound device to open (an SDL audio driver that does not exist,
+// ALSA pointed at a configuration that does not exist), the error stream
+// holds one line: that no device opened, the system's reason, and that
+// --mute plays without looking for one; none of the sound library's own
+// lines show, and the demo plays on and ends with 0.
+TEST_F(DemoProgramTest, WithoutAnAudioDeviceOneLineSaysWhyAndNamesMute) {
+  copyArchive();
   const std::string missingConfig = folder.file("no-such-alsa.conf");
-  Program program(QUORVINDALEX_PATH, folder.path(),
-                  {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", missingConfig.c_str()}});
-  runASecondAndLeave(program);
-  if (HasFatalFailure()) return;
-  const std::string log = program.log();
-  const std::string line = "quorvindalex: no audio device could be opened; the demo plays without music\n";
-  const std::size_t at = log.find(line);
-  EXPECT_NE(at, std::string::npos) << log;
-  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
-  EXPECT_EQ(log.find("ALSA"), std::string::npos) << log;
+  const struct {
+    std::vector<EnvChange> env;
+    const char* why;
+  } cases[] = {
+      {{{"SDL_AUDIODRIVER", "nonexistent"}}, "Audio target 'nonexistent' not available"},
+      {{{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", missingConfig.c_str()}},
+       "ALSA: Couldn't open audio device: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Program program(QUORVINDALEX_PATH, {}, folder.path(), c.env, Streams::apart);
+    runASecondAndLeave(program);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(program.errors(), std::string("quorvindalex: no audio device could be opened (") + c.why +
+                                    "); the demo plays without music (--mute plays without looking "
+                                    "for one)\n");
+  }
 }
 
 // Lines the program writes once each, counted in its log.
@@ -389,7 +476,8 @@ TEST_F(DemoProgramTest, WhenTheSoundServerRestartsTheMusicComesBackAndItIsSaid) 
 
 // The built archive with its scene replaced by a file that once made lib3ds
 // insert a node under itself until the stack overflowed: the scene is
-// refused with its line, and the rest of the demo plays and ends as always.
+// refused with its line, the box and lines say so, and the rest of the demo
+// plays and ends with 3.
 TEST_F(DemoProgramTest, ASceneThatWouldCrashIsLeftOutAndTheRestPlays) {
   TempDir entries;
   ToolRun list = runQvo(QVO_PATH, "list '" QV_BINARY_DIR "/tamrik.qvo'");
@@ -411,56 +499,216 @@ TEST_F(DemoProgramTest, ASceneThatWouldCrashIsLeftOutAndTheRestPlays) {
   ASSERT_EQ(packed.exitCode, 0) << packed.output;
 
   Program program(QUORVINDALEX_PATH, folder.path(), {});
-  runASecondAndLeave(program);
+  const std::string box = program.waitForWindow([] { return windowNamed("quorvindalex"); });
+  ASSERT_TRUE(closeWindowById(SEND_CLOSE_PATH, box)) << "no message box:\n" << program.log();
+  runASecondAndLeave(program, kExitContentUnreadable);
   if (HasFatalFailure()) return;
   const std::string log = program.log();
   EXPECT_NE(log.find("Ladowanie pliku tamrik.3ds do pamieci zakonczone sukcesem.\n"
                      "Scena tamrik.3ds odrzucona: plik 3DS jest uszkodzony.\n"),
             std::string::npos)
       << log;
+  EXPECT_NE(log.find("quorvindalex:   tamrik.3ds: not a 3DS scene the demo can read\n"), std::string::npos)
+      << log;
   EXPECT_NE(log.find("Ladowanie pliku jingle.mo3 do pamieci zakonczone sukcesem."), std::string::npos)
       << log;
 }
 
-// A FIFO or a folder under the archive's name is refused at once (a FIFO
-// once held set-up, with the window open and deaf to Escape, waiting for a
-// writer); the demo says what the name is and runs as without an archive.
-TEST_F(DemoProgramTest, ANameThatIsNoFileIsRefusedAtOnceAndItRunsOn) {
-  const struct {
-    const char* is;
-    bool fifo;
-  } kinds[] = {{"a FIFO", true}, {"a folder", false}};
-  for (const auto& kind : kinds) {
-    SCOPED_TRACE(kind.is);
-    TempDir here;
-    const std::string path = here.file("tamrik.qvo");
-    if (kind.fifo) {
-      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    } else {
-      ASSERT_TRUE(std::filesystem::create_directory(path));
+// ---------------------------------------------------------------------------
+// Content that cannot be read.
+
+using Entries = std::vector<std::pair<std::string, Bytes>>;
+
+// The built archive's entries in the order the set-up reads them, the
+// scene's pictures after the scene, then the rest.
+Entries entriesInSetUpOrder() {
+  Archive archive;
+  Entries all;
+  testing::internal::CaptureStdout();
+  if (archive.open(QV_BINARY_DIR "/tamrik.qvo")) {
+    for (const Archive::EntryInfo& info : archive.listEntries()) {
+      std::uint8_t* bytes = archive.extract(info.name.c_str());
+      if (bytes) all.emplace_back(info.name, Bytes(bytes, bytes + info.uncompressedSize));
+      std::free(bytes);
     }
-    Program program(QUORVINDALEX_PATH, here.path(), {});
-    runASecondAndLeave(program);
-    if (HasFatalFailure()) return;
-    const std::string log = program.log();
-    EXPECT_NE(log.find("Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!"), std::string::npos)
-        << log;
-    EXPECT_NE(log.find(std::string("quorvindalex: tamrik.qvo is not read: it is ") + kind.is +
-                       ", not a regular file\n"),
-              std::string::npos)
-        << log;
   }
+  testing::internal::GetCapturedStdout();
+  auto isLayerOrMusic = [](const std::string& name) {
+    for (const char* entry : {kSceneCopyEntry, kGreetingsEntry, kFrameOverlayEntry, kMusicEntry})
+      if (name == entry) return true;
+    return false;
+  };
+  Entries ordered;
+  for (const char* name : kDemoEntries) {
+    if (isLayerOrMusic(name)) continue;
+    for (const auto& entry : all)
+      if (entry.first == name) ordered.push_back(entry);
+  }
+  for (const auto& entry : all) {
+    bool named = false;
+    for (const char* name : kDemoEntries) named = named || entry.first == name;
+    if (!named) ordered.push_back(entry);
+  }
+  for (const char* name : {kSceneCopyEntry, kGreetingsEntry, kFrameOverlayEntry, kMusicEntry})
+    for (const auto& entry : all)
+      if (entry.first == name) ordered.push_back(entry);
+  return ordered;
 }
 
-TEST_F(DemoProgramTest, WithoutTheArchiveItStillRunsAndEndsCleanly) {
-  Program program(QUORVINDALEX_PATH, folder.path(), {});
-  runASecondAndLeave(program);
-  if (HasFatalFailure()) return;
-  std::string log = program.log();
-  EXPECT_NE(log.find("Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!"),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("Plik jingle.mo3 nie zostal odnaleziony w archiwum."), std::string::npos);
+// The archive's bytes, and where the stored data of entry `name` lies in them.
+Bytes archiveBytes(const Entries& entries, const std::string& name, std::size_t* dataStart,
+                   std::size_t* dataSize) {
+  TempDir scratch;
+  ArchiveWriter writer;
+  std::string error;
+  for (const auto& entry : entries) writer.add(entry.first, entry.second, &error);
+  writer.write(scratch.file("t.qvo"), &error);
+  Archive archive;
+  testing::internal::CaptureStdout();
+  archive.open(scratch.file("t.qvo").c_str());
+  std::size_t offset = 29;
+  for (const Archive::EntryInfo& info : archive.listEntries()) {
+    if (info.name == name) {
+      *dataStart = offset + 136;
+      *dataSize = info.compressedSize;
+    }
+    offset += 136 + info.compressedSize;
+  }
+  testing::internal::GetCapturedStdout();
+  return readFileBytes(scratch.file("t.qvo"));
 }
+
+std::string canonical(const std::string& path) { return std::filesystem::canonical(path).string(); }
+
+void writeFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+}
+
+const char kIncomplete[] =
+    " could not be read: the demo plays without them, so its picture is incomplete.\n";
+const char kWholeCopy[] =
+    "quorvindalex: the archive is damaged or not the one made for this version of the demo: put a "
+    "whole copy of tamrik.qvo in its place.\n";
+const char kCutBefore[] = "not found: the archive is cut short before its last entries";
+
+// The lines for a name in the working directory that is no archive.
+std::string notAnArchive(const std::string& folder, const std::string& problem) {
+  return "quorvindalex: tamrik.qvo, which holds everything the demo shows and plays, could not be "
+         "opened: the demo plays with nothing to show and no music.\n"
+         "quorvindalex:   " + folder + "/tamrik.qvo (the working directory): " + problem + "\n"
+         "quorvindalex: start the demo in a folder that holds tamrik.qvo.\n";
+}
+
+struct ContentCase {
+  const char* name;
+  // Puts what the case needs in the folder; returns the error stream's
+  // lines, given the folder's full path.
+  std::string (*prepare)(const std::string& folder);
+  bool box;
+  std::vector<const char*> polish;  // console lines the reader writes, as always
+};
+
+class UnreadableContent : public DemoProgramTest, public testing::WithParamInterface<ContentCase> {};
+
+TEST_P(UnreadableContent, IsToldInABoxAndLinesAndEndsWithThree) {
+  const ContentCase& c = GetParam();
+  const std::string expected = c.prepare(canonical(folder.path()));
+  Program program(QUORVINDALEX_PATH, {}, folder.path(), {}, Streams::apart);
+  if (c.box) {
+    const std::string box = program.waitForWindow([] { return windowNamed("quorvindalex"); });
+    ASSERT_FALSE(box.empty()) << "no message box appeared:\n" << program.errors();
+    EXPECT_EQ(program.errors(), expected) << "the lines come before the box";
+    ASSERT_TRUE(closeWindowById(SEND_CLOSE_PATH, box));
+  }
+  // It plays on: the window is there, and with the box closed (or none
+  // shown) the set-up ends and frames are drawn.
+  const std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.errors();
+  const Placement at = placementOf(window);
+  Bytes first;
+  const std::string drawn = program.waitForWindow([&]() -> std::string {
+    first = grab(at);
+    return !first.empty() && !uniform(first) ? "drawn" : "";
+  });
+  if (!c.box) {
+    EXPECT_EQ(drawn, "drawn") << "with the music alone missing the picture is whole";
+  }
+  EXPECT_EQ(windowNamed("quorvindalex"), "") << "no second box";
+  EXPECT_EQ(pressEscape(program, window), kExitContentUnreadable) << program.errors();
+  EXPECT_EQ(program.errors(), expected);
+  const std::string console = program.log();
+  for (const char* line : c.polish) EXPECT_NE(console.find(line), std::string::npos) << line << "\n" << console;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Demo, UnreadableContent,
+    testing::Values(
+        ContentCase{"NoArchiveAnywhere",
+                    [](const std::string& folder) {
+                      const std::string installed = installedArchivePath(canonical(QV_BINARY_DIR) + "/");
+                      return "quorvindalex: tamrik.qvo, which holds everything the demo shows and plays, "
+                             "could not be opened: the demo plays with nothing to show and no music.\n"
+                             "quorvindalex:   " + folder + "/tamrik.qvo (the working directory): there is "
+                             "no such file\n"
+                             "quorvindalex:   " + installed + " (installed with the program): there is no "
+                             "such file\n"
+                             "quorvindalex: start the demo in a folder that holds tamrik.qvo, or put "
+                             "tamrik.qvo where the installed one belongs (" + installed + ").\n";
+                    },
+                    true,
+                    {"Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!\n",
+                     "Plik jingle.mo3 nie zostal odnaleziony w archiwum.\n"}},
+        // No regular file under the archive's name: refused at once (a FIFO
+        // once held the set-up, the window open and deaf to Escape, waiting
+        // for a writer); it stands for the archive, so the installed one is
+        // not looked for.
+        ContentCase{"AFifoNamedAsTheArchive",
+                    [](const std::string& folder) {
+                      mkfifo((folder + "/tamrik.qvo").c_str(), 0600);
+                      return notAnArchive(folder, "it is a FIFO, not a regular file");
+                    },
+                    true, {"Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!\n"}},
+        ContentCase{"AFolderNamedAsTheArchive",
+                    [](const std::string& folder) {
+                      std::filesystem::create_directory(folder + "/tamrik.qvo");
+                      return notAnArchive(folder, "it is a folder, not a regular file");
+                    },
+                    true, {"Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!\n"}},
+        ContentCase{"CutShortInsideAnEntry",
+                    [](const std::string& folder) {
+                      std::size_t start = 0, size = 0;
+                      Bytes bytes = archiveBytes(entriesInSetUpOrder(), kGreetingsEntry, &start, &size);
+                      bytes.resize(start + size / 2);
+                      writeFile(folder + "/tamrik.qvo", bytes);
+                      return "quorvindalex: parts of " + folder + "/tamrik.qvo" + kIncomplete +
+                             "quorvindalex:   greet.png: cut short: the archive ends inside it\n"
+                             "quorvindalex:   ramka.png: " + kCutBefore + "\n"
+                             "quorvindalex:   jingle.mo3: " + kCutBefore + " (no music)\n" + kWholeCopy;
+                    },
+                    true,
+                    {"Plik greet.png w archiwum jest uszkodzony.\n",
+                     "Plik ramka.png nie zostal odnaleziony w archiwum.\n"}},
+        ContentCase{"ABitFlippedEntry",
+                    [](const std::string& folder) {
+                      std::size_t start = 0, size = 0;
+                      Bytes bytes = archiveBytes(entriesInSetUpOrder(), kFrameOverlayEntry, &start, &size);
+                      bytes[start + size / 2] ^= 0x10;
+                      writeFile(folder + "/tamrik.qvo", bytes);
+                      return "quorvindalex: parts of " + folder + "/tamrik.qvo" + kIncomplete +
+                             "quorvindalex:   ramka.png: damaged in the archive\n" + kWholeCopy;
+                    },
+                    true, {"Plik ramka.png w archiwum jest uszkodzony.\n"}},
+        ContentCase{"WithoutTheMusic",
+                    [](const std::string& folder) {
+                      Entries entries = entriesInSetUpOrder();
+                      entries.pop_back();  // the music comes last
+                      std::size_t start = 0, size = 0;
+                      writeFile(folder + "/tamrik.qvo", archiveBytes(entries, "", &start, &size));
+                      return "quorvindalex: jingle.mo3 in " + folder + "/tamrik.qvo could not be read (not "
+                             "in the archive): the demo plays without music.\n";
+                    },
+                    false, {"Plik jingle.mo3 nie zostal odnaleziony w archiwum.\n"}}),
+    [](const testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

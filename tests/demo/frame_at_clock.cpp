@@ -1,12 +1,16 @@
 // frame_at_clock OUT.ppm FRAMES [OPTION...]
 //
 // The demo as the program runs it with the given options (--fullscreen,
-// --scale K, --display N), from the archive in the working directory, but with its clock
-// ticked here: before each of FRAMES frames one tick, then the frame drawn as
-// the main loop draws it (drawFrame). The window's whole back buffer after
+// --scale K, --display N, --start SECONDS), from the archive in the working
+// directory, but with its clock ticked here: a first frame at the clock's
+// start, as the program's loop draws one before the first tick, then before
+// each of FRAMES frames one tick and the frame drawn as the main loop draws
+// it (drawFrame). The window's whole back buffer after
 // the last frame is written to OUT.ppm (binary PPM, top row first), so that
-// runs with different options can be compared at the same clock. Exit code 0
-// when written, 64 for options the program would refuse, 1 otherwise.
+// runs with different options can be compared at the same clock, and the
+// window's samples per pixel are said on the error stream ("frame_at_clock:
+// the window has N samples per pixel", 0 when it is not multisampled). Exit
+// code 0 when written, 64 for options the program would refuse, 1 otherwise.
 #include <GL/gl.h>
 
 #include <cstdio>
@@ -61,7 +65,9 @@ int main(int argc, char** argv) {
   if (frames < 1 || !openPlaybackWindow()) return 1;
   HeldClock clock;
   useDemoServices(clock, silentMusicOutput());
-  setupDemo();
+  setupDemo(playOptions.demo);
+  drawFrame();
+  platform().swapBuffers(windowDc);
 
   std::vector<unsigned char> pixels;
   int width = 0;
@@ -82,6 +88,9 @@ int main(int argc, char** argv) {
       glReadBuffer(GL_BACK);
       glPixelStorei(GL_PACK_ALIGNMENT, 1);
       glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+      GLint samples = 0;
+      glGetIntegerv(GL_SAMPLES, &samples);
+      std::fprintf(stderr, "frame_at_clock: the window has %d samples per pixel\n", samples);
     }
     platform().swapBuffers(windowDc);
   }

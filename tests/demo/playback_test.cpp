@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "demo/demo.h"
 #include "program_runner.h"
 #include "temp_dir.h"
 #include "x_display.h"
@@ -79,13 +80,14 @@ class PlaybackTest : public testing::Test {
 
   // Frames presented per second over `span`, from the second mark on (the
   // first frames come while the archive is read); the program is ended with
-  // a close request.
-  double framesPerSecond(Program& program, const std::string& window, std::chrono::seconds span) {
+  // a close request, and ends with `exitCode`.
+  double framesPerSecond(Program& program, const std::string& window, std::chrono::seconds span,
+                         int exitCode = 0) {
     std::this_thread::sleep_for(1s);
     kill(program.pid(), SIGUSR1);
     std::this_thread::sleep_for(span);
     kill(program.pid(), SIGUSR1);
-    close(program, window);
+    close(program, window, exitCode);
     const Marks marks = readMarks(swapLog);
     if (marks.swaps.size() != 2) {
       ADD_FAILURE() << "the shim wrote " << marks.swaps.size() << " marks\n" << program.log();
@@ -94,9 +96,16 @@ class PlaybackTest : public testing::Test {
     return double(marks.swaps[1] - marks.swaps[0]) / (double(marks.ns[1] - marks.ns[0]) / 1e9);
   }
 
-  void close(Program& program, const std::string& window) {
+  void close(Program& program, const std::string& window, int exitCode = 0) {
     EXPECT_EQ(std::system((std::string(SEND_CLOSE_PATH) + " " + window).c_str()), 0);
-    EXPECT_EQ(program.waitForExit(), 0) << program.log();
+    EXPECT_EQ(program.waitForExit(), exitCode) << program.log();
+  }
+
+  // Without its archive the program says so in a box before it plays (and
+  // ends with 3): the box is closed as a user would.
+  void closeTheMissingArchiveBox(Program& program) {
+    const std::string box = program.waitForWindow([] { return windowNamed("quorvindalex"); });
+    ASSERT_TRUE(closeWindowById(SEND_CLOSE_PATH, box)) << "no box:\n" << program.log();
   }
 
   TempDir folder;
@@ -109,9 +118,10 @@ class PlaybackTest : public testing::Test {
 // is idle draws hundreds.
 TEST_F(PlaybackTest, SteppedItDrawsOneFramePerTick) {
   Program program(QUORVINDALEX_PATH, folder.path(), shimmed());
+  closeTheMissingArchiveBox(program);
   const std::string window = waitForDemoWindow(program);
   ASSERT_FALSE(window.empty()) << program.log();
-  const double fps = framesPerSecond(program, window, 5s);
+  const double fps = framesPerSecond(program, window, 5s, kExitContentUnreadable);
   EXPECT_GE(fps, 48.0);
   EXPECT_LE(fps, 52.0);
 }
@@ -119,9 +129,10 @@ TEST_F(PlaybackTest, SteppedItDrawsOneFramePerTick) {
 // Xvfb offers no swap interval and no refresh rate: at most 60 a second.
 TEST_F(PlaybackTest, SmoothWithoutVsyncDrawsAtMostTheDisplaysRate) {
   Program program(QUORVINDALEX_PATH, {"--smooth", "--no-vsync"}, folder.path(), shimmed());
+  closeTheMissingArchiveBox(program);
   const std::string window = waitForDemoWindow(program);
   ASSERT_FALSE(window.empty()) << program.log();
-  const double fps = framesPerSecond(program, window, 5s);
+  const double fps = framesPerSecond(program, window, 5s, kExitContentUnreadable);
   EXPECT_GT(fps, 52.0) << "no more frames than ticks";
   EXPECT_LE(fps, 61.5);
 }

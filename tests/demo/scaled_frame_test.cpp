@@ -5,7 +5,9 @@
 // screen full screen must show that frame scaled linearly into the middle
 // 1280 × 640 with black bars above and below; --scale 2 must show it doubled,
 // nearest-neighbour, and so must --fullscreen --scale 2 in the middle
-// 1024 × 512 of the screen, black around it.
+// 1024 × 512 of the screen, black around it. Every window gets the frame
+// from the same offscreen composition, so the doubled pictures are the
+// frame's pixels exactly, and so are the pictures of a multisampled window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,15 +168,14 @@ TEST_F(ScaledFrameTest, ScaleTwoShowsTheFrameDoubledNearestNeighbour) {
             window.at(2 * x + 1, 2 * y + 1, c) != value) {
           ++unequalBlocks;
         }
-        // ...the frame's colour: the offscreen frame and the window's own
-        // buffer may round a blend differently by one level.
+        // ...the frame's colour.
         const int difference = std::abs(value - frame.at(x, y, c));
         if (difference > worst) worst = difference;
       }
     }
   }
   EXPECT_EQ(unequalBlocks, 0) << "not nearest-neighbour";
-  EXPECT_LE(worst, 1);
+  EXPECT_EQ(worst, 0);
 }
 
 TEST_F(ScaledFrameTest, AScaleTooLargeForTheScreenFallsBackToTheLargestThatFits) {
@@ -189,8 +190,7 @@ TEST_F(ScaledFrameTest, AScaleTooLargeForTheScreenFallsBackToTheLargestThatFits)
 
 // Each frame pixel a 2 × 2 block of its colour, at left, top of `picture`:
 // the number of blocks that are not, and the largest difference from the
-// frame. The offscreen frame and a window's own buffer may round a blend
-// differently by one level.
+// frame.
 struct Doubling {
   long unequalBlocks = 0;
   int worst = 0;
@@ -249,7 +249,7 @@ TEST_F(ScaledFrameTest, FullScreenWithAScaleShowsTheFrameAtExactlyThatScale) {
     EXPECT_TRUE(blackAround(screen, 128, 256, 1024, 512)) << "not black around the picture";
     const Doubling doubled = compareDoubled(screen, 128, 256, reference());
     EXPECT_EQ(doubled.unequalBlocks, 0) << "not nearest-neighbour";
-    EXPECT_LE(doubled.worst, 1);
+    EXPECT_EQ(doubled.worst, 0);
     long differentFromTheWindow = 0;
     for (int y = 0; y < 512; ++y) {
       for (int x = 0; x < 1024; ++x) {
@@ -273,7 +273,39 @@ TEST_F(ScaledFrameTest, WithoutFramebufferObjectsTheFrameWindowDrawsTheFrameItse
       << drawn.log;
   ASSERT_EQ(drawn.picture.width, 512) << drawn.log;
   ASSERT_EQ(drawn.picture.height, 256);
-  EXPECT_TRUE(drawn.picture.rgb == reference().rgb) << "not the frame-sized window's picture";
+  // The same frame, composed in the window's own buffer: llvmpipe rounds a
+  // few of its values (about 150 of the 393216) one or two levels apart
+  // from the offscreen texture's.
+  const Picture& frame = reference();
+  long different = 0;
+  int worst = 0;
+  for (std::size_t i = 0; i < frame.rgb.size(); ++i) {
+    const int difference = std::abs(int(drawn.picture.rgb[i]) - int(frame.rgb[i]));
+    different += difference != 0;
+    worst = std::max(worst, difference);
+  }
+  EXPECT_LE(worst, 2) << "not the frame-sized window's picture";
+  EXPECT_LT(different, long(frame.rgb.size() / 1000)) << "not the frame-sized window's picture";
+}
+
+// A window whose default framebuffer has several samples per pixel (a
+// driver's control panel can force one on the program): every size shows
+// exactly the single-sampled pictures, where a scaling blit into it would
+// fail and leave the window black.
+TEST_F(ScaledFrameTest, AMultisampledWindowShowsTheSamePictures) {
+  for (const char* options : {"", "--scale 2", "--fullscreen", "--fullscreen --scale 2"}) {
+    SCOPED_TRACE(options);
+    const Drawn single = drawAt(options);
+    const Drawn multisampled = drawAt(options, "LD_PRELOAD='" MULTISAMPLE_SHIM_PATH "'");
+    EXPECT_NE(single.log.find("the window has 0 samples per pixel"), std::string::npos) << single.log;
+    ASSERT_NE(multisampled.log.find("the window has 4 samples per pixel"), std::string::npos)
+        << "the shim did not make the window multisampled:\n"
+        << multisampled.log;
+    ASSERT_EQ(multisampled.picture.width, single.picture.width) << multisampled.log;
+    ASSERT_EQ(multisampled.picture.height, single.picture.height);
+    EXPECT_FALSE(uniform(multisampled.picture)) << "the multisampled window shows nothing";
+    EXPECT_TRUE(multisampled.picture.rgb == single.picture.rgb) << "not the single-sampled picture";
+  }
 }
 
 }  // namespace

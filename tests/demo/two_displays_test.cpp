@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "bytes.h"
 #include "program_runner.h"
@@ -76,6 +78,15 @@ class TwoDisplayServer {
     }
     setenv("DISPLAY", display_.c_str(), 1);
     return "";
+  }
+
+  // Gives DUMMY1 a 1024 x 768 mode of its own refreshing at the rate
+  // `clockMHz` makes with 1344 x 806 pixels a frame (its size and place
+  // stay). False with what xrandr said.
+  bool setSecondDisplayClock(const std::string& name, const std::string& clockMHz, std::string* said) {
+    return xrandr("--newmode " + name + " " + clockMHz + " 1024 1048 1184 1344 768 771 777 806", said) &&
+           xrandr("--addmode DUMMY1 " + name, said) && xrandr("--output DUMMY1 --mode " + name, said) &&
+           xrandr("--query", said);
   }
 
   void stop() {
@@ -169,22 +180,115 @@ class TwoDisplays : public testing::Test {
 TEST_F(TwoDisplays, ListDisplaysNamesBothWithTheirBounds) {
   Program program(QUORVINDALEX_PATH, {"--list-displays"}, folder.path(), {});
   EXPECT_EQ(program.waitForExit(), 0);
-  EXPECT_EQ(program.log(), "1: DUMMY0 1280x1024 at 0,0\n2: DUMMY1 1024x768 at 1280,0\n");
+  EXPECT_EQ(program.log(), "1: DUMMY0 1280x1024 at 0,0, 85 Hz\n2: DUMMY1 1024x768 at 1280,0, 85 Hz\n");
 }
 
-// Centred on the second display; full screen from there (Alt+Enter) covers
-// that display alone, and back (F11) it is where it was.
-TEST_F(TwoDisplays, TheWindowIsCentredOnTheDisplayChosenAndSwitchesOnIt) {
-  Program program(QUORVINDALEX_PATH, {"--display", "2"}, folder.path(), {});
+struct RateCase {
+  const char* name;
+  const char* clockMHz;  // for DUMMY1's mode
+  int refreshHz;
+  std::vector<std::string> arguments;  // after --display 2
+  const char* said;  // the line on standard output, empty for none
+};
+
+class RefreshRates : public TwoDisplays, public testing::WithParamInterface<RateCase> {};
+
+// The display's rate, listed, decides between a picture at every refresh
+// and 50 a second, and says so; --stepped and --smooth decide on any.
+TEST_P(RefreshRates, ChooseSmoothOrSteppedFrames) {
+  const RateCase& c = GetParam();
+  std::string said;
+  ASSERT_TRUE(server.setSecondDisplayClock(c.name, c.clockMHz, &said)) << said;
+  const std::string rate = std::to_string(c.refreshHz) + " Hz";
+  Program list(QUORVINDALEX_PATH, {"--list-displays"}, folder.path(), {});
+  EXPECT_EQ(list.waitForExit(), 0);
+  EXPECT_NE(list.log().find("2: DUMMY1 1024x768 at 1280,0, " + rate + "\n"), std::string::npos)
+      << list.log();
+
+  std::vector<std::string> arguments = {"--display", "2"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  Program program(QUORVINDALEX_PATH, arguments, folder.path(), {});
   const std::string window = waitForDemoWindow(program);
   ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
   expectShownAt(program, window, "512x256 at 1536,256");
-  runCommand("xdotool windowfocus --sync " + window + " key alt+Return");
-  expectShownAt(program, window, "1024x768 at 1280,0");
-  runCommand("xdotool windowfocus --sync " + window + " key F11");
-  expectShownAt(program, window, "512x256 at 1536,256");
+  EXPECT_EQ(pressEscape(program, window), 0) << program.log();
+  const std::string log = program.log();
+  const std::size_t line = log.find("quorvindalex: ");
+  EXPECT_EQ(line == std::string::npos ? std::string() : log.substr(line, log.find('\n', line) + 1 - line),
+            c.said)
+      << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoDisplays, RefreshRates,
+    testing::Values(
+        RateCase{"Sixty", "65.00", 60, {},
+                 "quorvindalex: a new picture at every refresh of the 60 Hz display (--stepped for 50 "
+                 "a second)\n"},
+        RateCase{"EightyFive", "92.07744", 85, {},
+                 "quorvindalex: a new picture at every refresh of the 85 Hz display (--stepped for 50 "
+                 "a second)\n"},
+        RateCase{"Fifty", "54.1632", 50, {},
+                 "quorvindalex: 50 pictures a second, in step with the 50 Hz display (--smooth for one "
+                 "at every refresh)\n"},
+        RateCase{"Hundred", "108.3264", 100, {},
+                 "quorvindalex: 50 pictures a second, in step with the 100 Hz display (--smooth for "
+                 "one at every refresh)\n"},
+        RateCase{"SteppedAtSixty", "65.00", 60, {"--stepped"}, ""},
+        RateCase{"SmoothAtFifty", "54.1632", 50, {"--smooth"}, ""}),
+    [](const testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+
+struct SwitchCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* first;  // where the window shows at start
+  // In turn: "key K" (pressed on the window) or "move X Y" (xdotool moves
+  // the window, as a user dragging it would), and where it shows then.
+  std::vector<std::pair<std::string, std::string>> steps;
+};
+
+class ScreenSwitches : public TwoDisplays, public testing::WithParamInterface<SwitchCase> {};
+
+// Alt+Enter and F11 go full screen on the display the window is on, and
+// back where it was before.
+TEST_P(ScreenSwitches, CoverTheWindowsDisplayAndComeBackToItsPlace) {
+  const SwitchCase& c = GetParam();
+  Program program(QUORVINDALEX_PATH, c.arguments, folder.path(), {});
+  const std::string window = waitForDemoWindow(program);
+  ASSERT_FALSE(window.empty()) << "no window appeared:\n" << program.log();
+  expectShownAt(program, window, c.first);
+  for (const auto& [step, expected] : c.steps) {
+    SCOPED_TRACE(step);
+    if (step.rfind("move ", 0) == 0) {
+      runCommand("xdotool windowmove " + window + " " + step.substr(5));
+    } else {
+      runCommand("xdotool windowfocus --sync " + window + " " + step);
+    }
+    expectShownAt(program, window, expected);
+  }
   EXPECT_EQ(pressEscape(program, window), 0) << program.log();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoDisplays, ScreenSwitches,
+    testing::Values(
+        // Centred on the second display, full screen covers that one alone.
+        SwitchCase{"OnTheDisplayChosen",
+                   {"--display", "2"},
+                   "512x256 at 1536,256",
+                   {{"key alt+Return", "1024x768 at 1280,0"}, {"key F11", "512x256 at 1536,256"}}},
+        // Started on the first and moved to the second: full screen there,
+        // and back where it was moved; moved back to the first, the same.
+        SwitchCase{"MovedToTheOtherDisplay",
+                   {},
+                   "512x256 at 384,384",
+                   {{"move 1500 300", "512x256 at 1500,300"},
+                    {"key alt+Return", "1024x768 at 1280,0"},
+                    {"key F11", "512x256 at 1500,300"},
+                    {"move 100 200", "512x256 at 100,200"},
+                    {"key F11", "1280x1024 at 0,0"},
+                    {"key alt+Return", "512x256 at 100,200"}}}),
+    [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TwoDisplays, FullScreenCoversExactlyTheDisplayChosen) {
   Program program(QUORVINDALEX_PATH, {"--fullscreen", "--display", "2"}, folder.path(), {});
@@ -204,9 +308,8 @@ TEST_F(TwoDisplays, ADisplayThatIsNotThereIsAUsageErrorNamingThoseThatAre) {
   Program program(QUORVINDALEX_PATH, {"--display", "3"}, folder.path(), {});
   EXPECT_EQ(program.waitForExit(), 64);
   const std::string log = program.log();
-  EXPECT_EQ(log.substr(0, log.find('\n') + 1), "quorvindalex: there is no display 3; the displays are 1 and 2\n")
-      << log;
-  EXPECT_NE(log.find("\n\nUsage: quorvindalex"), std::string::npos) << log;
+  EXPECT_EQ(log, "quorvindalex: there is no display 3; the displays are 1 and 2\n"
+                 "Try 'quorvindalex --help'.\n");
 }
 
 }  // namespace

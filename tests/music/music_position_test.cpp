@@ -162,4 +162,41 @@ TEST(ModulePlayer, StartsAgainWhereItWouldStandHadItPlayedOn) {
   EXPECT_TRUE(restarted.position().playing.load());
 }
 
+// Cued before it plays (the demo's --start), the module plays from there,
+// counting only what it plays; started again after a lost device, it goes
+// on from where the picture is counted from the cue. Cueing is refused for
+// a module that plays or is not the latest.
+TEST(ModulePlayer, CuedItPlaysFromThereAndStartsAgainFromThere) {
+  const std::vector<std::uint8_t> jingle = builtJingle();
+  ASSERT_FALSE(jingle.empty()) << "no content/jingle.mo3 in " QV_BINARY_DIR;
+  static ModulePlayer straight, furtherOn, cued;
+  const std::uint64_t cueFrames = 30 * 1024;
+  const std::uint64_t playedFrames = 10 * 1024;
+  const std::vector<float> expected = blocksAfter(straight, jingle, cueFrames, false);
+  const std::vector<float> expectedLater = blocksAfter(furtherOn, jingle, cueFrames + playedFrames, false);
+  ASSERT_FALSE(expected.empty());
+
+  const std::uint32_t handle = cued.load(jingle.data(), jingle.size(), true);
+  ASSERT_NE(handle, 0u);
+  EXPECT_FALSE(cued.cue(handle + 1, cueFrames, 44100)) << "not the latest module";
+  ASSERT_TRUE(cued.cue(handle, cueFrames, 44100));
+  ASSERT_TRUE(cued.play(handle, false));
+  EXPECT_FALSE(cued.cue(handle, cueFrames, 44100)) << "cued while it plays";
+  std::vector<float> block(2 * 1024), heard;
+  for (int i = 0; i < 4; ++i) {
+    cued.render(44100, 1024, block.data());
+    heard.insert(heard.end(), block.begin(), block.end());
+  }
+  EXPECT_EQ(heard, expected);
+  EXPECT_EQ(cued.position().frames.load(), 4u * 1024) << "the cued frames were counted";
+
+  ASSERT_TRUE(cued.restartAt(playedFrames, 44100));
+  heard.clear();
+  for (int i = 0; i < 4; ++i) {
+    cued.render(44100, 1024, block.data());
+    heard.insert(heard.end(), block.begin(), block.end());
+  }
+  EXPECT_EQ(heard, expectedLater);
+}
+
 }  // namespace

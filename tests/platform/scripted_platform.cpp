@@ -11,6 +11,21 @@ void ScriptedPlatform::queueEmptyPass() { script_.push_back(Step{StepKind::Empty
 
 void ScriptedPlatform::queueTick() { script_.push_back(Step{StepKind::Tick, WindowMessage{}}); }
 
+void ScriptedPlatform::queueMove(int x, int y) {
+  script_.push_back(Step{StepKind::Move, WindowMessage{nullptr, 0, std::uintptr_t(x), std::intptr_t(y)}});
+}
+
+void ScriptedPlatform::applyMoves() {
+  while (!script_.empty() && script_.front().kind == StepKind::Move) {
+    const WindowMessage& move = script_.front().message;
+    const int width = windowAt.right - windowAt.left;
+    const int height = windowAt.bottom - windowAt.top;
+    windowAt = WindowRect{int(move.wParam), int(move.lParam), int(move.wParam) + width,
+                          int(move.lParam) + height};
+    script_.pop_front();
+  }
+}
+
 void ScriptedPlatform::failCall(const std::string& name, int occurrence) {
   failures_[name].push_back(occurrence);
 }
@@ -48,6 +63,8 @@ std::string ScriptedPlatform::programFolder() {
   return folderOfProgram;
 }
 
+std::string ScriptedPlatform::workingFolder() { return folderOfWork; }
+
 bool ScriptedPlatform::registerWindowClass(const WindowClass& windowClass) {
   registeredClass = windowClass;
   return call("registerWindowClass");
@@ -78,6 +95,7 @@ void ScriptedPlatform::adjustWindowRect(WindowRect&, std::uint32_t, std::uint32_
 
 WindowHandle ScriptedPlatform::createWindow(const WindowCreation& made) {
   creation = made;
+  windowAt = WindowRect{made.x, made.y, made.x + made.width, made.y + made.height};
   return call("createWindow") ? window() : nullptr;
 }
 
@@ -92,7 +110,26 @@ bool ScriptedPlatform::placeWindow(WindowHandle handle, std::uint32_t, std::uint
   placedExStyle = exStyle;
   call("placeWindow " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) +
        "x" + std::to_string(height));
-  return placeAccepted && handle == window();
+  if (!placeAccepted || handle != window()) return false;
+  windowAt = WindowRect{x, y, x + width, y + height};
+  return true;
+}
+
+bool ScriptedPlatform::windowPlace(WindowHandle handle, WindowPlace& place) {
+  call("windowPlace");
+  if (!placeKnown || handle != window()) return false;
+  place = WindowPlace{windowAt.left, windowAt.top, windowAt.right - windowAt.left,
+                      windowAt.bottom - windowAt.top, 0};
+  const int centreX = (windowAt.left + windowAt.right) / 2;
+  const int centreY = (windowAt.top + windowAt.bottom) / 2;
+  for (std::size_t i = 0; i < displayList.size(); ++i) {
+    const DisplayInfo& d = displayList[i];
+    if (centreX >= d.x && centreX < d.x + d.width && centreY >= d.y && centreY < d.y + d.height) {
+      place.display = int(i);
+      break;
+    }
+  }
+  return true;
 }
 
 std::vector<DisplayInfo> ScriptedPlatform::displays() {
@@ -164,6 +201,7 @@ std::uint64_t ScriptedPlatform::microseconds() { return nowUs; }
 bool ScriptedPlatform::waitMessage(int timeoutMs) {
   call(timeoutMs < 0 ? std::string("waitMessage forever") : "waitMessage " + std::to_string(timeoutMs));
   if (duringWait) duringWait();
+  applyMoves();
   if (quitPosted_ || script_.empty() || script_.front().kind == StepKind::Message) return true;
   if (script_.front().kind == StepKind::Tick) {
     script_.pop_front();
@@ -177,6 +215,7 @@ bool ScriptedPlatform::waitMessage(int timeoutMs) {
 void ScriptedPlatform::wakeWaiting() { ++wakes; }
 
 bool ScriptedPlatform::peekMessage(WindowMessage& message) {
+  applyMoves();
   // A posted quit is delivered once no other message is waiting.
   if (quitPosted_ && (script_.empty() || script_.front().kind != StepKind::Message)) {
     quitPosted_ = false;

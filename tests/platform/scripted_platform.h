@@ -18,9 +18,9 @@ struct ShownBox {
   std::uint32_t type;
 };
 
-// The scaled output's stand-in (scaled_output_stand_in.cpp) keeps whether it
+// The frame output's stand-in (frame_output_stand_in.cpp) keeps whether it
 // was started; a test that runs the program again puts it back.
-void resetScaledOutputStandIn();
+void resetFrameOutputStandIn();
 
 class ScriptedPlatform final : public Platform {
  public:
@@ -33,6 +33,9 @@ class ScriptedPlatform final : public Platform {
   void queueMessage(std::uint32_t message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
   void queueEmptyPass();
   void queueTick();
+  // The window is moved to x, y (by the user, say) before the next step;
+  // no message comes of it.
+  void queueMove(int x, int y);
 
   // Makes the given occurrence (1-based) of a call fail; names as in calls.
   void failCall(const std::string& name, int occurrence = 1);
@@ -41,9 +44,8 @@ class ScriptedPlatform final : public Platform {
   // none" is the release form of makeCurrent, "dispatchMessage" the dispatch
   // of any message, "setSwapInterval N", "waitMessage N" or "waitMessage
   // forever"), plus "setupDemo" and "renderFrame" from the demo and the
-  // scaled output's ("startScaledOutput WxH", "beginScaledFrame",
-  // "endScaledFrame WxH", "endScaledFrame WxH at K" for a whole scale K
-  // asked for), "displays", "changeDisplayMode", and "placeWindow X,Y WxH"
+  // frame output's ("startFrameOutput WxH", "beginFrame", "endFrame WxH",
+  // "endFrame WxH at K" for a whole scale K asked for), "displays", "changeDisplayMode", and "placeWindow X,Y WxH"
   // (the place asked for).
   std::vector<std::string> calls;
   std::vector<ShownBox> boxes;
@@ -51,10 +53,16 @@ class ScriptedPlatform final : public Platform {
   int screenSize[2] = {1280, 1024};
   std::vector<DisplayInfo> displayList;  // what displays gives
   bool placeAccepted = true;             // what placeWindow answers
+  // Where windowPlace says the window is: where it was made or last placed
+  // or moved, on the listed display holding its centre (0 when none does);
+  // windowPlace fails unless placeKnown.
+  WindowRect windowAt;
+  bool placeKnown = true;
   std::string folderOfProgram;  // what programFolder gives
+  std::string folderOfWork;     // what workingFolder gives
   std::string failureReason;    // what lastError gives
   bool displayModeAccepted = true;
-  bool framebufferObjects = true;  // what the scaled output's stand-in finds
+  bool framebufferObjects = true;  // what the frame output's stand-in finds
   std::intptr_t defaultResult = 0x5A5A;
   bool scriptRanOut = false;  // the loop asked for more than the script held
   bool swapIntervalAccepted = true;
@@ -88,6 +96,7 @@ class ScriptedPlatform final : public Platform {
 
   ModuleHandle moduleHandle() override;
   std::string programFolder() override;
+  std::string workingFolder() override;
   bool registerWindowClass(const WindowClass& windowClass) override;
   bool unregisterWindowClass(const char* className, ModuleHandle instance) override;
   std::string lastError() override;
@@ -104,6 +113,7 @@ class ScriptedPlatform final : public Platform {
   void setFocus(WindowHandle window) override;
   bool placeWindow(WindowHandle window, std::uint32_t style, std::uint32_t exStyle, int x, int y,
                    int width, int height) override;
+  bool windowPlace(WindowHandle window, WindowPlace& place) override;
   std::vector<DisplayInfo> displays() override;
   DcHandle getDc(WindowHandle window) override;
   bool releaseDc(WindowHandle window, DcHandle dc) override;
@@ -128,13 +138,15 @@ class ScriptedPlatform final : public Platform {
   int messageBox(const char* text, const char* caption, std::uint32_t type) override;
 
  private:
-  enum class StepKind { Message, Empty, Tick };
+  enum class StepKind { Message, Empty, Tick, Move };
   struct Step {
     StepKind kind;
     WindowMessage message;
   };
   // Records the call and says whether it succeeds.
   bool call(const std::string& name);
+  // Moves the window as the Move steps at the front of the script say.
+  void applyMoves();
 
   std::deque<Step> script_;
   std::map<std::string, std::vector<int>> failures_;

@@ -422,6 +422,42 @@ TEST_F(SdlPlatformTest, ListsTheDisplayAndPlacesAWindowOverItAndBack) {
   EXPECT_FALSE(system.placeWindow(reinterpret_cast<WindowHandle>(&notAWindow), kWsPopup, 0, 0, 0, 1, 1));
 }
 
+// Where the window is: where it was placed, and where the window system
+// moved it since (xdotool moves the X window, as a user dragging it would),
+// on the one display there is.
+TEST_F(SdlPlatformTest, SaysWhereTheWindowIsAfterTheWindowSystemMovedIt) {
+  makeWindowWithContext();
+  system.showWindow(window);
+  ASSERT_TRUE(system.placeWindow(window, kWsPopup, 0, 100, 50, 300, 200));
+  WindowPlace place;
+  ASSERT_TRUE(system.windowPlace(window, place));
+  EXPECT_EQ(place.x, 100);
+  EXPECT_EQ(place.y, 50);
+  EXPECT_EQ(place.width, 300);
+  EXPECT_EQ(place.height, 200);
+  EXPECT_EQ(place.display, 0);
+
+  // This process's window only: other tests' windows may have its name.
+  const std::string move = "xdotool search --onlyvisible --pid " + std::to_string(getpid()) +
+                           " --name '^sdl platform test$' windowmove %@ 400 300";
+  ASSERT_EQ(std::system(move.c_str()), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  WindowMessage message;
+  do {
+    while (system.peekMessage(message)) {
+    }
+    ASSERT_TRUE(system.windowPlace(window, place));
+    if (place.x == 400 && place.y == 300) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(place.x, 400);
+  EXPECT_EQ(place.y, 300);
+  EXPECT_EQ(place.width, 300);
+
+  int notAWindow = 0;
+  EXPECT_FALSE(system.windowPlace(reinterpret_cast<WindowHandle>(&notAWindow), place));
+}
+
 // Once started, SDL's video stays up for the process, so each driver is
 // tried in a fresh copy of this program.
 bool registersWithDriver(const char* driver) {

@@ -141,9 +141,11 @@ TEST_F(SceneTest, FillsSlotsInMaterialNameOrderWithTheirConsoleLines) {
 
   Scene& s = loaded->scene;
   const char* names[3] = {"a.png", "B.PNG", "missing.jpg"};
+  const bool loadedFromTheArchive[3] = {true, true, false};
   for (int i = 0; i < 3; ++i) {
     EXPECT_NE(s.materialSlots[i].texture, 0u) << i;
     EXPECT_STREQ(s.materialSlots[i].textureName, names[i]) << i;
+    EXPECT_EQ(s.materialSlots[i].textureLoaded, loadedFromTheArchive[i]) << i;
   }
   EXPECT_NE(s.materialSlots[0].texture, s.materialSlots[1].texture);
   for (int i = 3; i < kMaterialSlotCount; ++i) {

@@ -169,6 +169,57 @@ TEST_F(ShaderProgramTest, CompileAndLinkFailuresAreReportedWithTheirLog) {
   EXPECT_EQ(out, "");
 }
 
+// Beside the Polish lines, a build that fails writes one English line on the
+// error stream that names the shader and gives the driver's log on that
+// line; not for an entry the archive did not give (the archive says so), and
+// not for the link of a program whose shader did not compile.
+TEST_F(ShaderProgramTest, AFailedBuildSaysWhichShaderInOneEnglishLine) {
+  const char* kBroken = "void main() { oops }";
+  const char* kUnfedVarying = "varying vec4 fed;\nvoid main() { gl_FragColor = fed; }\n";
+  ArchiveFixture fx({{"p.vert", kVertex}, {"p.frag", kFragment}, {"bad.frag", kBroken},
+                     {"unfed.frag", kUnfedVarying}, {"empty.vert", ""}});
+  struct Case {
+    const char* vertex;
+    const char* fragment;
+    const char* line;  // the start of the one English line; empty for none
+    ShaderProgram::BuildResult result;
+  } cases[] = {
+      {"p.vert", "bad.frag", "quorvindalex: the fragment shader bad.frag does not compile: ",
+       {true, false, false}},
+      {"empty.vert", "p.frag", "quorvindalex: the vertex shader empty.vert does not compile: ",
+       {false, true, false}},
+      {"p.vert", "unfed.frag", "quorvindalex: the shaders p.vert and unfed.frag do not link: ",
+       {true, true, false}},
+      {"missing.vert", "p.frag", "", {false, true, false}},
+      {"p.vert", "p.frag", "", {true, true, true}},
+  };
+  for (const Case& c : cases) {
+    ShaderProgram program;
+    testing::internal::CaptureStderr();
+    consoleOf([&] { program.buildFromArchive(c.vertex, c.fragment, &fx.archive); });
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string name = std::string(c.vertex) + " " + c.fragment;
+    if (*c.line == '\0') {
+      EXPECT_EQ(errors, "") << name;
+    } else {
+      EXPECT_EQ(errors.rfind(c.line, 0), 0u) << name << ": " << errors;
+      EXPECT_GT(errors.size(), std::strlen(c.line) + 10) << name << ": the log should follow";
+      EXPECT_EQ(errors.find('\n'), errors.size() - 1) << name << ": one line: " << errors;
+    }
+    EXPECT_EQ(program.lastBuild().vertexCompiled, c.result.vertexCompiled) << name;
+    EXPECT_EQ(program.lastBuild().fragmentCompiled, c.result.fragmentCompiled) << name;
+    EXPECT_EQ(program.lastBuild().linked, c.result.linked) << name;
+  }
+
+  // Sources handed over as text have no name to give.
+  testing::internal::CaptureStderr();
+  ShaderProgram program;
+  consoleOf([&] { program.buildFromSources(kVertex, kBroken); });
+  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(
+                "quorvindalex: the fragment shader does not compile: 0:", 0),
+            0u);
+}
+
 TEST_F(ShaderProgramTest, BuildingTwiceGivesANewHandleAndKeepsTheOld) {
   ShaderProgram program;
   ASSERT_TRUE(program.buildFromSources(kVertex, kFragment));
@@ -242,38 +293,55 @@ TEST_F(ShaderProgramTest, BuildFromFilesReadsTextFilesAndSaysSo) {
   EXPECT_NE(out.find("Blad kompilacji vertex shadera:"), std::string::npos);
 }
 
-// GLEW's pointers for the extension's entry points, cleared to play a driver
-// that offers none, and restored afterwards.
-TEST_F(ShaderProgramTest, WithoutShaderObjectEntryPointsEverythingIsANoOp) {
+// GLEW's pointers cleared to play a driver that offers OpenGL 2.0's entry
+// points without listing GL_ARB_shader_objects (the program builds and draws
+// through those), and one that offers neither (everything does nothing);
+// restored afterwards.
+TEST_F(ShaderProgramTest, WithoutTheExtensionsEntryPointsOpenGl20sOwnOrNoneServe) {
   ArchiveFixture fx({{"p.vert", kVertex}, {"p.frag", kFragment}});
-  auto savedCreate = __glewCreateProgramObjectARB;
-  auto savedUse = __glewUseProgramObjectARB;
-  auto savedLocation = __glewGetUniformLocationARB;
-  __glewCreateProgramObjectARB = nullptr;
-  __glewUseProgramObjectARB = nullptr;
-  __glewGetUniformLocationARB = nullptr;
+  const auto savedCreate = __glewCreateProgramObjectARB;
+  const auto savedUse = __glewUseProgramObjectARB;
+  const auto savedLocation = __glewGetUniformLocationARB;
+  const auto savedCoreCreate = __glewCreateProgram;
+  for (const bool coreThere : {true, false}) {
+    __glewCreateProgramObjectARB = nullptr;
+    __glewUseProgramObjectARB = nullptr;
+    __glewGetUniformLocationARB = nullptr;
+    if (!coreThere) __glewCreateProgram = nullptr;
 
-  ShaderProgram program;
-  bool fromSources = true, fromArchive = true, fromFiles = true;
-  std::string out = consoleOf([&] {
-    fromSources = program.buildFromSources(kVertex, kFragment);
-    fromArchive = program.buildFromArchive("p.vert", "p.frag", &fx.archive);
-    fromFiles = program.buildFromFiles("/nonexistent.v", "/nonexistent.f");
-    program.bind();
-    program.setUniform("tint", 4, 1, 1, 1, 1);
-    program.unbind();
-  });
+    ShaderProgram program, fromFile;
+    bool fromSources = !coreThere, fromArchive = !coreThere, fromFiles = true;
+    testing::internal::CaptureStderr();
+    std::string out = consoleOf([&] {
+      fromSources = program.buildFromSources(kVertex, kFragment);
+      fromArchive = program.buildFromArchive("p.vert", "p.frag", &fx.archive);
+      program.bind();
+      program.setUniform("tint", 4, 0.0, 1.0, 0.0, 1.0);
+      drawFullScreenQuad();
+      program.unbind();
+      fromFiles = fromFile.buildFromFiles("/nonexistent.v", "/nonexistent.f");
+    });
+    testing::internal::GetCapturedStderr();
+    const std::vector<std::uint8_t> pixel = readPixels(10, 10, 1, 1);
 
-  __glewCreateProgramObjectARB = savedCreate;
-  __glewUseProgramObjectARB = savedUse;
-  __glewGetUniformLocationARB = savedLocation;
+    __glewCreateProgramObjectARB = savedCreate;
+    __glewUseProgramObjectARB = savedUse;
+    __glewGetUniformLocationARB = savedLocation;
+    __glewCreateProgram = savedCoreCreate;
 
-  EXPECT_FALSE(fromSources);
-  EXPECT_FALSE(fromArchive);
-  EXPECT_FALSE(fromFiles);
-  EXPECT_EQ(program.handle(), 0u);
-  EXPECT_EQ(program.uniformLocation(), -1);
-  EXPECT_EQ(out, "");
+    EXPECT_EQ(fromSources, coreThere);
+    EXPECT_EQ(fromArchive, coreThere);
+    EXPECT_FALSE(fromFiles);
+    if (coreThere) {
+      EXPECT_NE(program.handle(), 0u);
+      EXPECT_EQ(pixel, (std::vector<std::uint8_t>{0, 255, 0, 255})) << "drawn through OpenGL 2.0's calls";
+      EXPECT_NE(program.uniformLocation(), -1);
+    } else {
+      EXPECT_EQ(program.handle(), 0u);
+      EXPECT_EQ(program.uniformLocation(), -1);
+      EXPECT_EQ(out, "");
+    }
+  }
 }
 
 TEST(ReadTextFile, TurnsCrLfIntoLfAndRefusesWhatItCannotRead) {

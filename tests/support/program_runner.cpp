@@ -33,8 +33,9 @@ std::string runCommand(const std::string& command) {
 }
 
 Program::Program(const std::string& path, const std::vector<std::string>& arguments,
-                 const std::string& folder, const std::vector<EnvChange>& env) {
+                 const std::string& folder, const std::vector<EnvChange>& env, Streams streams) {
   log_ = folder + "/program.log";
+  if (streams == Streams::apart) errors_ = folder + "/errors.log";
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -52,7 +53,9 @@ Program::Program(const std::string& path, const std::vector<std::string>& argume
         unsetenv(change.name);
       }
     }
-    if (!freopen(log_.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(126);
+    if (!freopen(log_.c_str(), "w", stdout)) _exit(126);
+    if (errors_.empty() ? dup2(fileno(stdout), 2) < 0 : !freopen(errors_.c_str(), "w", stderr))
+      _exit(126);
     execv(path.c_str(), argv.data());
     _exit(127);
   }
@@ -93,6 +96,14 @@ std::string Program::waitForWindow(const std::function<std::string()>& find) {
 }
 
 std::string Program::log() const { return runCommand("cat '" + log_ + "'"); }
+
+std::string Program::errors() const {
+  return errors_.empty() ? std::string() : runCommand("cat '" + errors_ + "'");
+}
+
+bool closeWindowById(const std::string& sendClose, const std::string& window) {
+  return !window.empty() && std::system((sendClose + " " + window).c_str()) == 0;
+}
 
 int xwininfoValue(const std::string& info, const std::string& key) {
   const auto at = info.find(key + ":");

@@ -21,6 +21,10 @@ struct EnvChange {
   const char* value;  // nullptr removes it
 };
 
+// Where a program's standard output and error stream go: one log for both,
+// or apart, for a test that checks the error stream line by line.
+enum class Streams { together, apart };
+
 class Program {
  public:
   // Starts `path` in `folder`, in a process group of its own (so a message box
@@ -30,7 +34,8 @@ class Program {
       : Program(path, {}, folder, env) {}
   // The same with command-line arguments.
   Program(const std::string& path, const std::vector<std::string>& arguments,
-          const std::string& folder, const std::vector<EnvChange>& env);
+          const std::string& folder, const std::vector<EnvChange>& env,
+          Streams streams = Streams::together);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -46,13 +51,17 @@ class Program {
   // the program ends first or nothing turns up within kProgramPatience.
   std::string waitForWindow(const std::function<std::string()>& find);
 
-  // Everything the program wrote to stdout and stderr so far.
+  // Everything the program wrote to stdout and stderr so far (stdout alone
+  // with Streams::apart).
   std::string log() const;
+  // With Streams::apart: what it wrote to stderr so far.
+  std::string errors() const;
 
  private:
   pid_t pid_ = -1;
   bool exited_ = false;
   std::string log_;
+  std::string errors_;
 };
 
 // X helpers built on the xdotool and xwininfo programs.
@@ -60,5 +69,8 @@ class Program {
 int xwininfoValue(const std::string& info, const std::string& key);
 // A top-level window with exactly this name, from xwininfo's tree.
 std::string windowNamed(const std::string& name);
+// Closes the window as a window manager would (send_close at `sendClose`);
+// true when asked.
+bool closeWindowById(const std::string& sendClose, const std::string& window);
 // The first visible window of the process whose name contains `name`.
 std::string visibleWindowOf(pid_t pid, const std::string& name);

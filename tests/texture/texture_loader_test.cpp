@@ -90,7 +90,7 @@ class TextureLoaderTest : public GlTest {
 TEST_F(TextureLoaderTest, PngBecomesATextureWithItsBottomRowFirst) {
   for (const char* name : {"small.png", "shout.png", "SMALL.PNG"}) {
     GLuint texture = newTexture();
-    consoleOf([&] { loader.load(name, &archive, texture, GL_REPEAT, false, 0, 0, 0); });
+    consoleOf([&] { EXPECT_TRUE(loader.load(name, &archive, texture, GL_REPEAT, false, 0, 0, 0)); });
     GLint bound = 0, alignment = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
@@ -114,7 +114,7 @@ TEST_F(TextureLoaderTest, PngBecomesATextureWithItsBottomRowFirst) {
 TEST_F(TextureLoaderTest, JpegBecomesATextureWithItsBottomRowFirst) {
   for (const char* name : {"halves.jpg", "mixed.JPG"}) {
     GLuint texture = newTexture();
-    consoleOf([&] { loader.load(name, &archive, texture, GL_CLAMP_TO_EDGE, false, 0, 0, 0); });
+    consoleOf([&] { EXPECT_TRUE(loader.load(name, &archive, texture, GL_CLAMP_TO_EDGE, false, 0, 0, 0)); });
     TextureState s = readTexture(texture);
     ASSERT_EQ(s.width, 32) << name;
     ASSERT_EQ(s.height, 16) << name;
@@ -144,7 +144,8 @@ TEST_F(TextureLoaderTest, NothingUploadsForOtherNamesMissingEntriesOrRefusedImag
   };
   for (const Case& c : cases) {
     GLuint texture = newTexture();
-    std::string out = consoleOf([&] { loader.load(c.name, &archive, texture, GL_REPEAT, true, 0, 0, 0); });
+    std::string out =
+        consoleOf([&] { EXPECT_FALSE(loader.load(c.name, &archive, texture, GL_REPEAT, true, 0, 0, 0)); });
     EXPECT_EQ(out, c.console) << c.name;
     EXPECT_EQ(readTexture(texture).width, 0) << c.name;
   }

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "demo/demo.h"
 #include "sound_server.h"
 #include "temp_dir.h"
 #include "version.h"
@@ -419,7 +420,12 @@ TEST_F(WineTest, ACloseRequestEndsItWithZeroAndTheConsoleLinesAreTheLinuxBuilds)
   EXPECT_EQ(linuxProgram.waitForExit(), 0) << linuxProgram.output();
 
   EXPECT_NE(windowsLines.find("Laduje teksture : "), std::string::npos) << windowsLines;
-  EXPECT_EQ(windowsLines, linuxProgram.output());
+  // Wine's desktop says it refreshes at 60 Hz, Xvfb says no rate: only the
+  // Windows build chooses a picture per refresh, and says so after the
+  // set-up's lines.
+  EXPECT_EQ(windowsLines, linuxProgram.output() +
+                              "quorvindalex: a new picture at every refresh of the 60 Hz display "
+                              "(--stepped for 50 a second)\n");
 }
 
 TEST_F(WineTest, WithoutFragmentProgramsItShowsTheMessageAndEndsWithTwo) {
@@ -583,7 +589,7 @@ TEST_F(WineTest, ScaleMakesALargerCentredWindowOrTheLargestThatFits) {
 TEST_F(WineTest, ListDisplaysNamesWinesOneDesktop) {
   Program program(demoCommand({"--list-displays"}), folder_.path(), {});
   EXPECT_EQ(program.waitForExit(), 0) << program.errors();
-  EXPECT_EQ(program.output(), "1: \\\\.\\DISPLAY1 1024x768 at 0,0\n");
+  EXPECT_EQ(program.output(), "1: \\\\.\\DISPLAY1 1024x768 at 0,0, 60 Hz\n");
   EXPECT_EQ(program.errors(), "");
 }
 
@@ -712,10 +718,11 @@ std::vector<double> swapMoments(const std::string& trace) {
 }
 
 // The picture follows the music, and the music goes to a sink that takes it
-// in real time: by default one frame per tick, 50 a second (where it ran at
-// 174 on a sink that took the music 3.5 times too fast).
+// in real time: stepped, one frame per tick, 50 a second (where it ran at
+// 174 on a sink that took the music 3.5 times too fast). Wine's desktop
+// says 60 Hz, where the default is a picture per refresh, so --stepped.
 TEST_F(WineTest, OnASinkThatKeepsRealTimeItPresentsFiftyFramesASecond) {
-  Program program(demoCommand(), folder_.path(), {{"WINEDEBUG", "+timestamp,+wgl"}});
+  Program program(demoCommand({"--stepped"}), folder_.path(), {{"WINEDEBUG", "+timestamp,+wgl"}});
   int left = 0, top = 0;
   expectPlaying(program, &left, &top);
   if (HasFatalFailure()) return;
@@ -797,24 +804,80 @@ TEST_F(WineTest, TheCommandLineEndsAsOnLinux) {
   }
 }
 
-TEST_F(WineTest, StartedWithoutStandardHandlesItShowsItsTextInAMessageBox) {
-  // Started as from the desktop: a windowed program gets no standard handles.
+// A folder as Windows programs see it ("Z:\\tmp\\x\\"), ending in a separator.
+std::string windowsFolder(const std::string& folder) {
+  std::string path = run("winepath -w " + quoted(folder) + " 2>/dev/null").output;
+  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+  if (!path.empty() && path.back() != '\\') path += '\\';
+  return path;
+}
+
+// Started as from the desktop (a windowed program gets no standard handles),
+// --help and a usage error show a summary in a box that fits a 1280 x 720
+// screen, without the usage's columns (a box's font is proportional), with
+// this installation's Windows paths: the archive beside the .exe and the
+// README.txt there.
+TEST_F(WineTest, StartedWithoutStandardHandlesItShowsASummaryInABoxThatFits) {
+  const std::string folder = windowsFolder(build_);
+  ASSERT_FALSE(folder.empty());
+  ASSERT_TRUE(exists(build_ + "/README.txt")) << "the build puts README.txt beside the .exe";
   for (const auto& started : std::vector<std::pair<std::string, int>>{{"--help", 0}, {"--bogus", 64}}) {
+    SCOPED_TRACE(started.first);
     Program program({"wine", "start", "/wait", "/unix", build_ + "/quorvindalex.exe", started.first},
                     folder_.path(), {});
     std::map<std::string, std::string> box = waitForWindow(program, "#32770", "quorvindalex");
-    ASSERT_FALSE(box.empty()) << started.first << ": no message box appeared:\n" << program.output();
-    const std::string usage = "Usage: quorvindalex [--fullscreen] [--scale K]\\n";
+    ASSERT_FALSE(box.empty()) << "no message box appeared:\n" << program.output();
+    const std::string summary = std::string("quorvindalex ") + QV_VERSION + " plays a 512 x 256 picture";
+    const std::string text = box["text"];
     if (started.second == 0) {
-      EXPECT_EQ(box["text"].rfind(usage, 0), 0u) << box["text"];
+      EXPECT_EQ(text.rfind(summary, 0), 0u) << text;
     } else {
-      EXPECT_EQ(box["text"].rfind("quorvindalex: unknown option '--bogus'\\n\\n" + usage, 0), 0u)
-          << box["text"];
+      EXPECT_EQ(text.rfind("quorvindalex: unknown option '--bogus'\\n\\n" + summary, 0), 0u) << text;
     }
+    EXPECT_NE(text.find("Its archive: tamrik.qvo in the working directory, else " + folder + "tamrik.qvo."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("What each option does: " + folder + "README.txt."), std::string::npos) << text;
+    EXPECT_EQ(text.find("share/quorvindalex"), std::string::npos) << "a Linux path";
+    EXPECT_EQ(text.find("  --"), std::string::npos) << "a column of the usage";
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(box["window"].c_str(), "%d,%d,%dx%d", &left, &top, &width, &height), 4);
+    EXPECT_LE(width, 1280);
+    EXPECT_LE(height, 720);
     ASSERT_EQ(probe("close", "#32770", "quorvindalex").status, 0);
-    EXPECT_EQ(program.waitForExit(), started.second) << started.first;
+    EXPECT_EQ(program.waitForExit(), started.second);
     EXPECT_EQ(program.output(), "");
   }
+}
+
+// The .exe alone, started in its own folder as from the desktop: a box says
+// the archive could not be opened, where it was looked for and where to put
+// it, the same lines go to the error stream, the demo plays on with nothing
+// to show, and a close request ends it with 3.
+TEST_F(WineTest, WithoutItsArchiveABoxSaysWhereToPutItAndItEndsWithThree) {
+  TempDir alone;
+  ASSERT_EQ(run("cp " + quoted(build_ + "/quorvindalex.exe") + " " + quoted(alone.path())).status, 0);
+  const std::string folder = windowsFolder(alone.path());
+  ASSERT_FALSE(folder.empty());
+  Program program({"wine", alone.path() + "/quorvindalex.exe"}, alone.path(), {});
+  std::map<std::string, std::string> box = waitForWindow(program, "#32770", "quorvindalex");
+  ASSERT_FALSE(box.empty()) << "no message box appeared:\n" << program.output() << program.errors();
+  const std::string summary =
+      "tamrik.qvo, which holds everything the demo shows and plays, could not be opened: the demo plays "
+      "with nothing to show and no music.";
+  const std::string place =
+      folder + "tamrik.qvo (the working directory, beside quorvindalex.exe): there is no such file";
+  const std::string advice = "ut tamrik.qvo beside quorvindalex.exe (in " + folder + ") and start it again.";
+  EXPECT_EQ(box["text"], summary + "\\n\\n  " + place + "\\n\\nP" + advice);
+  EXPECT_EQ(program.errors(), "quorvindalex: " + summary + "\nquorvindalex:   " + place + "\nquorvindalex: p" +
+                                  advice + "\n");
+  ASSERT_EQ(probe("close", "#32770", "quorvindalex").status, 0);
+  ASSERT_FALSE(waitForWindow(program, "OpenGL", kTitle).empty()) << program.output();
+  ASSERT_EQ(probe("close", "OpenGL", kTitle).status, 0);
+  EXPECT_EQ(program.waitForExit(), kExitContentUnreadable) << program.errors();
+  EXPECT_NE(program.output().find("Uwaga, plik tamrik.qvo nie istnieje lub nie moze zostac otworzony!\n"),
+            std::string::npos)
+      << program.output();
 }
 
 // Without Wine's virtual desktop, the program's window is an X window that

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "demo/demo_clock.h"
+
 const char* const kCaptureUsage =
     "usage: quorvindalex-capture [options]\n"
     "Renders the demo frame by frame with its music and writes a video.\n"
@@ -14,6 +16,11 @@ const char* const kCaptureUsage =
     "                      the folder for the frames (default quorvindalex-frames)\n"
     "  -n, --frames N      frames to capture (default: one loop)\n"
     "  -s, --scale K       enlarge 512x256 K times, nearest neighbour (1..8)\n"
+    "      --size WxH      a picture of its own size, such as 1920x1080 or 3840x2160:\n"
+    "                      the demo at the largest whole scale that fits, sharp,\n"
+    "                      centred on black (from 512x256 to 8192x8192)\n"
+    "      --fill          with --size: the demo as large as fits, filtered\n"
+    "                      linearly, between black bars (1920x1080: 1920x960)\n"
     "      --start SECONDS start that long after the demo's start (default 0)\n"
     "      --fps N         frames per second, 1..240 (default 50, one per clock tick)\n"
     "      --png           numbered PNG frames and audio.wav instead of an mp4\n"
@@ -44,26 +51,6 @@ bool parseNumber(const char* text, long low, long high, long* value) {
   long long parsed = 0;
   if (!parseNumber(text, static_cast<long long>(low), static_cast<long long>(high), &parsed)) return false;
   *value = long(parsed);
-  return true;
-}
-
-// Seconds as "S" or "S.F" with one or two decimals, a whole number of 20 ms
-// ticks, from 0 to `most` seconds: the ticks.
-bool parseSecondsInTicks(const char* text, long long most, long long* ticks) {
-  if (!text) return false;
-  const char* dot = std::strchr(text, '.');
-  const std::string whole = dot ? std::string(text, std::size_t(dot - text)) : std::string(text);
-  const std::string decimals = dot ? std::string(dot + 1) : std::string();
-  long long seconds = 0;
-  if (!parseNumber(whole.c_str(), 0LL, most, &seconds)) return false;
-  if (dot && (decimals.empty() || decimals.size() > 2)) return false;
-  for (char c : decimals)
-    if (c < '0' || c > '9') return false;
-  const long long hundredths =
-      decimals.empty() ? 0 : std::stoll(decimals) * (decimals.size() == 1 ? 10 : 1);
-  constexpr long long kHundredthsPerTick = 100 / kCaptureFrameRate;
-  if (hundredths % kHundredthsPerTick != 0 || (seconds == most && hundredths > 0)) return false;
-  *ticks = seconds * kCaptureFrameRate + hundredths / kHundredthsPerTick;
   return true;
 }
 
@@ -130,7 +117,7 @@ bool setScale(const std::string& arg, const char* value, CaptureOptions* options
 }
 
 bool setStart(const std::string&, const char* value, CaptureOptions* options, std::string* error) {
-  if (parseSecondsInTicks(value, kMaxCaptureStart, &options->startTicks)) return true;
+  if (ticksOfSeconds(value, kMaxCaptureStart, &options->startTicks)) return true;
   *error = "--start takes seconds from 0 to " + std::to_string(kMaxCaptureStart) +
            " in steps of 0.02 (a tick of the clock), such as 7.68, not \"" + value + "\"";
   return false;
@@ -143,6 +130,27 @@ bool setFps(const std::string&, const char* value, CaptureOptions* options, std:
     return true;
   }
   *error = "--fps takes a rate from 1 to " + std::to_string(kMaxCaptureFps) + ", not \"" + value + "\"";
+  return false;
+}
+
+bool setFill(const std::string&, const char*, CaptureOptions* options, std::string*) {
+  options->fill = true;
+  return true;
+}
+
+// "WxH", each side a whole number from the frame's own to kMaxCaptureSide.
+bool setSize(const std::string& arg, const char* value, CaptureOptions* options, std::string* error) {
+  const char* x = std::strchr(value, 'x');
+  long width = 0;
+  long height = 0;
+  if (x && parseNumber(std::string(value, std::size_t(x - value)).c_str(), 512, kMaxCaptureSide, &width) &&
+      parseNumber(x + 1, 256, kMaxCaptureSide, &height)) {
+    options->width = int(width);
+    options->height = int(height);
+    return true;
+  }
+  *error = arg + " takes WIDTHxHEIGHT, at least 512x256 and at most " + std::to_string(kMaxCaptureSide) + "x" +
+           std::to_string(kMaxCaptureSide) + " (such as 1920x1080), not \"" + value + "\"";
   return false;
 }
 
@@ -164,6 +172,8 @@ constexpr CaptureOptionRow kCaptureOptions[] = {
     {"-o", "--output", true, setOutput},
     {"-n", "--frames", true, setFrames},
     {"-s", "--scale", true, setScale},
+    {nullptr, "--size", true, setSize},
+    {nullptr, "--fill", false, setFill},
     {nullptr, "--start", true, setStart},
     {nullptr, "--fps", true, setFps},
     {nullptr, "--still", true, addStill},
@@ -200,6 +210,20 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
   }
   if (parsed.png && !parsed.stills.empty()) {
     *error = "--still goes with an mp4; --png already writes every frame";
+    return false;
+  }
+  if (parsed.width > 0 && parsed.scale != 1) {
+    *error = "--size and --scale both give the picture's size; give one of them";
+    return false;
+  }
+  if (parsed.fill && parsed.width == 0) {
+    *error = "--fill goes with --size, which gives the size it fills";
+    return false;
+  }
+  // H.264 pictures in 4:2:0 have sides of an even number of pixels.
+  if (!parsed.png && (parsed.width % 2 != 0 || parsed.height % 2 != 0)) {
+    *error = "--size " + std::to_string(parsed.width) + "x" + std::to_string(parsed.height) +
+             " has an odd side, which an mp4 (H.264) cannot have; use even sides, or --png";
     return false;
   }
   // -o takes no empty path, so an empty one was not given.

@@ -1,7 +1,8 @@
 // The capture program's command line.
 //
-//   quorvindalex-capture [-o PATH] [-n FRAMES] [-s SCALE] [--start SECONDS]
-//                        [--fps N] [--png] [--still N]... [--xvfb] [-h]
+//   quorvindalex-capture [-o PATH] [-n FRAMES] [-s SCALE | --size WxH [--fill]]
+//                        [--start SECONDS] [--fps N] [--png] [--still N]...
+//                        [--xvfb] [-h]
 //
 // Parsing never touches the file system; it only checks the arguments' form.
 #pragma once
@@ -24,6 +25,12 @@ struct CaptureOptions {
   int fps = kCaptureFrameRate;
   // Integer enlargement, nearest neighbour: the output is 512·scale × 256·scale.
   int scale = 1;
+  // An output of its own size (--size WxH; 0 × 0 when not given): the
+  // picture at the largest whole scale that fits, centred on black, or with
+  // `fill` as large as fits, filtered linearly, between black bars.
+  int width = 0;
+  int height = 0;
+  bool fill = false;
   // Numbered PNG frames and a WAV instead of an mp4.
   bool png = false;
   // Frames also saved as PNG stills beside the mp4 (1-based frame numbers).
@@ -35,6 +42,8 @@ struct CaptureOptions {
 };
 
 constexpr int kMaxCaptureScale = 8;
+// The largest side --size takes: 8K is 7680 × 4320.
+constexpr int kMaxCaptureSide = 8192;
 // 24 hours at 50 frames per second.
 constexpr long kMaxCaptureFrames = 24L * 3600 * 50;
 constexpr int kMaxCaptureFps = 240;

@@ -1,5 +1,5 @@
 // The capture loop. The demo's window comes from the application shell
-// (openWindow), its content from setupDemo, each picture from renderFrame:
+// (openPlaybackWindow), its content from setupDemo, each picture from drawFrame:
 // the same code the demo runs, with a clock that ticks only when told to.
 #include "capture_session.h"
 
@@ -12,14 +12,17 @@
 #include <memory>
 #include <vector>
 
+#include "app/frame_output.h"
 #include "app/shell.h"
 #include "demo/demo.h"
 #include "demo/demo_archive.h"
 #include "demo/demo_clock.h"
+#include "demo/demo_content.h"
 #include "demo/demo_entries.h"
 #include "frame_sink.h"
 #include "headless_display.h"
 #include "offline_music.h"
+#include "output_picture.h"
 #include "platform/forwarding_platform.h"
 #include "platform/music_output.h"
 #include "platform/periodic_timer.h"
@@ -68,12 +71,9 @@ class UnattendedPlatform final : public ForwardingPlatform {
   }
 };
 
-// The lower-left 512 × 256 pixels of the back buffer, the picture the demo
-// presents, as RGB rows from the top down.
+// The frame as the demo composed it, as RGB rows from the top down.
 void readBackFrame(std::vector<std::uint8_t>& bottomUp, std::vector<std::uint8_t>& topDown) {
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, kCaptureWidth, kCaptureHeight, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+  readFrame(kCaptureWidth, kCaptureHeight, bottomUp.data());
   const std::size_t stride = std::size_t(kCaptureWidth) * 3;
   for (int y = 0; y < kCaptureHeight; ++y) {
     std::memcpy(topDown.data() + stride * std::size_t(y),
@@ -138,16 +138,18 @@ class Progress {
 // frames show the clock's exact time between ticks (the demo set up smooth).
 bool atExactTime(const CaptureOptions& options) { return options.fps != kCaptureFrameRate; }
 
-// The demo's window on the display the capture renders on, and its set-up
-// with a clock ticked here. False with a reason when the window does not
-// open; the platform is then the system's again.
+// The demo's window on the display the capture renders on, as the demo
+// opens it without options (the frame composed offscreen where the driver
+// can), and its set-up with a clock ticked here. False with a reason when
+// the window does not open; the platform is then the system's again.
 bool openDemo(ManualClock& clock, const CaptureOptions& options, CaptureStats* stats,
               std::string* error) {
   const char* displayName = std::getenv("DISPLAY");
   stats->displayName = displayName ? displayName : "";
   static UnattendedPlatform unattended(platform());
   setPlatform(&unattended);
-  if (!openWindow(kWindowTitle, kWindowWidth, kWindowHeight, kWindowColorBits, false)) {
+  playOptions = PlayOptions();
+  if (!openPlaybackWindow()) {
     setPlatform(nullptr);
     *error = "the demo's window could not be opened on display " + stats->displayName;
     return false;
@@ -157,13 +159,25 @@ bool openDemo(ManualClock& clock, const CaptureOptions& options, CaptureStats* s
   captureTime = 0;
   DemoOptions demoOptions;
   demoOptions.smooth = atExactTime(options);
+  // Unattended: the capture says in its own lines what it lacks.
+  demoOptions.tellUnreadableContent = false;
   setupDemo(demoOptions);
   return true;
 }
 
 // The number of frames to capture once the demo is set up. False with a
-// reason when the set-up did not complete or a still lies past the end.
+// reason when the archive did not open (a name that is no archive, such as
+// a FIFO, is there), the set-up did not complete or a still lies past the
+// end.
 bool frameCount(const ManualClock& clock, const CaptureOptions& options, long* frames, std::string* error) {
+  const DemoArchiveSearch& looked = demoContent().archive;
+  if (!looked.opened) {
+    *error = std::string(kDemoArchiveName) + " could not be opened (";
+    for (std::size_t i = 0; i < looked.places.size(); ++i)
+      *error += (i ? "; " : "") + looked.places[i].path + ": " + looked.places[i].problem;
+    *error += ")";
+    return false;
+  }
   const std::int32_t loopFrames = demoClock.frameLimit.load();
   if (!clock.started() || loopFrames <= 0) {
     *error = "the demo's set-up did not complete (is tamrik.qvo complete?)";
@@ -229,7 +243,7 @@ void startAt(const CaptureOptions& options) {
   if (tick == 0) return;
   captureTime = std::int64_t(tick) * kTickNs;
   advanceClock(tick);
-  if (!atExactTime(options)) renderFrame();
+  if (!atExactTime(options)) drawFrame();
 }
 
 // Frames 1 to `frames`: per frame the clock brought to the frame's time (at
@@ -255,7 +269,7 @@ bool captureFrames(ManualClock& clock, const CaptureOptions& options, FrameSink&
     const FrameTime at = frameTime(options.startTicks, options.fps, n);
     tickTo(clock, at.tick);
     captureTime = std::int64_t(at.tick) * kTickNs + at.intoTick;
-    renderFrame();
+    drawFrame();
     glFinish();
     stats->renderSeconds += secondsSince(t);
 
@@ -289,8 +303,9 @@ std::string stillPath(const std::string& mp4Path, long frame) {
 
 bool runCapture(const CaptureOptions& options, bool progress, CaptureStats* stats, std::string* error) {
   *stats = CaptureStats();
-  stats->width = kCaptureWidth * options.scale;
-  stats->height = kCaptureHeight * options.scale;
+  const OutputPicture written(options);
+  stats->width = written.width();
+  stats->height = written.height();
   OfflineMusic music;
   Soundtrack sound(music, options.fps);
   const std::unique_ptr<FrameSink> sink = makeFrameSink(options, sound, *stats, error);

@@ -98,19 +98,3 @@ bool WavWriter::finish(std::string* error) {
   }
   return file.commit(error);
 }
-
-void enlargeNearest(const std::uint8_t* rgb, int width, int height, int scale, std::uint8_t* out) {
-  const std::size_t outStride = std::size_t(width) * std::size_t(scale) * 3;
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* row = out + outStride * std::size_t(y) * std::size_t(scale);
-    const std::uint8_t* in = rgb + std::size_t(width) * 3 * std::size_t(y);
-    std::uint8_t* at = row;
-    for (int x = 0; x < width; ++x) {
-      for (int k = 0; k < scale; ++k) {
-        std::memcpy(at, in + 3 * std::size_t(x), 3);
-        at += 3;
-      }
-    }
-    for (int k = 1; k < scale; ++k) std::memcpy(row + outStride * std::size_t(k), row, outStride);
-  }
-}

@@ -37,5 +37,3 @@ class WavWriter {
   int sampleRateValue = kCaptureSampleRate;
 };
 
-// Enlarges an RGB picture `scale` times by repeating pixels.
-void enlargeNearest(const std::uint8_t* rgb, int width, int height, int scale, std::uint8_t* out);

@@ -15,6 +15,7 @@
 #include "files/staged_file.h"
 #include "files/wav_format.h"
 #include "frame_files.h"
+#include "output_picture.h"
 
 double secondsSince(CaptureClock::time_point start) {
   return std::chrono::duration<double>(CaptureClock::now() - start).count();
@@ -76,31 +77,12 @@ std::string framePath(const std::string& folder, long frame, int digits) {
   return folder + "/frame" + number + ".png";
 }
 
-// The picture as files get it: enlarged `scale` times when asked.
-class ScaledPicture {
- public:
-  explicit ScaledPicture(int factor)
-      : scale(factor),
-        enlarged(factor > 1 ? std::size_t(kCaptureWidth) * kCaptureHeight * 3 * std::size_t(factor * factor)
-                            : 0) {}
-
-  const std::uint8_t* of(const std::uint8_t* picture) {
-    if (scale <= 1) return picture;
-    enlargeNearest(picture, kCaptureWidth, kCaptureHeight, scale, enlarged.data());
-    return enlarged.data();
-  }
-
- private:
-  int scale;
-  std::vector<std::uint8_t> enlarged;
-};
-
 // frameNNNNN.png and audio.wav in a folder, written frame by frame on the
 // picture's thread.
 class PngFrames final : public FrameSink {
  public:
   PngFrames(const CaptureOptions& options, Soundtrack& soundtrack, CaptureStats& counts)
-      : folder(options.output), scaled(options.scale), sound(soundtrack), stats(counts) {}
+      : folder(options.output), scaled(options), sound(soundtrack), stats(counts) {}
 
   bool open(long frames, std::string* error) override {
     digits = 5;
@@ -136,7 +118,7 @@ class PngFrames final : public FrameSink {
  private:
   std::string folder;
   int digits = 5;
-  ScaledPicture scaled;
+  OutputPicture scaled;
   Soundtrack& sound;
   CaptureStats& stats;
   WavWriter wav;
@@ -150,15 +132,17 @@ class Mp4File final : public FrameSink {
   Mp4File(const std::string& ffmpegPath, const CaptureOptions& options, Soundtrack& soundtrack,
           CaptureStats& counts)
       : ffmpeg(ffmpegPath), output(options.output), stills(options.stills), scale(options.scale),
-        fps(options.fps),
-        scaled(options.scale), sound(soundtrack), stats(counts) {}
+        fps(options.fps), sized(options.width > 0), scaled(options), sound(soundtrack),
+        stats(counts) {}
   ~Mp4File() override { stopSound(); }
 
   bool open(long frames, std::string* error) override {
+    // ffmpeg enlarges a whole scale itself; a size of its own gets the
+    // picture made here.
     EncoderSettings settings;
-    settings.width = kCaptureWidth;
-    settings.height = kCaptureHeight;
-    settings.scale = scale;
+    settings.width = sized ? scaled.width() : kCaptureWidth;
+    settings.height = sized ? scaled.height() : kCaptureHeight;
+    settings.scale = sized ? 1 : scale;
     settings.frameRate = fps;
     settings.sampleRate = kCaptureSampleRate;
     if (!encoder.start(ffmpeg, partialName(output), settings, error)) return false;
@@ -179,7 +163,8 @@ class Mp4File final : public FrameSink {
 
   bool write(long n, const std::uint8_t* picture, std::string* error) override {
     const CaptureClock::time_point t = CaptureClock::now();
-    bool written = encoder.writeVideo(picture);
+    const std::uint8_t* sent = sized ? scaled.of(picture) : picture;
+    bool written = encoder.writeVideo(sent);
     if (!written) {
       if (captureInterrupted) {
         *error = kInterruptedReason;
@@ -190,7 +175,8 @@ class Mp4File final : public FrameSink {
         encoder.awaitExit(5000);
       }
     } else if (isStill(n)) {
-      written = writeRgbPng(stillPath(output, n), scaled.of(picture), stats.width, stats.height, error);
+      written = writeRgbPng(stillPath(output, n), sized ? sent : scaled.of(picture), stats.width,
+                            stats.height, error);
     }
     stats.encodeSeconds += secondsSince(t);
     return written;
@@ -277,7 +263,8 @@ class Mp4File final : public FrameSink {
   std::vector<long> stills;
   int scale;
   int fps;
-  ScaledPicture scaled;
+  bool sized;  // --size: the picture is made here, not enlarged by ffmpeg
+  OutputPicture scaled;
   Soundtrack& sound;
   CaptureStats& stats;
   FfmpegEncoder encoder;

@@ -1,10 +1,11 @@
 // QuietStandardError: standard error points at /dev/null while one lives.
 // The libraries under SDL (ALSA, Wayland's client library) print lines of
-// their own while they look for devices and displays that are not there;
-// the program says once, in its own words, what it could not open. Used on
-// the main thread before other threads start writing, and by the music's
-// watcher around opening a device again (which takes moments), so a line
-// another thread writes then is lost.
+// their own while they look for devices and displays that are not there,
+// and so does the helper program SDL may start to show a message box; the
+// program says once, in its own words, what it could not open. Used on the
+// main thread, mostly before other threads start writing, and by the
+// music's watcher around opening a device again (which takes moments), so a
+// line another thread writes while one lives is lost.
 #pragma once
 
 #include <fcntl.h>

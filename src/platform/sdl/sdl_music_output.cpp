@@ -56,10 +56,14 @@ class SdlMusicOutput final : public MusicOutput {
     if (slot) return true;
     // Whether a device opened is said once, by the caller.
     QuietStandardError quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = SDL_GetError();
+      return false;
+    }
     rate = int(frequency);
     slot = openDevice();
     if (!slot) {
+      error = SDL_GetError();
       rate = 0;
       return false;
     }
@@ -90,7 +94,12 @@ class SdlMusicOutput final : public MusicOutput {
   }
 
   bool play(std::uint32_t handle, bool restart) override { return player.play(handle, restart); }
+  // At the device's rate; without a device, at the rate asked for.
+  bool cue(std::uint32_t handle, std::uint64_t frames) override {
+    return player.cue(handle, frames, slot ? slot->obtained.freq : int(kMusicSampleRate));
+  }
   const MusicPosition* position() override { return rate > 0 ? &player.position() : nullptr; }
+  std::string initError() const override { return error; }
 
  private:
   static void SDLCALL fill(void* userdata, Uint8* stream, int length) {
@@ -140,9 +149,10 @@ class SdlMusicOutput final : public MusicOutput {
         }
         if (!why) continue;
         retire(slot);
-        consoleErrorPrint("quorvindalex: the audio device was lost (%s); the picture plays on, and a "
-                          "device is looked for every %d s\n",
-                          why, int(kRetryNs / 1000000000));
+        consoleErrorPrint(
+            "quorvindalex: the audio device was lost (%s); the picture plays on, and a "
+            "device is looked for every %d s\n",
+            why, int(kRetryNs / 1000000000));
         lost = true;
         nextTry = now;
       }
@@ -150,8 +160,9 @@ class SdlMusicOutput final : public MusicOutput {
       nextTry = now + kRetryNs;
       if (reopen()) {
         lost = false;
-        consoleErrorPrint("quorvindalex: an audio device opened again; the music goes on from where "
-                          "the picture is\n");
+        consoleErrorPrint(
+            "quorvindalex: an audio device opened again; the music goes on from where "
+            "the picture is\n");
       }
     }
   }
@@ -182,13 +193,15 @@ class SdlMusicOutput final : public MusicOutput {
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) opened = openDevice();
     }
     if (!opened) return false;
-    player.restartAt(player.position().shownFrames.load(std::memory_order_acquire), opened->obtained.freq);
+    player.restartAt(player.position().shownFrames.load(std::memory_order_acquire),
+                     opened->obtained.freq);
     opened->lastFill.store(steadyClockNs());
     slot = opened;
     SDL_PauseAudioDevice(opened->id, 0);
     return true;
   }
 
+  std::string error;           // SDL's words for why init failed
   int rate = 0;                // the rate asked for, once a device opened
   DeviceSlot* slot = nullptr;  // the device that plays, or the one lost
   bool watching = false;

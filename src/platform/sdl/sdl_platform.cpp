@@ -26,24 +26,33 @@
 //    of the window's display.
 //  - screen saver and monitor power-down: SDL keeps both off while its video
 //    subsystem runs (SDL_DisableScreenSaver).
-//  - displays: SDL's list (on X11 the primary comes first), with the names
-//    and bounds SDL gives.
+//  - displays: SDL's list (on X11 the primary comes first), with the names,
+//    bounds and current modes' refresh rates SDL gives.
+//  - where a window is: SDL's account of its place, size and display.
 //  - display mode: no display offers the frame's small mode any more, so
 //    full screen keeps the desktop's mode and covers the whole display asked
 //    for with the window: SDL's desktop full screen, on a window also placed
 //    over the display's bounds (without a window manager nobody else would
 //    move it there). restoreDisplayMode leaves full screen again, and
 //    placeWindow puts a window back where it is asked to be.
-//  - message boxes: SDL message boxes with no parent window.
-//  - the program's folder: SDL_GetBasePath.
+//  - message boxes: SDL message boxes with no parent window, long lines
+//    broken as a system's box breaks them; where none can be shown, the
+//    text on standard error. The helper program SDL may start
+//    for a box (zenity) writes to a quiet standard error.
+//  - why no window can be opened: SDL's driver is not one that shows
+//    windows, or none started; the reason names the display DISPLAY or
+//    WAYLAND_DISPLAY asks for (they are read for this message alone).
+//  - the program's folder: SDL_GetBasePath; the working folder: getcwd.
 #include "platform/sdl/sdl_platform.h"
 #include "platform/backend.h"
 #include "platform/sdl/quiet_stderr.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -85,6 +94,57 @@ bool isWindowingDriver(const char* driver) {
     if (std::strcmp(driver, name) == 0) return true;
   }
   return false;
+}
+
+// SDL's box shows each line of its text as one line, however long; a
+// system's box breaks long lines to fit. Lines longer than this are broken
+// at spaces, the pieces indented as the line was.
+constexpr std::size_t kBoxLineWidth = 72;
+
+std::string brokenLines(const char* text) {
+  std::string out;
+  const std::string all = text ? text : "";
+  std::size_t start = 0;
+  while (start <= all.size()) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(start, end - start);
+    const std::string indent = line.substr(
+        0, line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' '));
+    while (line.size() > kBoxLineWidth) {
+      const std::size_t cut = line.rfind(' ', kBoxLineWidth);
+      if (cut == std::string::npos || cut <= indent.size()) break;  // one long word
+      out += line.substr(0, cut) + "\n";
+      line = indent + line.substr(cut + 1);
+    }
+    out += line;
+    if (end < all.size()) out += "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+// Why SDL found no display to show a window on. SDL falls back on its
+// offscreen driver, or says only that a driver is not available, so the
+// display asked for is named from the environment SDL read it from:
+// "the display in DISPLAY=:219 could not be opened", or that none is set.
+// `sdlError` is SDL's own reason when it started no driver at all.
+std::string noDisplayReason(const char* sdlError) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked && !isWindowingDriver(asked)) {
+    return std::string("SDL_VIDEODRIVER=") + asked + " picks a video driver that shows no window";
+  }
+  std::string displays;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    if (!displays.empty()) displays += " and ";
+    displays += std::string(name) + "=" + value;
+  }
+  std::string reason = displays.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set"
+                                        : "the display in " + displays + " could not be opened";
+  if (sdlError && *sdlError) reason += std::string(" (SDL: ") + sdlError + ")";
+  return reason;
 }
 
 // SDL key code → Win32 virtual-key code; keys without one become 0x100 + scan
@@ -141,6 +201,15 @@ class SdlPlatform final : public Platform {
     return folder;
   }
 
+  std::string workingFolder() override {
+    char* folder = getcwd(nullptr, 0);
+    if (!folder) return std::string();
+    std::string path = folder;
+    std::free(folder);
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+  }
+
   std::string lastError() override { return lastError_; }
 
   bool registerWindowClass(const WindowClass& windowClass) override {
@@ -173,7 +242,12 @@ class SdlPlatform final : public Platform {
       SDL_Rect bounds;
       if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
       const char* name = SDL_GetDisplayName(i);
-      list.push_back(DisplayInfo{name ? name : "", bounds.x, bounds.y, bounds.w, bounds.h});
+      SDL_DisplayMode mode;
+      const int refresh = SDL_GetCurrentDisplayMode(i, &mode) == 0 && mode.refresh_rate > 0
+                              ? mode.refresh_rate
+                              : 0;
+      list.push_back(
+          DisplayInfo{name ? name : "", bounds.x, bounds.y, bounds.w, bounds.h, refresh});
     }
     return list;
   }
@@ -271,6 +345,20 @@ class SdlPlatform final : public Platform {
     SDL_SetWindowFullscreen(window->sdl, 0);
     SDL_SetWindowSize(window->sdl, width, height);
     SDL_SetWindowPosition(window->sdl, x, y);
+    return true;
+  }
+
+  // SDL follows the window as the window system moves it; its display is
+  // the one holding the window's centre. (A Wayland compositor does not
+  // tell a window where it is: there the place is the one last asked for.)
+  bool windowPlace(WindowHandle handle, WindowPlace& place) override {
+    SdlWindow* window = findWindow(handle);
+    if (!window) return false;
+    const int display = SDL_GetWindowDisplayIndex(window->sdl);
+    if (display < 0) return false;
+    SDL_GetWindowPosition(window->sdl, &place.x, &place.y);
+    SDL_GetWindowSize(window->sdl, &place.width, &place.height);
+    place.display = display;
     return true;
   }
 
@@ -453,18 +541,27 @@ class SdlPlatform final : public Platform {
       case kMbIconWarning: flags |= SDL_MESSAGEBOX_WARNING; break;
       default: flags |= SDL_MESSAGEBOX_INFORMATION; break;
     }
+    const std::string message = brokenLines(text);
     SDL_MessageBoxData box{};
     box.flags = flags;
     box.window = nullptr;
     box.title = caption ? caption : "";
-    box.message = text ? text : "";
+    box.message = message.c_str();
     box.numbuttons = buttonCount;
     box.buttons = buttons;
     int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+    int shown = 0;
+    {
+      // Where SDL cannot draw the box itself it starts a helper program
+      // (zenity), whose complaints about a missing display are not ours.
+      QuietStandardError quiet;
+      shown = SDL_ShowMessageBox(&box, &chosen);
+    }
+    if (shown != 0) {
       // No box could be shown (no display, or an X server without fonts):
-      // the message still reaches the user, on the error stream.
-      std::fprintf(stderr, "%s: %s (no message box: %s)\n", box.title, box.message, SDL_GetError());
+      // the message still reaches the user, on the error stream. Why SDL
+      // could not show it names its helpers, which tells the user nothing.
+      std::fprintf(stderr, "%s: %s (no message box could be shown)\n", box.title, text ? text : "");
       return 0;
     }
     if (buttonCount == 1) return kIdOk;  // closing a one-button box is its answer
@@ -479,14 +576,13 @@ class SdlPlatform final : public Platform {
     {
       QuietStandardError quiet;
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        lastError_ = std::string("SDL found no display (") + SDL_GetError() + ")";
+        lastError_ = noDisplayReason(SDL_GetError());
         return false;
       }
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!isWindowingDriver(driver)) {
-      lastError_ = std::string("SDL found no display, only its \"") + (driver ? driver : "") +
-                   "\" video driver, which shows no window";
+      lastError_ = noDisplayReason(nullptr);
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }

@@ -23,6 +23,11 @@ class TemplateMusicOutput final : public MusicOutput {
 
   bool play(std::uint32_t handle, bool restart) override { return player.play(handle, restart); }
 
+  // Moves the module before it plays, at the rate the device opened with.
+  bool cue(std::uint32_t handle, std::uint64_t frames) override {
+    return player.cue(handle, frames, kMusicSampleRate);
+  }
+
   // The frames the device has taken, for the clock to follow (the player's
   // count, less what is rendered but still queued); null while no device is
   // open. Before the process ends, player.stopForExit() keeps the audio

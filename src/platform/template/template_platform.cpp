@@ -20,6 +20,9 @@ class TemplatePlatform final : public Platform {
   // installed archive from it.
   std::string programFolder() override { return std::string(); }
 
+  // The working folder, resolved, ending in a separator; empty when unknown.
+  std::string workingFolder() override { return std::string(); }
+
   // Remembers the class (its procedure above all: dispatchMessage calls it
   // for the class's windows). This is where the system's windowing starts,
   // so false here, with a reason for lastError, is how a machine without a
@@ -37,8 +40,10 @@ class TemplatePlatform final : public Platform {
   std::string lastError() override { return std::string(); }
 
   // Every display, the primary first, then the others in the system's order,
-  // with its name and place on the desktop; empty when the system cannot
-  // tell (--list-displays then ends with 1).
+  // with its name, its place on the desktop and its current refresh rate (0
+  // when the system does not say; the program then keeps its 50 pictures a
+  // second); empty when the system cannot tell (--list-displays then ends
+  // with 1).
   std::vector<DisplayInfo> displays() override { return {}; }
 
   // Full screen on display mode.display at the mode it is in: from now on
@@ -84,6 +89,13 @@ class TemplatePlatform final : public Platform {
                    int /*x*/, int /*y*/, int /*width*/, int /*height*/) override {
     return false;
   }
+
+  // Where the window is now (moved by the user or a window manager, not
+  // only where it was made or placed), as the window rectangle, and the
+  // index in displays() of the display showing most of it: Alt+Enter goes
+  // full screen there and comes back to this place. False when the system
+  // cannot tell; the shell then uses the display it was started on.
+  bool windowPlace(WindowHandle /*window*/, WindowPlace& /*place*/) override { return false; }
 
   // The window's device context: any handle the context calls below accept
   // for this window; null for a window this backend did not make.

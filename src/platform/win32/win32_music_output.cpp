@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/module_player.h"
@@ -40,9 +41,24 @@ class WaveOutMusicOutput final : public MusicOutput {
     if (device) return true;
     if (frequency == 0) return false;
     blockDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (!blockDone) return false;
+    if (!blockDone) {
+      error =
+          "no event could be made for the device (error " + std::to_string(GetLastError()) + ")";
+      return false;
+    }
     sampleRate = static_cast<std::int32_t>(frequency);
-    if (openDevice() != MMSYSERR_NOERROR) {
+    const MMRESULT opened = openDevice();
+    if (opened != MMSYSERR_NOERROR) {
+      char text[MAXERRORLENGTH] = "";
+      if (waveOutGetErrorTextA(opened, text, sizeof text) != MMSYSERR_NOERROR || !*text) {
+        error = "waveOutOpen gave " + std::to_string(opened);
+      } else {
+        // One line, without the system's full stop.
+        error = text;
+        while (!error.empty() && (error.back() == '.' || error.back() == ' ' ||
+                                  error.back() == '\r' || error.back() == '\n'))
+          error.pop_back();
+      }
       CloseHandle(blockDone);
       blockDone = nullptr;
       return false;
@@ -68,6 +84,10 @@ class WaveOutMusicOutput final : public MusicOutput {
   }
 
   bool play(std::uint32_t handle, bool restart) override { return player.play(handle, restart); }
+  bool cue(std::uint32_t handle, std::uint64_t frames) override {
+    return player.cue(handle, frames, sampleRate);
+  }
+  std::string initError() const override { return error; }
   const MusicPosition* position() override { return blockDone ? &taken : nullptr; }
 
  private:
@@ -88,8 +108,8 @@ class WaveOutMusicOutput final : public MusicOutput {
     format.nBlockAlign = kChannels * 2;
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
     HWAVEOUT opened = nullptr;
-    MMRESULT result = waveOutOpen(&opened, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(blockDone), 0,
-                                  CALLBACK_EVENT);
+    MMRESULT result = waveOutOpen(&opened, WAVE_MAPPER, &format,
+                                  reinterpret_cast<DWORD_PTR>(blockDone), 0, CALLBACK_EVENT);
     if (result != MMSYSERR_NOERROR) return result;
     for (Block& block : blocks) {
       std::memset(&block.header, 0, sizeof block.header);
@@ -119,7 +139,8 @@ class WaveOutMusicOutput final : public MusicOutput {
   static DWORD WINAPI refillThread(void* context) {
     auto* self = static_cast<WaveOutMusicOutput*>(context);
     for (;;) {
-      const DWORD waited = WaitForSingleObject(self->blockDone, self->device ? kQuietDeviceMs : kRetryMs);
+      const DWORD waited =
+          WaitForSingleObject(self->blockDone, self->device ? kQuietDeviceMs : kRetryMs);
       if (!self->started) continue;
       if (!self->device) {
         if (!self->reopen()) continue;
@@ -149,9 +170,10 @@ class WaveOutMusicOutput final : public MusicOutput {
   void lose(const char* why) {
     taken.playing.store(false, std::memory_order_release);
     closeDevice();
-    consoleErrorPrint("quorvindalex: the audio device was lost (%s); the picture plays on, and a device "
-                      "is looked for every %d s\n",
-                      why, int(kRetryMs / 1000));
+    consoleErrorPrint(
+        "quorvindalex: the audio device was lost (%s); the picture plays on, and a device "
+        "is looked for every %d s\n",
+        why, int(kRetryMs / 1000));
   }
 
   // The default device again, the module moved to where the picture is
@@ -159,8 +181,9 @@ class WaveOutMusicOutput final : public MusicOutput {
   bool reopen() {
     if (openDevice() != MMSYSERR_NOERROR) return false;
     player.restartAt(taken.shownFrames.load(std::memory_order_acquire), sampleRate);
-    consoleErrorPrint("quorvindalex: an audio device opened again; the music goes on from where the "
-                      "picture is\n");
+    consoleErrorPrint(
+        "quorvindalex: an audio device opened again; the music goes on from where the "
+        "picture is\n");
     return true;
   }
 
@@ -180,6 +203,7 @@ class WaveOutMusicOutput final : public MusicOutput {
   // process is ending.
   bool render(Block& block) { return player.render(sampleRate, kBlockFrames, block.samples); }
 
+  std::string error;          // why init failed, in the system's words
   HWAVEOUT device = nullptr;  // null while lost
   HANDLE blockDone = nullptr;
   std::int32_t sampleRate = kMusicSampleRate;

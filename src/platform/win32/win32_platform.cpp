@@ -8,7 +8,8 @@
 // user has, and windows made or placed while it holds are popups over the
 // whole of the monitor asked for, whatever place and size they were asked
 // for. The displays are the monitors EnumDisplayMonitors finds, the primary
-// (MONITORINFOF_PRIMARY) first, then the others in the order found; placing
+// (MONITORINFOF_PRIMARY) first, then the others in the order found, each with
+// its current mode's rate (EnumDisplaySettings); placing
 // a window changes its styles (SetWindowLongPtr) and its place (SetWindowPos)
 // and keeps its device and rendering contexts. Two things need a bridge:
 //  - window procedures: the interface's procedure type is not a CALLBACK, so
@@ -116,6 +117,19 @@ class Win32Platform final : public Platform {
     return narrowPath(shortFolder);
   }
 
+  // GetCurrentDirectoryW, handed on in the code page's spelling as
+  // programFolder is; empty where the code page cannot spell it.
+  std::string workingFolder() override {
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) return std::string();
+    std::wstring folder(size, L'\0');
+    const DWORD length = GetCurrentDirectoryW(size, &folder[0]);
+    if (length == 0 || length >= size) return std::string();
+    folder.resize(length);
+    if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+    return narrowPath(folder);
+  }
+
   std::string lastError() override { return lastError_; }
 
   bool registerWindowClass(const WindowClass& windowClass) override {
@@ -162,7 +176,7 @@ class Win32Platform final : public Platform {
     for (const MONITORINFOEXA& monitor : monitors()) {
       const RECT& area = monitor.rcMonitor;
       list.push_back(DisplayInfo{monitor.szDevice, area.left, area.top, area.right - area.left,
-                                 area.bottom - area.top});
+                                 area.bottom - area.top, monitorRefresh(monitor.szDevice)});
     }
     return list;
   }
@@ -226,6 +240,29 @@ class Win32Platform final : public Platform {
     SetWindowLongPtrA(hwnd, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle));
     return SetWindowPos(hwnd, HWND_TOP, place.left, place.top, place.right - place.left,
                         place.bottom - place.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER) != FALSE;
+  }
+
+  // The window's rectangle as the system has it, and the monitor holding
+  // most of it, found in the list by its device name.
+  bool windowPlace(WindowHandle window, WindowPlace& place) override {
+    HWND hwnd = handle<HWND>(window);
+    RECT area;
+    if (!GetWindowRect(hwnd, &area)) return false;
+    MONITORINFOEXA info;
+    std::memset(&info, 0, sizeof info);
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) return false;
+    const std::vector<MONITORINFOEXA> found = monitors();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      if (std::strcmp(found[i].szDevice, info.szDevice) != 0) continue;
+      place.x = area.left;
+      place.y = area.top;
+      place.width = area.right - area.left;
+      place.height = area.bottom - area.top;
+      place.display = int(i);
+      return true;
+    }
+    return false;
   }
 
   DcHandle getDc(WindowHandle window) override {
@@ -387,6 +424,16 @@ class Win32Platform final : public Platform {
       }
     }
     return found;
+  }
+
+  // The current mode's rate of the monitor named so; 0 and 1 stand for the
+  // hardware's default rate, which the system does not name.
+  static int monitorRefresh(const char* device) {
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = sizeof mode;
+    if (!EnumDisplaySettingsA(device, ENUM_CURRENT_SETTINGS, &mode)) return 0;
+    return mode.dmDisplayFrequency > 1 ? int(mode.dmDisplayFrequency) : 0;
   }
 
   static BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {

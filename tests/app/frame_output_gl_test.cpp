@@ -1,13 +1,13 @@
-// The scaled output in a real context: the frame is drawn offscreen at its
-// own size (and copied from there), then blitted into the window's back
+// The frame output in a real context: the frame is drawn offscreen at its
+// own size (and copied from there), then drawn into the window's back
 // buffer between black bars, nearest-neighbour for whole multiples and
-// linear otherwise.
+// linear otherwise, leaving the frame's GL state as it was.
 #include <GL/glew.h>
 
 #include <array>
 #include <vector>
 
-#include "app/scaled_output.h"
+#include "app/frame_output.h"
 #include "gl_fixture.h"
 
 namespace {
@@ -45,12 +45,12 @@ Colour at(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
   return {rgba[i], rgba[i + 1], rgba[i + 2]};
 }
 
-class ScaledOutputGl : public GlTest {
+class FrameOutputGl : public GlTest {
  protected:
   void SetUp() override {
     GlTest::SetUp();
-    ASSERT_TRUE(startScaledOutput(kFrameWidth, kFrameHeight));
-    ASSERT_TRUE(scaledOutputRunning());
+    ASSERT_TRUE(startFrameOutput(kFrameWidth, kFrameHeight));
+    ASSERT_TRUE(frameOutputRunning());
     // The window's back buffer starts out blue, so anything the output does
     // not draw shows.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -59,11 +59,11 @@ class ScaledOutputGl : public GlTest {
   void TearDown() override { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
 };
 
-TEST_F(ScaledOutputGl, TheFrameIsDrawnAndCopiedOffscreenAtItsOwnSize) {
+TEST_F(FrameOutputGl, TheFrameIsDrawnAndCopiedOffscreenAtItsOwnSize) {
   GLint windowDepth = 0;
   glGetIntegerv(GL_DEPTH_BITS, &windowDepth);
 
-  beginScaledFrame();
+  beginFrame();
   GLint drawn = 0, read = 0, depth = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
@@ -92,11 +92,11 @@ TEST_F(ScaledOutputGl, TheFrameIsDrawnAndCopiedOffscreenAtItsOwnSize) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST_F(ScaledOutputGl, AWholeMultipleIsBlittedNearestBetweenBlackBars) {
-  beginScaledFrame();
+TEST_F(FrameOutputGl, AWholeMultipleIsDrawnNearestBetweenBlackBars) {
+  beginFrame();
   drawQuadrants();
   glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
-  endScaledFrame(windowWidth(), windowHeight());
+  endFrame(windowWidth(), windowHeight());
 
   GLint bound = -1;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
@@ -125,11 +125,11 @@ TEST_F(ScaledOutputGl, AWholeMultipleIsBlittedNearestBetweenBlackBars) {
   EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(ScaledOutputGl, AnyOtherScaleIsBlittedLinearly) {
-  beginScaledFrame();
+TEST_F(FrameOutputGl, AnyOtherScaleIsDrawnLinearly) {
+  beginFrame();
   drawQuadrants();
   // 64 × 16 into 500 × 256: 500 × 125 (7.8125 times), 65 rows above, 66 below.
-  endScaledFrame(500, 256);
+  endFrame(500, 256);
   const std::vector<std::uint8_t> pixels = readPixels(0, 0, windowWidth(), windowHeight());
   for (int x : {0, 100, 499, 511}) {
     EXPECT_EQ(at(pixels, windowWidth(), x, 65), kBlack) << x;
@@ -148,6 +148,90 @@ TEST_F(ScaledOutputGl, AnyOtherScaleIsBlittedLinearly) {
     if (c[0] > 10 && c[0] < 245 && c[1] > 10 && c[1] < 245) ++blended;
   }
   EXPECT_GE(blended, 2) << "no blended pixels: not a linear scale";
+}
+
+// What the frame leaves set (its viewport, its matrices, depth test and
+// culling, its texture and colour) is as it was after the frame has been
+// shown; and the picture shows the texels, not the texels times the
+// current colour.
+TEST_F(FrameOutputGl, ShowingTheFrameLeavesTheFramesStateAsItWas) {
+  beginFrame();
+  drawQuadrants();
+  glViewport(0, 0, kFrameWidth, kFrameHeight);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-1, 1, -0.5, 0.5, 0.2, 5000);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(1.0f, 2.0f, -3.0f);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_TEXTURE_2D);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glColor4f(0.5f, 0.25f, 0.75f, 1.0f);
+  GLfloat projectionBefore[16], modelviewBefore[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projectionBefore);
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelviewBefore);
+
+  endFrame(512, 128);
+
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], kFrameWidth);
+  EXPECT_EQ(viewport[3], kFrameHeight);
+  GLfloat projection[16], modelview[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_FLOAT_EQ(projection[i], projectionBefore[i]) << i;
+    EXPECT_FLOAT_EQ(modelview[i], modelviewBefore[i]) << i;
+  }
+  GLint matrixMode = 0, bound = 0, environment = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &environment);
+  EXPECT_EQ(matrixMode, GL_MODELVIEW);
+  EXPECT_EQ(GLuint(bound), texture);
+  EXPECT_EQ(environment, GL_MODULATE);
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+  GLfloat colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  EXPECT_FLOAT_EQ(colour[0], 0.5f);
+  glDeleteTextures(1, &texture);
+
+  // 64 × 16 into 512 × 128: eight times, the whole window.
+  const std::vector<std::uint8_t> pixels = readPixels(0, 0, 512, 128);
+  EXPECT_EQ(at(pixels, 512, 0, 0), kRed);
+  EXPECT_EQ(at(pixels, 512, 511, 0), kGreen);
+  EXPECT_EQ(at(pixels, 512, 0, 127), kBlue);
+  EXPECT_EQ(at(pixels, 512, 511, 127), kWhite);
+}
+
+// readFrame gives the frame as composed offscreen, bottom row first, not
+// what the window shows.
+TEST_F(FrameOutputGl, ReadFrameReadsTheOffscreenFrame) {
+  beginFrame();
+  drawQuadrants();
+  endFrame(windowWidth(), windowHeight(), 2);
+  std::vector<std::uint8_t> rgb(kFrameWidth * kFrameHeight * 3);
+  readFrame(kFrameWidth, kFrameHeight, rgb.data());
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  const auto rgbAt = [&](int x, int y) {
+    const std::size_t i = (std::size_t(y) * kFrameWidth + std::size_t(x)) * 3;
+    return Colour{rgb[i], rgb[i + 1], rgb[i + 2]};
+  };
+  EXPECT_EQ(rgbAt(0, 0), kRed);
+  EXPECT_EQ(rgbAt(kFrameWidth - 1, 0), kGreen);
+  EXPECT_EQ(rgbAt(0, kFrameHeight - 1), kBlue);
+  EXPECT_EQ(rgbAt(kFrameWidth - 1, kFrameHeight - 1), kWhite);
+  GLint read = -1;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  EXPECT_EQ(read, 0) << "the window's framebuffer stays bound";
 }
 
 }  // namespace

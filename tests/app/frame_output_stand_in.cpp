@@ -1,7 +1,7 @@
-// The scaled output for the shell tests: nothing is drawn; each call is noted
+// The frame output for the shell tests: nothing is drawn; each call is noted
 // in the scripted platform's call list, and starting succeeds when the
 // scripted platform says the driver has framebuffer objects.
-#include "app/scaled_output.h"
+#include "app/frame_output.h"
 
 #include <string>
 
@@ -19,20 +19,20 @@ void note(const std::string& name) {
 
 }  // namespace
 
-bool startScaledOutput(int width, int height) {
-  note("startScaledOutput " + std::to_string(width) + "x" + std::to_string(height));
+bool startFrameOutput(int width, int height) {
+  note("startFrameOutput " + std::to_string(width) + "x" + std::to_string(height));
   ScriptedPlatform* test = scripted();
   running = test && test->framebufferObjects;
   return running;
 }
 
-bool scaledOutputRunning() { return running; }
+bool frameOutputRunning() { return running; }
 
-void resetScaledOutputStandIn() { running = false; }
+void resetFrameOutputStandIn() { running = false; }
 
-void beginScaledFrame() { note("beginScaledFrame"); }
+void beginFrame() { note("beginFrame"); }
 
-void endScaledFrame(int windowWidth, int windowHeight, int wholeScale) {
-  note("endScaledFrame " + std::to_string(windowWidth) + "x" + std::to_string(windowHeight) +
+void endFrame(int windowWidth, int windowHeight, int wholeScale) {
+  note("endFrame " + std::to_string(windowWidth) + "x" + std::to_string(windowHeight) +
        (wholeScale > 0 ? " at " + std::to_string(wholeScale) : std::string()));
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/scaled_output.h"
+#include "app/frame_output.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST_P(FitFrame, KeepsTheAspectRatioAndCentres) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ScaledOutput, FitFrame,
+    FrameOutput, FitFrame,
     testing::Values(
         FitCase{"TheFrameItself", 512, 256, {0, 0, 512, 256, true}},
         FitCase{"ScaleTwo", 1024, 512, {0, 0, 1024, 512, true}},
@@ -67,5 +67,26 @@ TEST(FitFrameOfOtherFrames, UsesTheFramesOwnShape) {
   EXPECT_EQ(uneven.height, 3);
   EXPECT_FALSE(uneven.wholeMultiple);
 }
+
+struct WholeScaleCase {
+  int windowWidth, windowHeight;
+  int scale;
+};
+
+class LargestWholeScale : public testing::TestWithParam<WholeScaleCase> {};
+
+// The frame at a whole scale in a video or on a screen: the side that runs
+// out first decides, and a window smaller than the frame still gets 1.
+TEST_P(LargestWholeScale, IsLimitedByTheTighterSide) {
+  const WholeScaleCase& c = GetParam();
+  EXPECT_EQ(largestWholeScale(512, 256, c.windowWidth, c.windowHeight), c.scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameOutput, LargestWholeScale,
+    testing::Values(WholeScaleCase{512, 256, 1}, WholeScaleCase{1920, 1080, 3},
+                    WholeScaleCase{3840, 2160, 7}, WholeScaleCase{2048, 1024, 4},
+                    WholeScaleCase{2047, 1024, 3}, WholeScaleCase{4096, 767, 2},
+                    WholeScaleCase{511, 256, 1}, WholeScaleCase{0, 0, 1}));
 
 }  // namespace
