@@ -683,7 +683,8 @@ bool readDynamicTables(BitReader& in) {
 // first round reads 8 bytes where at least 16 remain).
 //
 // Writes, counted from the output position at the round's top, for every
-// way a round can end:
+// way a round can end (a literal entry holds one to three literals, and
+// only a primary-table entry more than one):
 //   - two primary literal entries, each a 4-byte store that advances by
 //     its one to three literals: at most 3 + 4 = 7 bytes;
 //   - at most one such entry (+3), then a literal found through a
@@ -691,14 +692,19 @@ bool readDynamicTables(BitReader& in) {
 //   - at most one such entry (+3), then a length entry (found in the
 //     primary table or a subtable), which stores one byte, its leading
 //     literal or a byte the match overwrites, and advances by at most one
-//     (+1), then its match copied by copyMatchFast: of length 258 at
-//     distance 1 that is 17 16-byte stores (272 bytes); at 16 and more, 3
-//     8-byte stores and 15 16-byte ones (264); at 8 to 15, 33 8-byte
-//     stores (264); at 2 to 7, 8-byte stores whose last starts before the
-//     match's end (258 + 7 = 265); a short match at 8 and more, 24. So at
-//     most 3 + 1 + 272 = 276 bytes;
-//   - or end of block, or a fault: nothing more than the byte a length
-//     entry stores (at most 3 + 1).
+//     (+1; only primary entries lead with a literal), then its match,
+//     copied by copyMatchFast from there: of length 258 at distance 1 that
+//     is 17 16-byte stores (272 bytes); at 16 and more, 3 8-byte stores and
+//     15 16-byte ones (264); at 8 to 15, 33 8-byte stores (264); at 2 to 7,
+//     8-byte stores whose last starts before the match's end (258 + 7 =
+//     265); a short match at 8 and more, 24. So at most 3 + 1 + 272 = 276
+//     bytes: a three-literal entry, a length entry with its leading literal
+//     and a 258-byte match at distance 1;
+//   - or end of block, or a fault: at most a literal entry's 4-byte store,
+//     or its literals (3) and the byte a length entry stores (1): 4 bytes.
+// The match copy also reads the output, never past its own stores: at
+// distance 2 to 7 one 8-byte load from the match's source, which ends at
+// most 6 bytes past the match's start.
 constexpr std::size_t kInputMargin = 16;
 constexpr std::size_t kMostLiteralsInEntry = 3;
 constexpr std::size_t kLongestMatch = 258;
@@ -850,13 +856,20 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
   // entries looked up, as they are.
   //
   // Bits counted since the last refill, at most: a primary literal entry
-  // 12; a length 17 from the primary table (12 of code, the length's or a
-  // leading literal's and the length's, and 5 extra), or 12 for the
-  // subtable pointer and 8 more (3 of code, 5 extra), 20 in all as any
-  // length code of 15 bits with its 5; a distance 28 (15 and 13). A round
-  // takes one or two literal entries (24), or a literal entry and a length
-  // (32) and refills, or a length and a distance (20 + 28 = 48): never
-  // more than the 56 counted, and a lookup after them still finds
+  // 12 (all its codes); a length 17 from the primary table (12 of code, the
+  // length's or a leading literal's and the length's, and 5 extra), or 12
+  // for the subtable pointer and 8 more (3 of code, 5 extra), 20 in all as
+  // any length code of 15 bits with its 5; a distance 28 (15 and 13). The
+  // refills come after:
+  //   - two literal entries, 24;
+  //   - a literal entry and a subtable pointer, 24 (the subtable entry and
+  //     any distance, 8 + 28 = 36, then come from the refilled window);
+  //   - a literal entry and a length from the primary table, 12 + 17 = 29,
+  //     the distance entry looked up in the bits that follow; the distance
+  //     then takes 28 of the refilled window;
+  //   - a length and a distance, 20 + 28 = 48, or a subtable pointer and a
+  //     literal found through it, 15.
+  // Never more than the 56 counted, and a lookup after 48 still finds
   // 64 - 48 = 16 bits of input for its 12.
   static_assert(kMaxCodeLength + 5 + kMaxCodeLength + 13 <= 56 &&
                     64 - (kMaxCodeLength + 5 + kMaxCodeLength + 13) >= kLiteralBits,
@@ -868,7 +881,7 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
   refill();
   std::uint32_t e = literals[window & literalMask];
   while (p <= pLast && q <= qLast) {
-    // Every kind of entry consumes its low byte first: a literal entry its
+    // Every kind of entry consumes its low 6 bits first: a literal entry its
     // codes, a length its code and extra bits, a subtable pointer the
     // primary index bits, end of block its code, an entry with no symbol
     // nothing.
