@@ -1,7 +1,7 @@
 // Writes the inflate_tokens fuzzer's seed corpus: token programs aimed at the
-// margins of the inflater's fast loop (a round of two-literal entries and a
-// 258-byte match starting a few bytes either side of the output margin, at
-// distances that take each copy branch), matches ending exactly at the end of
+// margins of the inflater's fast loop (rounds of literals and a 258-byte
+// match starting a few bytes either side of the output margin, at distances
+// that take each copy branch), matches ending exactly at the end of
 // the output or of a chosen buffer, stored blocks at the end, outputs around
 // 64 KiB, and each block kind and code shape.
 //   make_inflate_tokens_corpus DIR
@@ -27,6 +27,9 @@ bool save(const std::string& dir, const std::string& name, const ProgramWriter& 
 constexpr std::uint8_t kLongLimit = 8;
 
 const std::vector<std::uint8_t> kFourPairs = {'a', 'b', 'c', 'd', 'a', 'b', 'c', 'd'};
+// Three literals in one entry, then one that leads the match's length
+// entry: the round that writes the most.
+const std::vector<std::uint8_t> kThreeAndLeading = {'a', 'b', 'c', 'a'};
 
 // Bytes up to `end` in a few frequent literals and then matches, the last
 // token a match, so that a new fast-loop round starts at `end` (40 or more).
@@ -53,12 +56,13 @@ void emptyStoredBlocks(ProgramWriter& w) {
   for (int i = 0; i < 4; ++i) w.block(kStored, 0);
 }
 
-// A round (four two-literal entries and a 258-byte match at `distance`)
-// starting `gap` bytes before the end of a `total`-byte output.
+// Rounds of `literals` (kFourPairs unless given) and a 258-byte match at
+// `distance`, starting `gap` bytes before the end of a `total`-byte output.
 ProgramWriter marginRound(std::size_t total, std::size_t gap, unsigned distance, Tail tail,
-                          ProgramWriter w) {
+                          ProgramWriter w,
+                          const std::vector<std::uint8_t>& literals = kFourPairs) {
   prefixTo(w, total - gap);
-  w.literals(kFourPairs);
+  w.literals(literals);
   w.match(258, distance);
   std::vector<std::uint8_t> rest;
   for (std::size_t i = 0; w.produced() + rest.size() < total; ++i)
@@ -97,6 +101,15 @@ int main(int argc, char** argv) {
                                   : ProgramWriter(kLongerBuffer, kDynamic, kLongLimit,
                                                   std::uint8_t(279 - gap - 1));
       ok &= save(dir, name("gap", gap, distance), marginRound(1000, gap, distance, Tail::kSameBlock, w));
+    }
+  }
+  // The round that writes the most where it writes the output's last byte,
+  // and one byte later, where a margin one byte short would write past it.
+  for (std::size_t gap : {276u, 275u}) {
+    for (unsigned distance : {1u, 3u, 8u, 16u}) {
+      ProgramWriter w(0, kDynamic, kLongLimit);
+      ok &= save(dir, name("three-and-leading", gap, distance),
+                 marginRound(4096, gap, distance, Tail::kAfterEmptyStored, w, kThreeAndLeading));
     }
   }
   // 287 bytes whose last match ends at the end, inflated into exactly 287

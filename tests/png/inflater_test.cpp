@@ -81,8 +81,8 @@ Bytes mixed() {
 }
 
 // Byte k with probability 2^-(k+1): literal codes of every length from 1
-// bit up, so that two-literal entries of every pair of lengths up to the 11
-// index bits are built, and none of 12.
+// bit up, so that entries of two and of three literals of every lengths
+// that fit the 12 index bits together are built.
 Bytes skewed() {
   Bytes out(200000);
   std::uint32_t noise = 5;
@@ -427,13 +427,16 @@ TEST(Inflate, CodeLengthRunCrossesIntoDistanceLengths) {
   EXPECT_EQ(r.out, (Bytes{'A', 'B'}));
 }
 
-// The fast loop's worst rounds: a two-literal entry, then a 258-byte match,
-// which its word copies overrun the most at distance 1 (17 16-byte stores),
-// less at 2 to 7, 8 to 15 and 16 on. A dynamic block whose literal/length
-// code has four 2-bit codes ('a', 'b', end of block, length 258), so that
-// "ab" is one entry, and a single 1-bit distance code: `distance` literals
-// 'a', then units of "ab" and the match, then a stored block that keeps
-// the input long enough for the fast loop to run to the last unit. Every
+// The fast loop's worst rounds: a literal entry of two or three literals,
+// then a 258-byte match, which its word copies overrun the most at
+// distance 1 (17 16-byte stores), less at 2 to 7, 8 to 15 and 16 on; and
+// the same with one more literal before the match, which its length entry
+// carries. A dynamic block whose literal/length code has four 2-bit codes
+// ('a', 'b', end of block, length 258), so that "ab" and "abb" are one
+// entry and so is 'b' with the length, and a single 1-bit distance code:
+// `distance` literals 'a', then units of the literals and the match, then
+// a stored block that keeps the input long enough for the fast loop to run
+// to the last unit. Every
 // capacity up to the whole output is tried, so one of them puts a worst
 // round at the very end of the buffer: in a buffer of exactly that size,
 // where the sanitizers see a stray byte, and in the same capacity followed
@@ -443,7 +446,7 @@ struct WorstRounds {
   Bytes output;
 };
 
-WorstRounds worstRoundStream(unsigned distance, int units) {
+WorstRounds worstRoundStream(unsigned distance, const std::string& literals, int units) {
   static const unsigned kDistanceBase[12] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49};
   int distanceCode = 11;
   while (kDistanceBase[distanceCode] > distance) --distanceCode;
@@ -468,13 +471,13 @@ WorstRounds worstRoundStream(unsigned distance, int units) {
     output.push_back('a');
   }
   for (int u = 0; u < units; ++u) {
-    w.code(0, 2);
-    w.code(1, 2);
+    for (char literal : literals) {
+      w.code(literal == 'a' ? 0 : 1, 2);
+      output.push_back(std::uint8_t(literal));
+    }
     w.code(3, 2);
     w.code(0, 1);
     w.bits(distance - kDistanceBase[distanceCode], extraBits);
-    output.push_back('a');
-    output.push_back('b');
     for (int i = 0; i < 258; ++i) output.push_back(output[output.size() - distance]);
   }
   w.code(2, 2);
@@ -494,27 +497,32 @@ WorstRounds worstRoundStream(unsigned distance, int units) {
 }
 
 TEST(Inflate, WorstRoundsStayInTheirBuffer) {
-  for (unsigned distance : {1u, 2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 40u}) {
-    SCOPED_TRACE("distance " + std::to_string(distance));
-    const WorstRounds rounds = worstRoundStream(distance, 3);
-    const Bytes& stream = rounds.stream;
-    const Bytes& expected = rounds.output;
-    ASSERT_EQ(zlibInflate(stream, expected.size()), expected);
-    for (std::size_t capacity = 0; capacity <= expected.size(); ++capacity) {
-      SCOPED_TRACE("capacity " + std::to_string(capacity));
-      const bool whole = capacity == expected.size();
-      InflateResult r = inflate(stream, capacity);
-      ASSERT_EQ(r.ok, whole);
-      if (!whole) {
-        ASSERT_TRUE(r.failures.contains(kOutputOverrun));
+  // After a match: "ab" a two-literal entry and the length, "abb" a
+  // three-literal one and the length, "abbb" the same and the length entry
+  // that leads with 'b'. The first unit follows the 'a's before it.
+  for (const char* literals : {"ab", "abb", "abbb"}) {
+    for (unsigned distance : {1u, 2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 40u}) {
+      SCOPED_TRACE(std::string(literals) + ", distance " + std::to_string(distance));
+      const WorstRounds rounds = worstRoundStream(distance, literals, 3);
+      const Bytes& stream = rounds.stream;
+      const Bytes& expected = rounds.output;
+      ASSERT_EQ(zlibInflate(stream, expected.size()), expected);
+      for (std::size_t capacity = 0; capacity <= expected.size(); ++capacity) {
+        SCOPED_TRACE("capacity " + std::to_string(capacity));
+        const bool whole = capacity == expected.size();
+        InflateResult r = inflate(stream, capacity);
+        ASSERT_EQ(r.ok, whole);
+        if (!whole) {
+          ASSERT_TRUE(r.failures.contains(kOutputOverrun));
+        }
+        ASSERT_EQ(r.out, Bytes(expected.begin(), expected.begin() + long(capacity)));
+        Bytes guarded(capacity + 64, 0x5A);
+        std::size_t written = 0;
+        inflateBuffer(stream.data(), stream.size(), guarded.data(), capacity, &written);
+        ASSERT_EQ(written, capacity);
+        ASSERT_EQ(std::count(guarded.begin() + long(capacity), guarded.end(), 0x5A), 64)
+            << "a byte after the buffer was written";
       }
-      ASSERT_EQ(r.out, Bytes(expected.begin(), expected.begin() + long(capacity)));
-      Bytes guarded(capacity + 64, 0x5A);
-      std::size_t written = 0;
-      inflateBuffer(stream.data(), stream.size(), guarded.data(), capacity, &written);
-      ASSERT_EQ(written, capacity);
-      ASSERT_EQ(std::count(guarded.begin() + long(capacity), guarded.end(), 0x5A), 64)
-          << "a byte after the buffer was written";
     }
   }
 }
@@ -568,6 +576,13 @@ TEST(TablePool, EveryCodeDecodesToItsSymbol) {
     for (int i = 0; i < 256; ++i) l[std::size_t(i)] = i < 200 ? 9 : 10;
     for (int i = 256; i < 286; ++i) l[std::size_t(i)] = 12;
     codes.push_back({"MixedLongAndShort", 3, l, 0});
+  }
+  {
+    // Two literals and two lengths of 2 bits: every literal's entries pair
+    // it with the code after it, a literal or a length.
+    std::vector<std::uint8_t> l(286, 0);
+    l['a'] = l['b'] = l[257] = l[285] = 2;
+    codes.push_back({"ShortLiteralsAndLengths", 3, l, 0});
   }
   {
     std::vector<std::uint8_t> l(30, 0);

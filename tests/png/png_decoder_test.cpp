@@ -82,11 +82,73 @@ TEST(DecodeLikeLibpng, ZlibStrategiesAndChunkSplits) {
   }
 }
 
+// Image data of `total` bytes in one dynamic block that ends on the fast
+// loop's largest round, `gap` bytes before the end: bytes 0 and 1 have
+// 2-bit codes, end of block and the lengths 3, 4 and 258 3-bit ones,
+// distance 1 the only distance code. 0, then matches at distance 1 up to
+// `gap` bytes before the end, so that a round starts there; in it an entry
+// of three literals (1 0 1) and one of a literal (0) with the length 258
+// (4 bytes stored, then 17 16-byte stores for the match: 276 in all); then
+// matches for the last bytes, and empty stored blocks that keep the input
+// the fast loop needs. Bytes 0 and 1 are also valid filter types.
+Bytes worstRoundAtTheEnd(std::size_t total, std::size_t gap) {
+  BitWriter w;
+  w.bits(0, 1);  // not the last block
+  w.bits(2, 2);
+  w.bits(286 - 257, 5);
+  w.bits(0, 5);  // one distance code
+  w.bits(19 - 4, 4);
+  // Code-length code: lengths 0-15 have 4-bit codes, each its own value.
+  const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  for (int symbol : order) w.bits(symbol < 16 ? 4 : 0, 3);
+  for (int symbol = 0; symbol < 286; ++symbol) {
+    const bool short2 = symbol < 2;
+    const bool short3 = symbol == 256 || symbol == 257 || symbol == 258 || symbol == 285;
+    w.code(short2 ? 2 : short3 ? 3 : 0, 4);
+  }
+  w.code(1, 4);
+  // Canonical codes: 0 00, 1 01, end 100, length 3 101, 4 110, 258 111.
+  auto literal = [&w](int byte) { w.code(std::uint32_t(byte), 2); };
+  auto match = [&w](unsigned length) {
+    w.code(length == 3 ? 5 : length == 4 ? 6 : 7, 3);
+    w.code(0, 1);  // distance 1
+  };
+  // Cuts `n` bytes into matches of 258, 4 and 3.
+  auto matches = [&match](std::size_t n) {
+    for (; n > 264; n -= 258) match(258);
+    for (; n % 3; n -= 4) match(4);
+    for (; n; n -= 3) match(3);
+  };
+  literal(0);
+  matches(total - gap - 1);
+  for (int byte : {1, 0, 1, 0}) literal(byte);
+  match(258);
+  matches(gap - 262);
+  w.code(4, 3);  // end of block
+  for (int i = 0; i < 4; ++i) {
+    w.bits(i == 3, 1);  // the last one is the last block
+    w.bits(0, 2);
+    w.alignToByte();
+    w.bits(0, 16);
+    w.bits(0xFFFF, 16);
+  }
+  Bytes stream = w.zlibStream();
+  Bytes raw(total, 0);
+  raw[total - gap] = 1;
+  raw[total - gap + 2] = 1;
+  const std::uint32_t check = std::uint32_t(adler32(1, raw.data(), uInt(raw.size())));
+  for (int shift : {24, 16, 8, 0}) stream.push_back(std::uint8_t(check >> shift));
+  return stream;
+}
+
 // The decoder's row window ends where its allocation ends, so under the
 // sanitizers a store past the window is a reported overrun. These pictures
-// end their image data at the window's end: the kept files put the
-// inflater's largest round (four two-literal entries, then a 258-byte match)
-// right there, the generated ones end on long runs of one byte.
+// end their image data at the window's end: the kept files put a round of
+// eight literals and a 258-byte match there (the largest round when they
+// were made); of the generated ones, two start the largest round now
+// (worstRoundAtTheEnd) where it ends at the last byte and one byte later,
+// where a margin one byte short would let it write past, and the others
+// end on long runs of one byte.
 TEST(DecodeLikeLibpng, RoundsEndingAtTheRowWindowsEnd) {
   const std::filesystem::path folder = std::filesystem::path(QV_SOURCE_DIR) / "tests" / "png" / "fixtures";
   std::vector<NamedFile> files;
@@ -103,6 +165,10 @@ TEST(DecodeLikeLibpng, RoundsEndingAtTheRowWindowsEnd) {
   for (const Geometry& g : {Geometry{"rgb", 341, 2, 3}, Geometry{"grey", 1023, 0, 1}}) {
     const std::uint32_t height = 98;
     std::size_t rowBytes = std::size_t(g.width) * std::size_t(g.channels);
+    PngSpec worst = rawSpec(g.width, height, g.colourType, 8, {});
+    for (std::size_t gap : {276u, 275u})
+      files.push_back({std::string(g.name) + "-worst-round-" + std::to_string(gap),
+                       makePngWithStream(worst, worstRoundAtTheEnd((rowBytes + 1) * height, gap))});
     Bytes samples = photoSamples(g.width, height, g.channels, 7);
     // The last rows one byte over and over: runs of 258-byte matches at
     // distance 1 up to the last byte of the image data.

@@ -5,16 +5,16 @@
 // Codes decode through tables whose entries say everything about a symbol:
 // a literal's byte; a length's or distance's base with the number of its
 // extra bits; end of block; or a pointer to a subtable for codes longer than
-// the table's index. An entry's low byte is the number of bits to consume,
-// code and extra bits together, so a length or distance is decoded with one
-// lookup and one shift.
+// the table's index. An entry's low 6 bits are the number of bits to
+// consume, code and extra bits together, so a length or distance is decoded
+// with one lookup and one shift.
 //
 // Two loops decode a block's symbols. The fast one runs while the current
 // image-data chunk holds at least kInputMargin more bytes and the output at
 // least kOutputMargin more free bytes: it refills the 64-bit bit window with
 // one unaligned 8-byte load and no test, decodes up to two literal entries
-// (each one or two literals) per refill, looks each next entry up before it
-// knows what the current one is, and copies matches by whole words,
+// (each one to three literals) per refill, looks each next entry up before
+// it knows what the current one is, and copies matches by whole words,
 // writing past a match's end. Within the margins it can neither read nor
 // write outside its buffers. Near the end of a chunk, of the input or of the
 // output the careful loop takes over for one symbol at a time: it refills
@@ -92,29 +92,39 @@ std::uint8_t InputCursor::nextByteAtBoundary() {
 
 namespace {
 
-// Table entries, 32 bits:
-//   bits 16-31  literal byte (two, see kTwoLiterals), length or distance
-//               base, code-length symbol;
+// Table entries, 32 bits. A literal entry holds one to three literals,
+// whose codes follow one another within the index bits (more than one only
+// in a literal/length primary table):
+//   bits 8-31   the literal bytes, the first in bits 8-15
+//   bits 6-7    how many (1 to 3); never 0, which marks the other entries
+//   bits 0-5    bits to consume: all their codes (in a subtable, the bits
+//               beyond the primary index)
+// Every other entry:
+//   bits 16-31  distance base, code-length symbol; a length's base less 3
+//               in bits 16-23 (see kLeadingLiteral for bits 24-31);
 //               in a subtable pointer, the subtable's offset in the table
+//   bits 12-15  flags: one of the exceptions (end of block, subtable
+//               pointer, or no symbol at all), or kLeadingLiteral
 //   bits 8-11   code length (in a subtable, the bits beyond the primary
 //               index); in a subtable pointer, the subtable's index bits
-//   bits 0-7    bits to consume: code length plus extra bits; in a subtable
-//               pointer, the primary index bits
-// and flags: a literal, or one of the exceptions (end of block, subtable
-// pointer, or no symbol at all).
-constexpr std::uint32_t kLiteral = 0x8000;
+//   bits 0-7    bits to consume, at most 28: code length plus extra bits;
+//               in a subtable pointer, the primary index bits
+constexpr std::uint32_t kLiteralCount = 0xC0;
+constexpr std::uint32_t kOneLiteral = 0x40;
 constexpr std::uint32_t kException = 0x4000;
 constexpr std::uint32_t kSubtable = 0x2000;
 constexpr std::uint32_t kEndOfBlock = 0x1000;
-// In a literal entry of a literal/length primary table: a second literal
-// follows the first within the index bits, in bits 24-31. Its code length
-// field is the first literal's, its bits to consume both codes'.
-constexpr std::uint32_t kTwoLiterals = 0x2000;
+// In a length entry of a literal/length primary table (neither a literal
+// nor an exception): a literal code comes first within the index bits, its
+// byte in bits 24-31, and the length's code follows it. The code length
+// field is both codes', the bits to consume both codes' and the length's
+// extra bits. Without this flag bits 24-31 of a length entry are 0.
+constexpr std::uint32_t kLeadingLiteral = 0x1000;
 // A code no symbol has (the uncovered part of an incomplete code), or a
 // symbol outside the alphabet: literal/length 286 and 287, distance 30 and 31.
 constexpr std::uint32_t kInvalid = kException;
 
-constexpr unsigned kLiteralBits = 11;
+constexpr unsigned kLiteralBits = 12;
 constexpr unsigned kDistanceBits = 8;
 constexpr unsigned kCodeLengthBits = 7;
 constexpr unsigned kMaxCodeLength = 15;
@@ -132,6 +142,10 @@ struct Tables {
   std::uint32_t literals[kLiteralCapacity];
   std::uint32_t distances[kDistanceCapacity];
   std::uint32_t codeLengths[1u << kCodeLengthBits];
+  // The literals' code lengths of the two literal/length codes, for the
+  // careful loop, which takes the first literal of an entry alone.
+  std::uint8_t fixedLiteralLengths[256];
+  std::uint8_t literalLengths[256];
 };
 
 Tables* tables = nullptr;
@@ -157,25 +171,40 @@ constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 
                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // What a symbol decodes to, before its code length is added in.
-std::uint32_t literalLengthEntry(unsigned symbol) {
-  if (symbol < 256) return symbol << 16 | kLiteral;
+constexpr std::uint32_t literalLengthEntry(unsigned symbol) {
+  if (symbol < 256) return symbol << 8 | kOneLiteral;
   if (symbol == 256) return kException | kEndOfBlock;
   if (symbol <= 285)
-    return std::uint32_t(kLengthBase[symbol - 257]) << 16 | kLengthExtra[symbol - 257];
+    return std::uint32_t(kLengthBase[symbol - 257] - 3) << 16 | kLengthExtra[symbol - 257];
   return kInvalid;
 }
 
-std::uint32_t distanceEntry(unsigned symbol) {
+constexpr std::uint32_t distanceEntry(unsigned symbol) {
   if (symbol < 30) return std::uint32_t(kDistanceBase[symbol]) << 16 | kDistanceExtra[symbol];
   return kInvalid;
 }
 
-std::uint32_t codeLengthEntry(unsigned symbol) { return symbol << 16; }
+constexpr std::uint32_t codeLengthEntry(unsigned symbol) { return symbol << 16; }
+
+// Those entries for every symbol of each alphabet, so that a table build
+// looks each one up.
+struct SymbolEntries {
+  std::uint32_t literalLength[288];
+  std::uint32_t distance[32];
+  std::uint32_t codeLength[19];
+  constexpr SymbolEntries() : literalLength(), distance(), codeLength() {
+    for (unsigned s = 0; s < 288; ++s) literalLength[s] = literalLengthEntry(s);
+    for (unsigned s = 0; s < 32; ++s) distance[s] = distanceEntry(s);
+    for (unsigned s = 0; s < 19; ++s) codeLength[s] = codeLengthEntry(s);
+  }
+};
+constexpr SymbolEntries kSymbolEntries;
 
 // A symbol's entry with its code length (in a subtable: the bits beyond the
 // primary index) added to what it consumes.
 std::uint32_t withCode(std::uint32_t base, unsigned length) {
   if (base == kInvalid) return kInvalid;
+  if (base & kLiteralCount) return base + length;
   return (base & ~0xFFu) | length << 8 | ((base & 0xFF) + length);
 }
 
@@ -201,50 +230,89 @@ struct TableShape {
   std::uint32_t* table;
   unsigned rootBits;
   unsigned capacity;
-  std::uint32_t (*entryOf)(unsigned symbol);
+  const std::uint32_t* symbolEntries;  // one of kSymbolEntries' alphabets
+  std::uint8_t* literalLengths;        // literal/length codes only
 };
 
 TableShape shapeOf(int slot) {
   switch (slot) {
     case kFixedDistanceSlot:
-      return {tables->fixedDistances, kDistanceBits, 1u << kDistanceBits, distanceEntry};
+      return {tables->fixedDistances, kDistanceBits, 1u << kDistanceBits,
+              kSymbolEntries.distance, nullptr};
     case kFixedLiteralSlot:
-      return {tables->fixedLiterals, kLiteralBits, 1u << kLiteralBits, literalLengthEntry};
+      return {tables->fixedLiterals, kLiteralBits, 1u << kLiteralBits,
+              kSymbolEntries.literalLength, tables->fixedLiteralLengths};
     case kDistanceSlot:
-      return {tables->distances, kDistanceBits, kDistanceCapacity, distanceEntry};
+      return {tables->distances, kDistanceBits, kDistanceCapacity, kSymbolEntries.distance,
+              nullptr};
     case kLiteralSlot:
-      return {tables->literals, kLiteralBits, kLiteralCapacity, literalLengthEntry};
+      return {tables->literals, kLiteralBits, kLiteralCapacity, kSymbolEntries.literalLength,
+              tables->literalLengths};
     default:
-      return {tables->codeLengths, kCodeLengthBits, 1u << kCodeLengthBits, codeLengthEntry};
+      return {tables->codeLengths, kCodeLengthBits, 1u << kCodeLengthBits,
+              kSymbolEntries.codeLength, nullptr};
   }
 }
 
-// A literal code short enough to share the literal/length index bits with
-// another: its code as it lies in the bit window, its length, its byte.
-struct ShortLiteral {
+// A code short enough to share the literal/length index bits with another:
+// its code as it lies in the bit window, its length, and its literal byte
+// or its length symbol's entry (base and extra bits, without the code).
+struct ShortCode {
   std::uint16_t reversed;
   std::uint8_t length;
-  std::uint8_t byte;
+  std::uint8_t byte;  // literals
+  std::uint32_t entry;
 };
 
-// Literal entries whose index bits hold a second literal code after the
-// first decode both: the literals of filtered pictures are often short
-// codes. `codes` are the literal codes that can pair, shortest first. Only
-// the entries that pair are visited (each one once: its bits are the first
-// code, then the second, then any), so a code whose literals are all long,
-// as high-entropy data has them, costs nothing here.
-void pairLiterals(std::uint32_t* table, const ShortLiteral* codes, unsigned count) {
-  for (unsigned a = 0; a < count; ++a) {
-    const ShortLiteral first = codes[a];
-    for (unsigned b = 0; b < count && first.length + codes[b].length <= kLiteralBits; ++b) {
-      const ShortLiteral second = codes[b];
-      const unsigned both = first.length + second.length;
-      const std::uint32_t entry = std::uint32_t(first.byte) << 16 |
-                                  std::uint32_t(second.byte) << 24 | kLiteral | kTwoLiterals |
-                                  unsigned(first.length) << 8 | both;
-      const unsigned index = first.reversed | unsigned(second.reversed) << first.length;
-      for (unsigned rest = 0; rest < (1u << (kLiteralBits - both)); ++rest)
-        table[index | rest << both] = entry;
+// Entries whose index bits hold a literal code and then more codes decode
+// them all at once: two or three literals (the literals of filtered
+// pictures are often short codes), or a literal and a length, which makes
+// a length entry with a leading literal (its extra bits follow in the
+// window; pictures whose matches come one literal apart have many). These
+// are the entries whose codes are `total` bits long together, written
+// while the primary table holds its first 2^total entries, so that each is
+// written once and the doublings that follow copy it to the other indices
+// that begin with its bits; one whose codes begin another's, shorter, is
+// overwritten there. `literals` and `lengths` are the codes shorter than
+// the index bits, by length: those of length L before literalEnd[L]
+// (lengthEnd[L]) and from literalEnd[L - 1] (lengthEnd[L - 1]) on.
+void combineCodes(std::uint32_t* table, unsigned total, const ShortCode* literals,
+                  const unsigned* literalEnd, const ShortCode* lengths,
+                  const unsigned* lengthEnd) {
+  // Codes of each length are looked at only where every code of the
+  // combination has some of that length.
+  for (unsigned firstLength = 1; firstLength < total; ++firstLength) {
+    const unsigned firstBegin = literalEnd[firstLength - 1], firstEnd = literalEnd[firstLength];
+    if (firstBegin == firstEnd) continue;
+    const unsigned secondLength = total - firstLength;
+    for (unsigned b = literalEnd[secondLength - 1]; b < literalEnd[secondLength]; ++b) {
+      const unsigned second = unsigned(literals[b].reversed) << firstLength;
+      const std::uint32_t entry = unsigned(literals[b].byte) << 16 | 2 * kOneLiteral | total;
+      for (unsigned a = firstBegin; a < firstEnd; ++a)
+        table[literals[a].reversed | second] = entry | unsigned(literals[a].byte) << 8;
+    }
+    for (unsigned b = lengthEnd[secondLength - 1]; b < lengthEnd[secondLength]; ++b) {
+      const unsigned second = unsigned(lengths[b].reversed) << firstLength;
+      const std::uint32_t entry = (lengths[b].entry & 0xFF0000) | kLeadingLiteral |
+                                  total << 8 | (total + (lengths[b].entry & 0xFF));
+      for (unsigned a = firstBegin; a < firstEnd; ++a)
+        table[literals[a].reversed | second] = entry | unsigned(literals[a].byte) << 24;
+    }
+    for (unsigned middleLength = 1; firstLength + middleLength < total; ++middleLength) {
+      const unsigned lastLength = total - firstLength - middleLength;
+      const unsigned lastBegin = literalEnd[lastLength - 1], lastEnd = literalEnd[lastLength];
+      if (lastBegin == lastEnd) continue;
+      for (unsigned b = literalEnd[middleLength - 1]; b < literalEnd[middleLength]; ++b) {
+        for (unsigned a = firstBegin; a < firstEnd; ++a) {
+          const unsigned index = literals[a].reversed | unsigned(literals[b].reversed)
+                                                            << firstLength;
+          const std::uint32_t entry = unsigned(literals[a].byte) << 8 |
+                                      unsigned(literals[b].byte) << 16 | 3 * kOneLiteral | total;
+          for (unsigned c = lastBegin; c < lastEnd; ++c)
+            table[index | unsigned(literals[c].reversed) << (firstLength + middleLength)] =
+                entry | unsigned(literals[c].byte) << 24;
+        }
+      }
     }
   }
 }
@@ -299,7 +367,8 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
   std::uint32_t* table = shape.table;
   // The primary table grows with the code lengths: the entries for codes of
   // length L are placed in its first 2^L entries, which are then doubled
-  // into the next 2^L, and so on up to the full table. Entries no code
+  // into the next 2^L, and so on up to the full table; so are the entries
+  // for codes L bits long together (combineCodes). Entries no code
   // covers stay kInvalid.
   unsigned size = 2;
   table[0] = table[1] = kInvalid;
@@ -314,27 +383,31 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
   unsigned nextFree = rootSize;        // where the next subtable goes
   unsigned subtablePrefix = rootSize;  // the primary index of the current subtable; none yet
   unsigned subtableStart = 0, subtableBits = 0;
-  // Literal codes that can share the index bits with another, shortest
-  // first: those no longer than the index bits less the shortest literal
-  // code's length.
-  const bool pairs = shape.entryOf == literalLengthEntry;
-  ShortLiteral shortLiterals[256];
-  unsigned shortLiteralCount = 0;
-  unsigned shortestLiteral = 0;
+  // Literal and length codes that leave room in the index bits for another
+  // code, shortest first, and where the codes of each length end in them.
+  const bool combines = shape.literalLengths != nullptr;
+  ShortCode shortLiterals[256], shortLengths[29];
+  unsigned shortLiteralCount = 0, shortLengthCount = 0;
+  unsigned literalEnd[kMaxCodeLength + 1] = {}, lengthEnd[kMaxCodeLength + 1] = {};
   unsigned code = 0;  // canonical codes, ascending
   unsigned k = 0;
-  for (unsigned length = 1; length <= maxLength; ++length, code <<= 1) {
+  // Up to the longest code, and at least to the index bits: combined codes
+  // may be longer than any one code.
+  const unsigned last = maxLength > root ? maxLength : root;
+  for (unsigned length = 1; length <= last; ++length, code <<= 1) {
     if (length > 1 && size < rootSize) doubleTable();
     for (unsigned n = 0; n < lengthCount[length]; ++n, ++k, ++code) {
-      std::uint32_t base = shape.entryOf(sorted[k]);
+      std::uint32_t base = shape.symbolEntries[sorted[k]];
       unsigned reversed = reverseBits(code, length);  // the code as it lies in the bit window
       if (length <= root) {
         table[reversed] = withCode(base, length);
-        if (pairs && sorted[k] < 256) {
-          if (!shortestLiteral) shortestLiteral = length;
-          if (length + shortestLiteral <= root)
-            shortLiterals[shortLiteralCount++] = {std::uint16_t(reversed), std::uint8_t(length),
-                                                  std::uint8_t(sorted[k])};
+        if (combines && length < root) {
+          const ShortCode shortCode = {std::uint16_t(reversed), std::uint8_t(length),
+                                       std::uint8_t(sorted[k]), base};
+          if (sorted[k] < 256)
+            shortLiterals[shortLiteralCount++] = shortCode;
+          else if (sorted[k] > 256 && base != kInvalid)
+            shortLengths[shortLengthCount++] = shortCode;
         }
       } else {
         unsigned prefix = reversed & (rootSize - 1);
@@ -368,9 +441,13 @@ bool buildCodeTable(int count, int slot, const std::uint8_t* lengths) {
       }
       --remaining[length];
     }
+    if (combines && length <= root) {
+      combineCodes(table, length, shortLiterals, literalEnd, shortLengths, lengthEnd);
+      literalEnd[length] = shortLiteralCount;
+      lengthEnd[length] = shortLengthCount;
+    }
   }
-  while (size < rootSize) doubleTable();
-  if (pairs) pairLiterals(table, shortLiterals, shortLiteralCount);
+  if (combines) std::memcpy(shape.literalLengths, lengths, 256);
   return true;
 }
 
@@ -383,7 +460,7 @@ inline std::uint32_t lookupEntry(const std::uint32_t* table, unsigned root, std:
                                  unsigned* rootConsumed) {
   std::uint32_t e = table[window & ((1u << root) - 1)];
   *rootConsumed = 0;
-  if ((e & (kException | kSubtable)) == (kException | kSubtable)) {
+  if (!(e & kLiteralCount) && (e & (kException | kSubtable)) == (kException | kSubtable)) {
     *rootConsumed = root;
     e = table[(e >> 16) + ((window >> root) & ((1u << ((e >> 8) & 0xF)) - 1))];
   }
@@ -402,12 +479,19 @@ unsigned lookupSymbol(int slot, std::uint32_t bits, unsigned* length) {
   }
   *length = rootConsumed + ((e >> 8) & 0xF);
   unsigned value = e >> 16;
-  if (e & kLiteral) return value & 0xFF;
-  if (shape.entryOf == codeLengthEntry) return value;
-  if (e & kEndOfBlock) return 256;
-  if (shape.entryOf == literalLengthEntry) {
+  if (e & kLiteralCount) {
+    *length = shape.literalLengths[(e >> 8) & 0xFF];  // the first literal's
+    return (e >> 8) & 0xFF;
+  }
+  if (shape.symbolEntries == kSymbolEntries.codeLength) return value;
+  if (e & kException) return 256;  // end of block: no other exception is left
+  if (shape.literalLengths) {
+    if (e & kLeadingLiteral) {
+      *length = shape.literalLengths[e >> 24];
+      return e >> 24;
+    }
     for (unsigned s = 0; s < 29; ++s)
-      if (kLengthBase[s] == value) return 257 + s;
+      if (kLengthBase[s] == (value & 0xFF) + 3) return 257 + s;
   } else {
     for (unsigned d = 0; d < 30; ++d)
       if (kDistanceBase[d] == value) return d;
@@ -504,11 +588,19 @@ struct BitReader {
   void store() { cursor.position = position; }
 };
 
-// The value of a length or distance entry whose bits were taken from
-// `window`: its base plus its extra bits, which follow the code.
-inline unsigned entryValue(std::uint32_t e, std::uint64_t window) {
+// The extra bits of a length or distance entry whose bits were taken from
+// `window`: they follow the code (or the two codes).
+inline unsigned extraBits(std::uint32_t e, std::uint64_t window) {
   unsigned consumed = e & 0xFF, codeLength = (e >> 8) & 0xF;
-  return (e >> 16) + unsigned((window & ((std::uint64_t(1) << consumed) - 1)) >> codeLength);
+  return unsigned((window & ((std::uint64_t(1) << consumed) - 1)) >> codeLength);
+}
+
+inline unsigned distanceValue(std::uint32_t e, std::uint64_t window) {
+  return (e >> 16) + extraBits(e, window);
+}
+
+inline unsigned lengthValue(std::uint32_t e, std::uint64_t window) {
+  return ((e >> 16) & 0xFF) + 3 + extraBits(e, window);
 }
 
 // Reads the run-length-coded code lengths of a dynamic block. A run that
@@ -591,23 +683,33 @@ bool readDynamicTables(BitReader& in) {
 // first round reads 8 bytes where at least 16 remain).
 //
 // Writes, counted from the output position at the round's top, for every
-// way a round can end:
-//   - two primary literal entries, each storing two bytes and advancing one
-//     or two: at most 4 bytes;
-//   - at most one such entry (+2), then a literal found through a subtable:
-//     one more two-byte store, at most 4 bytes;
-//   - at most one such entry (+2), then a match (its length found in the
-//     primary table or a subtable) copied by copyMatchFast: of length 258
-//     at distance 1 that is 17 16-byte stores (272 bytes); at 16 and more,
-//     3 8-byte stores and 15 16-byte ones (264); at 8 to 15, 33 8-byte
-//     stores (264); at 2 to 7, 8-byte stores whose last starts before the
-//     match's end (258 + 7 = 265); a short match at 8 and more, 24. So at
-//     most 2 + 272 = 274 bytes;
-//   - or end of block, or a fault: nothing more.
+// way a round can end (a literal entry holds one to three literals, and
+// only a primary-table entry more than one):
+//   - two primary literal entries, each a 4-byte store that advances by
+//     its one to three literals: at most 3 + 4 = 7 bytes;
+//   - at most one such entry (+3), then a literal found through a
+//     subtable: one more 4-byte store, at most 7 bytes;
+//   - at most one such entry (+3), then a length entry (found in the
+//     primary table or a subtable), which stores one byte, its leading
+//     literal or a byte the match overwrites, and advances by at most one
+//     (+1; only primary entries lead with a literal), then its match,
+//     copied by copyMatchFast from there: of length 258 at distance 1 that
+//     is 17 16-byte stores (272 bytes); at 16 and more, 3 8-byte stores and
+//     15 16-byte ones (264); at 8 to 15, 33 8-byte stores (264); at 2 to 7,
+//     8-byte stores whose last starts before the match's end (258 + 7 =
+//     265); a short match at 8 and more, 24. So at most 3 + 1 + 272 = 276
+//     bytes: a three-literal entry, a length entry with its leading literal
+//     and a 258-byte match at distance 1;
+//   - or end of block, or a fault: at most a literal entry's 4-byte store,
+//     or its literals (3) and the byte a length entry stores (1): 4 bytes.
+// The match copy also reads the output, never past its own stores: at
+// distance 2 to 7 one 8-byte load from the match's source, which ends at
+// most 6 bytes past the match's start.
 constexpr std::size_t kInputMargin = 16;
+constexpr std::size_t kMostLiteralsInEntry = 3;
 constexpr std::size_t kLongestMatch = 258;
 constexpr std::size_t kLongestMatchCopy = (kLongestMatch + 15) / 16 * 16;  // 17 16-byte stores
-constexpr std::size_t kOutputMargin = 2 + kLongestMatchCopy;
+constexpr std::size_t kOutputMargin = kMostLiteralsInEntry + 1 + kLongestMatchCopy;
 
 // Copies a match of `length` bytes from `distance` bytes back, in whole
 // words: bytes up to max(stop + 15, o + 24) may be written, the buffer has
@@ -670,12 +772,12 @@ inline void copyMatchExactly(std::uint8_t* o, unsigned length, unsigned distance
   for (unsigned i = 0; i < length; ++i) o[i] = from[i];
 }
 
-// Writes a literal entry's one or two bytes (two always: the second is
-// overwritten later when it is not a literal).
+// Writes a literal entry's one to three bytes (a 4-byte store: the bytes
+// after them are overwritten later).
 inline void putLiterals(std::uint8_t*& q, std::uint32_t e) {
-  q[0] = std::uint8_t(e >> 16);
-  q[1] = std::uint8_t(e >> 24);
-  q += 1 + ((e >> 13) & 1);
+  const std::uint32_t bytes = e >> 8;
+  std::memcpy(q, &bytes, 4);  // little-endian, as load64
+  q += (e >> 6) & 3;
 }
 
 // Where a stream stands between calls: in which part of which block, and a
@@ -688,6 +790,7 @@ struct StreamState {
   bool finalBlock;
   const std::uint32_t* literals;
   const std::uint32_t* distances;
+  const std::uint8_t* literalLengths;  // the literal codes' lengths
   unsigned storedLeft;     // bytes of the stored block still to come
   unsigned matchLeft;      // bytes of a match still to copy
   unsigned matchDistance;
@@ -725,9 +828,11 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
   const std::uint8_t* const pEnd = in.data + in.limit;
   std::uint8_t* q = o;
   Outcome outcome = Outcome::kMargin;
-  // Only the low byte of `bits` counts here: consume subtracts whole
-  // entries, whose low byte is never more than the bits left, and leaves
-  // the rest of `bits` as it may.
+  // Only the low 6 bits of `bits` count here (the bits in the window are
+  // never more than 63): consume subtracts whole entries, whose low 6 bits
+  // are the bits they consume, never more than the bits left; the rest of
+  // the entry (a literal entry's count in bits 6-7, times 64, and whatever
+  // lies above) changes only the bits of `bits` that do not count.
   auto refill = [&]() {
     window |= load64(p) << (bits & 63);
     p += 7 - ((bits >> 3) & 7);
@@ -751,12 +856,24 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
   // entries looked up, as they are.
   //
   // Bits counted since the last refill, at most: a primary literal entry
-  // 11; a length 16 from the primary table (11 of code, 5 extra), or 11
-  // for the subtable pointer and 9 more; a distance 28 (15 and 13). A
-  // round takes one or two literal entries (22), or a literal entry and a
-  // length (27) and refills, or a length and a distance (20 + 28 = 48):
-  // never more than the 56 counted, and a lookup after them still finds
-  // 64 - 48 = 16 bits of input for its 11.
+  // 12 (all its codes); a length 17 from the primary table (12 of code, the
+  // length's or a leading literal's and the length's, and 5 extra), or 12
+  // for the subtable pointer and 8 more (3 of code, 5 extra), 20 in all as
+  // any length code of 15 bits with its 5; a distance 28 (15 and 13). The
+  // refills come after:
+  //   - two literal entries, 24;
+  //   - a literal entry and a subtable pointer, 24 (the subtable entry and
+  //     any distance, 8 + 28 = 36, then come from the refilled window);
+  //   - a literal entry and a length from the primary table, 12 + 17 = 29,
+  //     the distance entry looked up in the bits that follow; the distance
+  //     then takes 28 of the refilled window;
+  //   - a length and a distance, 20 + 28 = 48, or a subtable pointer and a
+  //     literal found through it, 15.
+  // Never more than the 56 counted, and a lookup after 48 still finds
+  // 64 - 48 = 16 bits of input for its 12.
+  static_assert(kMaxCodeLength + 5 + kMaxCodeLength + 13 <= 56 &&
+                    64 - (kMaxCodeLength + 5 + kMaxCodeLength + 13) >= kLiteralBits,
+                "a length and a distance fit the bits a refill counts, the next lookup the rest");
   if (std::size_t(pEnd - p) < kInputMargin || std::size_t(oEnd - q) < kOutputMargin) return outcome;
   // The rounds go on while p <= pLast and q <= qLast.
   const std::uint8_t* const pLast = pEnd - kInputMargin;
@@ -764,7 +881,7 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
   refill();
   std::uint32_t e = literals[window & literalMask];
   while (p <= pLast && q <= qLast) {
-    // Every kind of entry consumes its low byte first: a literal entry its
+    // Every kind of entry consumes its low 6 bits first: a literal entry its
     // codes, a length its code and extra bits, a subtable pointer the
     // primary index bits, end of block its code, an entry with no symbol
     // nothing.
@@ -772,7 +889,7 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
     consume(e);
     std::uint32_t next = literals[window & literalMask];
     std::uint32_t d = distances[window & distanceMask];
-    if (e & kLiteral) {
+    if (e & kLiteralCount) {
       putLiterals(q, e);
       e = next;
       saved = window;
@@ -781,7 +898,7 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
       d = distances[window & distanceMask];
       // Laid out as the jump, so that the length path falls through: that
       // is what keeps the match-heavy blocks of palette pictures fast.
-      if (QV_LAID_OUT_AS_JUMP(e & kLiteral)) {
+      if (QV_LAID_OUT_AS_JUMP(e & kLiteralCount)) {
         putLiterals(q, e);
         e = next;
         refill();
@@ -794,7 +911,7 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
         e = literals[(e >> 16) + (window & ((1u << ((e >> 8) & 0xF)) - 1))];
         saved = window;
         consume(e);
-        if (e & kLiteral) {
+        if (e & kLiteralCount) {
           putLiterals(q, e);
           e = literals[window & literalMask];
           refill();
@@ -802,17 +919,22 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
         }
         d = distances[window & distanceMask];
       }
-      if (e & kEndOfBlock) {
-        outcome = Outcome::kEndOfBlock;
-        break;
-      }
       if (e & kException) {
+        if (e & kEndOfBlock) {
+          outcome = Outcome::kEndOfBlock;
+          break;
+        }
         failures.add(kBadCode);
         outcome = Outcome::kFault;
         break;
       }
     }
-    unsigned length = entryValue(e, saved);
+    // A length entry, perhaps with a literal before the length: the byte is
+    // stored either way (the match overwrites it when it is not a literal),
+    // so that the entries with one and those without take the same path.
+    *q = std::uint8_t(e >> 24);
+    q += (e >> 12) & 1;
+    unsigned length = lengthValue(e, saved);
     e = d;
     if (e & kException) {
       if (e & kSubtable) {
@@ -827,7 +949,7 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
     }
     saved = window;
     consume(e);
-    unsigned distance = entryValue(e, saved);
+    unsigned distance = distanceValue(e, saved);
     if (distance > std::size_t(q - earliest)) {
       failures.add(kDistanceTooFar);
       outcome = Outcome::kFault;
@@ -840,7 +962,7 @@ QV_OWN_FUNCTION Outcome decodeFast(BitReader& in, const std::uint32_t* literals,
     q += length;
   }
   in.window = window;
-  in.bits = bits & 0xFF;
+  in.bits = bits & 63;
   in.position = std::size_t(p - in.data);
   o = q;
   return outcome;
@@ -863,20 +985,23 @@ Outcome decodeCarefully(BitReader& in, const std::uint32_t* literals,
     return Outcome::kFault;
   }
   in.drop(rootConsumed);
-  if (e & kLiteral) {
-    in.drop((e >> 8) & 0xF);  // the first literal only, where there are two
+  // A literal entry, or a length entry with a leading literal: the first
+  // literal only.
+  if ((e & kLiteralCount) || (e & (kException | kLeadingLiteral)) == kLeadingLiteral) {
+    std::uint8_t literal = std::uint8_t(e & kLiteralCount ? e >> 8 : e >> 24);
+    in.drop(stream.literalLengths[literal] - rootConsumed);
     if (o)
-      *o++ = std::uint8_t(e >> 16);
+      *o++ = literal;
     else
       ++counted;
     ++stream.produced;
     return Outcome::kMargin;
   }
-  if (e & kEndOfBlock) {
+  if (e & kException) {  // end of block: no other exception is left
     in.drop(e & 0xFF);
     return Outcome::kEndOfBlock;
   }
-  unsigned length = entryValue(e, in.window);
+  unsigned length = lengthValue(e, in.window);
   in.drop(e & 0xFF);
   e = lookupEntry(distances, kDistanceBits, in.window, &rootConsumed);
   if (e == kInvalid) {
@@ -884,7 +1009,7 @@ Outcome decodeCarefully(BitReader& in, const std::uint32_t* literals,
     return Outcome::kFault;
   }
   in.drop(rootConsumed);
-  unsigned distance = entryValue(e, in.window);
+  unsigned distance = distanceValue(e, in.window);
   in.drop(e & 0xFF);
   if (distance > stream.produced) {
     failures.add(kDistanceTooFar);
@@ -955,10 +1080,12 @@ bool readBlockHeader() {
   if (type == 1) {
     stream.literals = tables->fixedLiterals;
     stream.distances = tables->fixedDistances;
+    stream.literalLengths = tables->fixedLiteralLengths;
   } else if (type == 2) {
     if (!readDynamicTables(in)) return false;
     stream.literals = tables->literals;
     stream.distances = tables->distances;
+    stream.literalLengths = tables->literalLengths;
   } else {
     failures.add(kBadCode);  // reserved block type
     return false;
