@@ -56,7 +56,7 @@ void prepare(DemoPreparation* work, std::string path) {
 }  // namespace
 
 void startDemoPreparation() {
-  if (worker) return;
+  if (worker || preparation) return;
   const std::string path = findDemoArchive();
   if (path.empty()) return;
   preparation = new (std::nothrow) DemoPreparation;
@@ -68,11 +68,15 @@ void startDemoPreparation() {
   }
 }
 
-DemoPreparation* takeDemoPreparation() {
-  if (!worker) return nullptr;
+void awaitDemoPreparation() {
+  if (!worker) return;
   worker->join();
   delete worker;
   worker = nullptr;
+}
+
+DemoPreparation* takeDemoPreparation() {
+  awaitDemoPreparation();
   DemoPreparation* taken = preparation;
   preparation = nullptr;
   return taken;

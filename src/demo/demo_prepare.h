@@ -29,6 +29,10 @@ struct DemoPreparation {
 // Starts the worker; nothing when one was started or no archive is there.
 void startDemoPreparation();
 
+// Waits until the worker has finished, keeping what it prepared for the
+// set-up (for a caller that changes the files meanwhile, as tests do).
+void awaitDemoPreparation();
+
 // Joins the worker and hands over what it prepared (null when none was
 // started); the caller releases it with releaseDemoPreparation.
 DemoPreparation* takeDemoPreparation();
