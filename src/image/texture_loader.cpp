@@ -35,8 +35,7 @@ DecodedImage* takePreparedPicture(const char* entryName, const std::uint8_t* byt
 
 }  // namespace
 
-PreparedPicture preparePicture(const char* entryName, const std::uint8_t* bytes,
-                               std::size_t size) {
+PreparedPicture preparePicture(const char* entryName, const std::uint8_t* bytes, std::size_t size) {
   const ImageFormat* format = imageFormatFor(entryName);
   DecodedImage* image = format && bytes ? format->decode(bytes, size) : nullptr;
   return PreparedPicture{entryName, bytes, size, format, image};

@@ -35,8 +35,7 @@ struct PreparedPicture {
 
 // Decodes the block as a load of `entryName` would; the picture is the
 // caller's (released with format->release). `format` null: nothing to decode.
-PreparedPicture preparePicture(const char* entryName, const std::uint8_t* bytes,
-                               std::size_t size);
+PreparedPicture preparePicture(const char* entryName, const std::uint8_t* bytes, std::size_t size);
 
 class TextureLoader {
  public:
