@@ -7,6 +7,7 @@
 // set-up must then show the file as it is now.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
+#include <lib3ds/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -141,6 +142,12 @@ Outcome setUp(const std::string& folder) {
   out.seamlessLoop = scene->seamlessLoop;
   const DemoMusic music = demoMusic();
   if (music.data) out.music.assign(music.data, music.data + music.size);
+  // What a set-up keeps for the life of the process, released: this one
+  // runs two set-ups.
+  std::free(musicData);
+  musicData = nullptr;
+  if (scene->file) lib3ds_file_free(scene->file);
+  scene->file = nullptr;
   return out;
 }
 
