@@ -12,6 +12,8 @@
 #include "demo/demo_archive.h"
 #include "platform/console.h"
 
+PlayPreparation playPreparation;
+
 namespace {
 
 // Text for the user on a standard stream. A process without one (a windowed
@@ -91,5 +93,8 @@ int quorvindalexMain(int argc, const char* const* argv) {
   playOptions = options.play;
   // Before the window loads the GL driver, which reads it when it starts.
   askFewRasteriserThreads(std::thread::hardware_concurrency());
-  return quorvindalexMain();
+  if (playPreparation.start) playPreparation.start();
+  const int exitCode = quorvindalexMain();
+  if (playPreparation.finish) playPreparation.finish();
+  return exitCode;
 }

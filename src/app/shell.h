@@ -154,3 +154,13 @@ int quorvindalexMain();
 // program with the options asked for. Returns the exit code: as above, 0
 // after --help or --version, kExitUsage for a command line not understood.
 int quorvindalexMain(int argc, const char* const* argv);
+
+// Work of the program's own that needs no window, started by the command
+// line's quorvindalexMain just before it opens the window to play, and
+// finished once the whole program has returned (the demo's set-up read
+// ahead: demo_prepare.h). Either may be null.
+struct PlayPreparation {
+  void (*start)() = nullptr;
+  void (*finish)() = nullptr;
+};
+extern PlayPreparation playPreparation;

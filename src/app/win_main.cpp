@@ -7,5 +7,9 @@
 #include <cstdlib>
 
 #include "app/shell.h"
+#include "demo/demo_prepare.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return quorvindalexMain(__argc, __argv); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  playPreparation = PlayPreparation{startDemoPreparation, finishDemoPreparation};
+  return quorvindalexMain(__argc, __argv);
+}

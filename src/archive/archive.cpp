@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <zlib.h>
 
@@ -52,6 +53,7 @@ struct Archive::Location {
 
 Archive::~Archive() {
   if (file) std::fclose(file);
+  dropPrepared();
 }
 
 bool Archive::open(const char* path, OpenReport report, InputFileFailure* failure) {
@@ -77,7 +79,8 @@ bool Archive::open(const char* path, OpenReport report, InputFileFailure* failur
     fileSize = std::uint64_t(end);
     if (readAt(kCountOffset, count, sizeof count)) {
       entryCount = std::int32_t(readLe32(count));
-      consolePrint("Inicjalizacja pliku %s zakonczona pomyslnie.\n", path);
+      if (report != OpenReport::never)
+        consolePrint("Inicjalizacja pliku %s zakonczona pomyslnie.\n", path);
       return true;
     }
     if (sayFailure) consolePrint("Uwaga, plik %s jest za krotki!\n", path);
@@ -156,7 +159,8 @@ std::uint8_t* Archive::extract(const char* name) {
     return nullptr;
   }
   bool outOfMemory = false;
-  std::uint8_t* output = inflateEntry(entry, &outOfMemory);
+  std::uint8_t* output = takePreparedBlock(name, entry);
+  if (!output) output = inflateEntry(entry, &outOfMemory);
   if (!output) {
     if (outOfMemory) {
       consolePrint("Brak pamieci na plik %s.\n", name);
@@ -208,4 +212,66 @@ std::vector<Archive::EntryInfo> Archive::listEntries() {
     offset = dataOffset + compressed;
   }
   return entries;
+}
+
+const std::uint8_t* Archive::prepare(const char* name, std::uint32_t* size) {
+  for (const PreparedBlock& kept : prepared) {
+    if (kept.stale || kept.name != name) continue;
+    if (size) *size = kept.uncompressedSize;
+    return kept.block;
+  }
+  Location entry;
+  if (find(name, &entry) != Lookup::found) return nullptr;
+  std::uint32_t check = 0;
+  if (!streamCheck(entry, &check)) return nullptr;
+  bool outOfMemory = false;
+  std::uint8_t* block = inflateEntry(entry, &outOfMemory);
+  if (!block) return nullptr;
+  prepared.push_back(PreparedBlock{name, entry.dataOffset, entry.compressedSize,
+                                   entry.uncompressedSize, check, block, false});
+  if (size) *size = entry.uncompressedSize;
+  return block;
+}
+
+void Archive::takePrepared(Archive& from) {
+  for (PreparedBlock& kept : from.prepared) prepared.push_back(std::move(kept));
+  from.prepared.clear();
+}
+
+void Archive::dropPrepared() {
+  for (PreparedBlock& kept : prepared) std::free(kept.block);
+  prepared.clear();
+}
+
+std::uint8_t* Archive::takePreparedBlock(const char* name, const Location& entry) {
+  for (auto kept = prepared.begin(); kept != prepared.end(); ++kept) {
+    if (kept->stale || kept->name != name) continue;
+    // A block of other bytes (the file changed in between) is no use: the
+    // entry is then inflated as it stands now. The stream's checksum of
+    // its bytes tells them apart where place and sizes agree. The block is
+    // kept until dropPrepared, so that no block handed out meanwhile can
+    // have its address: whoever made something of it (texture_loader.h,
+    // scene.h) knows it by that address.
+    std::uint32_t check = 0;
+    if (kept->dataOffset != entry.dataOffset || kept->compressedSize != entry.compressedSize ||
+        kept->uncompressedSize != entry.uncompressedSize || !streamCheck(entry, &check) ||
+        check != kept->streamCheck) {
+      kept->stale = true;
+      return nullptr;
+    }
+    std::uint8_t* block = kept->block;
+    prepared.erase(kept);
+    return block;
+  }
+  return nullptr;
+}
+
+bool Archive::streamCheck(const Location& entry, std::uint32_t* check) {
+  // A zlib stream ends in the Adler-32 of the bytes it holds.
+  std::uint8_t trailer[4];
+  if (entry.compressedSize < sizeof trailer ||
+      !readAt(entry.dataOffset + entry.compressedSize - sizeof trailer, trailer, sizeof trailer))
+    return false;
+  *check = readLe32(trailer);
+  return true;
 }

@@ -12,6 +12,14 @@
 // Lookups compare names ignoring ASCII case; the first entry of a name wins.
 // Every lookup scans from the first entry. Console lines report opens,
 // extractions and failed lookups.
+//
+// An archive may be read ahead: a second Archive of the same file, opened
+// without a line, inflates entries with prepare (on another thread if it
+// likes, as long as nothing else uses that Archive meanwhile); the archive
+// that reports then takes its blocks over (takePrepared), and its extract
+// hands out a block prepared under the same name, for an entry it finds at
+// the same place with the same sizes, after the same lookup and with the
+// same line, instead of inflating the entry again.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +46,7 @@ class Archive {
   Archive& operator=(const Archive&) = delete;
 
   // Which outcomes of open write their console line.
-  enum class OpenReport { always, successOnly };
+  enum class OpenReport { always, successOnly, never };
 
   // Opens the archive file and reads its entry count. False when the file
   // cannot be opened, is no regular file (a FIFO, device or folder is never
@@ -58,6 +66,18 @@ class Archive {
 
   // Every entry that the reader can reach, in file order (for tools).
   std::vector<EntryInfo> listEntries();
+
+  // Inflates the entry now, without a console line, and keeps the block for
+  // an archive that takes it over. The block (still this archive's), or null
+  // when the entry is not readable; *size (when given) gets its size. A name
+  // prepared before is not read again.
+  const std::uint8_t* prepare(const char* name, std::uint32_t* size = nullptr);
+  // Takes over `from`'s prepared blocks (see above); `from` keeps none.
+  void takePrepared(Archive& from);
+  // Releases the prepared blocks no extract has handed out. Until then, a
+  // prepared block's address is never that of another block extract hands
+  // out.
+  void dropPrepared();
 
   // What extract would find, found the same way but without a console line:
   // the entry whole; missing from the entries the file holds; missing where
@@ -79,6 +99,23 @@ class Archive {
   // out or cannot be allocated (*outOfMemory says which).
   std::uint8_t* inflateEntry(const Location& entry, bool* outOfMemory);
   bool readAt(std::uint64_t offset, void* out, std::size_t count);
+  // The prepared block of `name` for the entry at `entry`, taken out of the
+  // list; null when there is none.
+  std::uint8_t* takePreparedBlock(const char* name, const Location& entry);
+  // The checksum that ends the entry's stream, as stored; false when it
+  // cannot be read.
+  bool streamCheck(const Location& entry, std::uint32_t* check);
+
+  struct PreparedBlock {
+    std::string name;
+    std::uint64_t dataOffset;
+    std::uint32_t compressedSize;
+    std::uint32_t uncompressedSize;
+    std::uint32_t streamCheck;
+    std::uint8_t* block;
+    bool stale;  // its entry no longer holds these bytes
+  };
+  std::vector<PreparedBlock> prepared;
 
   std::FILE* file = nullptr;
   std::int32_t entryCount = 0;

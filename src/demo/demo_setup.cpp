@@ -11,6 +11,7 @@
 #include "demo/demo_content.h"
 #include "demo/demo_entries.h"
 #include "demo/demo_objects.h"
+#include "demo/demo_prepare.h"
 #include "image/texture_loader.h"
 #include "platform/console.h"
 #include "platform/music_output.h"
@@ -126,6 +127,10 @@ bool setupDemo(const DemoOptions& options) {
                        : demoMusicOutput ? *demoMusicOutput
                                          : systemMusicOutput();
 
+  // What the worker read ahead while the window opened: the steps below take
+  // it where it was made from the bytes they extract.
+  DemoPreparation* prepared = takeDemoPreparation();
+
   glewInit();
   if (const char* missing = missingCapability()) {
     // The box's words are the program's own; the line says what exactly is
@@ -143,6 +148,10 @@ bool setupDemo(const DemoOptions& options) {
   if (archive) openDemoArchive(*archive, &readContent.archive);
   // Entries are looked at one by one only in an archive that opened.
   const bool opened = readContent.archive.opened;
+  if (prepared && opened) {
+    archive->takePrepared(prepared->archive);
+    TextureLoader::usePreparedPictures(&prepared->pictures);
+  }
   glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
   glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
 
@@ -155,7 +164,7 @@ bool setupDemo(const DemoOptions& options) {
     if (opened) noteShaders(*glowProgram, kGlowVertexEntry, kGlowFragmentEntry);
   }
   if (archive && scene) {
-    scene->load(kSceneEntry, archive);
+    scene->load(kSceneEntry, archive, prepared ? &prepared->scene : nullptr);
     demoClock.frameLimit.store(scene->frameCount, std::memory_order_relaxed);
     if (opened) noteScene(*scene);
   }
@@ -177,7 +186,12 @@ bool setupDemo(const DemoOptions& options) {
     musicData = archive->extract(kMusicEntry);
     if (musicData) musicSize = archive->entrySize(kMusicEntry);
   }
+  // Everything prepared has been taken where it could be.
+  TextureLoader::usePreparedPictures(nullptr);
+  if (archive) archive->dropPrepared();
+  releaseDemoPreparation(prepared);
   musicHandle = music.load(musicData, musicSize, true);
+  dropPreparedModule();
   if (opened && !musicData) {
     addUnreadable(readContent.music, kMusicEntry, entryProblem(*archive, kMusicEntry));
   } else if (opened && musicHandle == 0) {

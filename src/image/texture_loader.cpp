@@ -9,6 +9,42 @@
 #include "image/decoded_image.h"
 #include "image/image_formats.h"
 
+namespace {
+
+std::vector<PreparedPicture>* preparedPictures = nullptr;
+
+// The picture decoded ahead from exactly these bytes for this entry, taken
+// out of the list (null when there is none). A picture of the name decoded
+// from another block is of no use any more and is released.
+DecodedImage* takePreparedPicture(const char* entryName, const std::uint8_t* bytes,
+                                  std::size_t size, const ImageFormat* format) {
+  if (!preparedPictures) return nullptr;
+  for (auto picture = preparedPictures->begin(); picture != preparedPictures->end(); ++picture) {
+    if (picture->entryName != entryName) continue;
+    DecodedImage* image = nullptr;
+    if (picture->bytes == bytes && picture->size == size && picture->format == format) {
+      image = picture->image;
+    } else if (picture->format) {
+      picture->format->release(picture->image);
+    }
+    preparedPictures->erase(picture);
+    return image;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+PreparedPicture preparePicture(const char* entryName, const std::uint8_t* bytes, std::size_t size) {
+  const ImageFormat* format = imageFormatFor(entryName);
+  DecodedImage* image = format && bytes ? format->decode(bytes, size) : nullptr;
+  return PreparedPicture{entryName, bytes, size, format, image};
+}
+
+void TextureLoader::usePreparedPictures(std::vector<PreparedPicture>* pictures) {
+  preparedPictures = pictures;
+}
+
 bool TextureLoader::load(const char* entryName, Archive* archive, unsigned int texture,
                          int wrapMode, bool colourKey, int keyRed, int keyGreen, int keyBlue) {
   const ImageFormat* format = imageFormatFor(entryName);
@@ -17,7 +53,8 @@ bool TextureLoader::load(const char* entryName, Archive* archive, unsigned int t
   DecodedImage* image = nullptr;
   if (format) {
     std::uint32_t size = archive->entrySize(entryName);
-    if (entryBytes) image = format->decode(entryBytes, size);
+    if (entryBytes) image = takePreparedPicture(entryName, entryBytes, size, format);
+    if (entryBytes && !image) image = format->decode(entryBytes, size);
   }
 
   const bool uploaded = image != nullptr;

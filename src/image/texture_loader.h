@@ -8,11 +8,34 @@
 // extension, a missing entry or an image the decoder refuses uploads
 // nothing, and load says so by returning false. Needs the GL context
 // current.
+//
+// Pictures may be decoded ahead (on another thread, from blocks an archive
+// prepared: archive.h): while a list of them is in use, a load whose entry
+// gives the very block a picture of its name was decoded from uploads that
+// picture instead of decoding the block again. Each picture is taken once;
+// the list keeps those no load took, for its owner to release.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class Archive;
+struct DecodedImage;
+struct ImageFormat;
+
+struct PreparedPicture {
+  std::string entryName;
+  const std::uint8_t* bytes;  // the block it was decoded from
+  std::size_t size;
+  const ImageFormat* format;  // the decoder of the entry's name
+  DecodedImage* image;        // null where the decoder refused the bytes
+};
+
+// Decodes the block as a load of `entryName` would; the picture is the
+// caller's (released with format->release). `format` null: nothing to decode.
+PreparedPicture preparePicture(const char* entryName, const std::uint8_t* bytes, std::size_t size);
 
 class TextureLoader {
  public:
@@ -29,6 +52,9 @@ class TextureLoader {
   // format, then builds every mipmap level as GL_RGB8 from the same pixels.
   static void upload(const std::uint8_t* pixels, int width, int height, unsigned int texture,
                      int internalFormat, int wrapMode);
+
+  // The pictures decoded ahead that loads take from (null: none).
+  static void usePreparedPictures(std::vector<PreparedPicture>* pictures);
 
  private:
   std::uint8_t* entryBytes = nullptr;

@@ -5,11 +5,51 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+
+openmpt_module* makeModule(const std::uint8_t* data, std::size_t size) {
+  return openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
+                                            openmpt_error_func_ignore, nullptr, nullptr, nullptr,
+                                            nullptr);
+}
+
+// The module prepareModule made, and the block it made it from.
+struct PreparedModule {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  openmpt_module* module = nullptr;
+};
+std::mutex preparedLock;
+PreparedModule prepared;
+
+// The prepared module when it was made from this block, else null; either
+// way no module is prepared any more.
+openmpt_module* takePreparedModule(const std::uint8_t* data, std::size_t size) {
+  std::lock_guard<std::mutex> guard(preparedLock);
+  openmpt_module* module = prepared.module;
+  if (module && !(prepared.data == data && prepared.size == size)) {
+    openmpt_module_destroy(module);
+    module = nullptr;
+  }
+  prepared = PreparedModule();
+  return module;
+}
+
+}  // namespace
+
+void prepareModule(const std::uint8_t* data, std::size_t size) {
+  openmpt_module* module = data && size > 0 ? makeModule(data, size) : nullptr;
+  std::lock_guard<std::mutex> guard(preparedLock);
+  if (prepared.module) openmpt_module_destroy(prepared.module);
+  prepared = PreparedModule{data, size, module};
+}
+
+void dropPreparedModule() { takePreparedModule(nullptr, 0); }
+
 std::uint32_t ModulePlayer::load(const std::uint8_t* data, std::size_t size, bool loop) {
+  openmpt_module* loaded = takePreparedModule(data, size);
   if (!data || size == 0) return 0;
-  openmpt_module* loaded = openmpt_module_create_from_memory2(
-      data, size, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr,
-      nullptr, nullptr);
+  if (!loaded) loaded = makeModule(data, size);
   if (!loaded) return 0;
   if (loop) openmpt_module_set_repeat_count(loaded, -1);
   openmpt_module* old = nullptr;

@@ -61,3 +61,11 @@ class MusicOutput {
 MusicOutput& systemMusicOutput();
 // Accepts everything and plays nothing (for programs that render offline).
 MusicOutput& silentMusicOutput();
+
+// Makes the module of these bytes ahead, on any thread, for the system
+// music output: its next load of this very block (the same address and size,
+// not released or written since) takes it instead of making it again. The
+// next load takes or drops it, whatever it loads; so does
+// dropPreparedModule, for a program whose output never loaded.
+void prepareModule(const std::uint8_t* data, std::size_t size);
+void dropPreparedModule();

@@ -50,13 +50,34 @@ void fillEmptyTexture(unsigned int texture) {
 
 }  // namespace
 
-bool Scene::load(const char* entryName, Archive* archive) {
+PreparedScene prepareScene(const std::uint8_t* bytes, std::uint32_t size) {
+  PreparedScene prepared;
+  prepared.bytes = bytes;
+  prepared.size = size;
+  if (bytes) prepared.file = readSceneFromMemory(bytes, size, &prepared.refusal);
+  return prepared;
+}
+
+void releasePreparedScene(PreparedScene& prepared) {
+  if (prepared.file) lib3ds_file_free(prepared.file);
+  prepared.file = nullptr;
+  prepared.bytes = nullptr;
+}
+
+bool Scene::load(const char* entryName, Archive* archive, PreparedScene* prepared) {
   entryBytes = archive->extract(entryName);
   // The size is asked only for an entry that exists, so a missing entry is
   // reported once.
   std::uint32_t size = entryBytes ? archive->entrySize(entryName) : 0;
   std::string refusal;
-  file = entryBytes ? readSceneFromMemory(entryBytes, size, &refusal) : nullptr;
+  if (entryBytes && prepared && prepared->bytes == entryBytes && prepared->size == size) {
+    file = prepared->file;
+    refusal = prepared->refusal;
+    prepared->file = nullptr;
+    prepared->bytes = nullptr;
+  } else {
+    file = entryBytes ? readSceneFromMemory(entryBytes, size, &refusal) : nullptr;
+  }
   if (!refusal.empty()) consolePrint("Scena %s odrzucona: %s.\n", entryName, refusal.c_str());
   frameCount = file ? file->frames : kDefaultFrameCount;
   cameraName = kCameraName;

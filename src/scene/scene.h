@@ -30,9 +30,14 @@
 // track of the camera's position or of its target's (the shot before ends on
 // the first, the next begins on the second), and the loop is seamless when
 // the camera and its target stand at the last frame where they stand at 0.
+//
+// The entry's bytes may be parsed ahead (on another thread, from a block an
+// archive prepared: archive.h) into a PreparedScene; a load whose entry
+// gives that very block takes the parsed file instead of parsing again.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Archive;
@@ -50,10 +55,23 @@ struct MaterialTextureSlot {
   bool textureLoaded;    // the texture came from the archive (not the white stand-in)
 };
 
+// A scene entry's bytes read through lib3ds as load reads them, without a
+// GL context and without a console line.
+struct PreparedScene {
+  const std::uint8_t* bytes = nullptr;  // the block it was read from
+  std::uint32_t size = 0;
+  Lib3dsFile* file = nullptr;  // null when refused; released by its owner unless load took it
+  std::string refusal;         // why our checks refused it, for load's line
+};
+PreparedScene prepareScene(const std::uint8_t* bytes, std::uint32_t size);
+// Releases the file no load took.
+void releasePreparedScene(PreparedScene& prepared);
+
 class Scene {
  public:
-  // Loads the scene from the archive entry; always true.
-  bool load(const char* entryName, Archive* archive);
+  // Loads the scene from the archive entry; always true. A `prepared` scene
+  // read from the block the entry gives is taken (its file set to null).
+  bool load(const char* entryName, Archive* archive, PreparedScene* prepared = nullptr);
 
   // Draws the scene at `frame` (see above). Leaves depth test, back-face
   // culling and filled polygons in force.

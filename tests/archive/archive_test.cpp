@@ -457,6 +457,94 @@ TEST(ArchiveCrashers, GiveNoBytesAndTheirOwnConsoleLines) {
   if (checked == 0) GTEST_SKIP() << "no recorded crashers in " << folder;
 }
 
+// Reading ahead: a silent archive prepares entries, the reporting one takes
+// them over. Its extract gives the very block prepared (no second inflate),
+// with the lines an archive that prepared nothing writes; for an entry that
+// no longer matches its block in place, sizes or content it gives the entry
+// as the file now holds it.
+struct ReadAheadCase {
+  const char* name;
+  // The file's entries when it is prepared, and when it is extracted from.
+  std::vector<RawEntry> before;
+  std::vector<RawEntry> after;
+  bool handsOutPrepared;
+};
+
+const ReadAheadCase kReadAheadCases[] = {
+    {"sameFile", {entry("a.bin", text("first")), entry("b.bin", text("second"))},
+     {entry("a.bin", text("first")), entry("b.bin", text("second"))}, true},
+    {"sameLayoutOtherBytes", {entry("a.bin", text("first")), entry("b.bin", text("second"))},
+     {entry("a.bin", text("first")), entry("b.bin", text("SECOND"))}, false},
+    {"entryMoved", {entry("a.bin", text("first")), entry("b.bin", text("second"))},
+     {entry("a.bin", text("first, longer")), entry("b.bin", text("second"))}, false},
+    {"entryGrown", {entry("a.bin", text("first")), entry("b.bin", text("second"))},
+     {entry("a.bin", text("first")), entry("b.bin", text("second, longer"))}, false},
+    {"entryGone", {entry("a.bin", text("first")), entry("b.bin", text("second"))},
+     {entry("a.bin", text("first"))}, false},
+};
+
+class ArchiveReadAhead : public testing::TestWithParam<ReadAheadCase> {};
+
+TEST_P(ArchiveReadAhead, TakesOnlyBlocksOfTheEntryAsItStands) {
+  const ReadAheadCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.write("ahead.qvo", rawArchive(c.before));
+  const std::string plainPath = dir.write("plain.qvo", rawArchive(c.after));
+
+  Archive ahead;
+  std::uint32_t size = 0;
+  const std::uint8_t* block = nullptr;
+  std::string out = consoleOf([&] {
+    ASSERT_TRUE(ahead.open(path.c_str(), Archive::OpenReport::never));
+    block = ahead.prepare("b.bin", &size);
+    EXPECT_EQ(ahead.prepare("b.bin"), block) << "a name prepared before is not read again";
+    EXPECT_EQ(ahead.prepare("missing.bin"), nullptr);
+  });
+  EXPECT_EQ(out, "") << "reading ahead writes no line";
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(Bytes(block, block + size), text("second"));
+
+  dir.write("ahead.qvo", rawArchive(c.after));
+  Archive reporting;
+  Archive plain;
+  std::string plainOut, reportingOut;
+  std::uint8_t* plainBlock = nullptr;
+  std::uint8_t* taken = nullptr;
+  plainOut = consoleOf([&] {
+    ASSERT_TRUE(plain.open(plainPath.c_str()));
+    plainBlock = plain.extract("b.bin");
+  });
+  reportingOut = consoleOf([&] {
+    ASSERT_TRUE(reporting.open(path.c_str()));
+    reporting.takePrepared(ahead);
+    taken = reporting.extract("b.bin");
+  });
+  EXPECT_EQ(reportingOut.substr(reportingOut.find('\n') + 1),
+            plainOut.substr(plainOut.find('\n') + 1));
+  if (c.handsOutPrepared) {
+    EXPECT_EQ(taken, block);
+  }
+  ASSERT_EQ(taken == nullptr, plainBlock == nullptr);
+  if (taken) {
+    const std::uint32_t takenSize = reporting.entrySize("b.bin");
+    EXPECT_EQ(Bytes(taken, taken + takenSize),
+              Bytes(plainBlock, plainBlock + plain.entrySize("b.bin")));
+  }
+  std::free(taken);
+  std::free(plainBlock);
+  if (c.handsOutPrepared) {
+    // Handed out once: the next extract inflates a block of its own.
+    std::uint8_t* again = reporting.extract("b.bin");
+    EXPECT_NE(again, nullptr);
+    std::free(again);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArchiveReadAhead, testing::ValuesIn(kReadAheadCases),
+                         [](const testing::TestParamInfo<ReadAheadCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST(ArchiveWriter, RoundTripsThroughTheReader) {
   ArchiveWriter writer;
   std::string error;
