@@ -17,8 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "archive/archive.h"
-#include "archive/archive_writer.h"
+#include "built_archive.h"
 #include "bytes.h"
 #include "console_capture.h"
 #include "demo/demo.h"
@@ -27,34 +26,11 @@
 #include "demo/demo_prepare.h"
 #include "gl_fixture.h"
 #include "platform/music_output.h"
-#include "platform/periodic_timer.h"
 #include "scene/scene.h"
 #include "scripted_platform.h"
 #include "temp_dir.h"
 
 namespace {
-
-class StillClock final : public ClockSource {
- public:
-  unsigned startPeriodic(unsigned, unsigned, TickFunction, std::uintptr_t) override { return 1; }
-};
-
-using Entries = std::vector<std::pair<std::string, Bytes>>;
-
-Entries builtEntries() {
-  Entries entries;
-  Archive archive;
-  consoleOf([&] {
-    if (!archive.open(QV_BINARY_DIR "/tamrik.qvo")) return;
-    for (const Archive::EntryInfo& info : archive.listEntries()) {
-      std::uint8_t* bytes = archive.extract(info.name.c_str());
-      if (!bytes) continue;
-      entries.emplace_back(info.name, Bytes(bytes, bytes + info.uncompressedSize));
-      std::free(bytes);
-    }
-  });
-  return entries;
-}
 
 Bytes& entryBytes(Entries& entries, const std::string& name) {
   for (auto& entry : entries)
@@ -74,13 +50,6 @@ std::vector<std::string> picturesEnding(const Entries& entries, const std::strin
       names.push_back(name);
   }
   return names;
-}
-
-void writeArchive(const Entries& entries, const std::string& path) {
-  ArchiveWriter writer;
-  std::string error;
-  for (const auto& entry : entries) ASSERT_TRUE(writer.add(entry.first, entry.second, &error)) << error;
-  ASSERT_TRUE(writer.write(path, &error)) << error;
 }
 
 // Every level of a texture: its size, internal format and RGBA pixels.

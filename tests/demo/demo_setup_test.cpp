@@ -11,42 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
-#include "archive/archive_writer.h"
+#include "built_archive.h"
 #include "bytes.h"
 #include "console_capture.h"
 #include "demo/demo.h"
 #include "demo/demo_entries.h"
 #include "gl_fixture.h"
 #include "platform/music_output.h"
-#include "platform/periodic_timer.h"
 #include "scripted_platform.h"
 #include "temp_dir.h"
 
 namespace {
-
-class StillClock final : public ClockSource {
- public:
-  unsigned startPeriodic(unsigned, unsigned, TickFunction, std::uintptr_t) override { return 1; }
-};
-
-using Entries = std::vector<std::pair<std::string, Bytes>>;
-
-// Every entry of the built archive, in its order.
-Entries builtEntries() {
-  Entries entries;
-  Archive archive;
-  consoleOf([&] {
-    if (!archive.open(QV_BINARY_DIR "/tamrik.qvo")) return;
-    for (const Archive::EntryInfo& info : archive.listEntries()) {
-      std::uint8_t* bytes = archive.extract(info.name.c_str());
-      if (!bytes) continue;
-      entries.emplace_back(info.name, Bytes(bytes, bytes + info.uncompressedSize));
-      std::free(bytes);
-    }
-  });
-  return entries;
-}
 
 // A picture entry the scene's materials use: one the set-up does not name.
 std::string materialJpeg(const Entries& entries) {
@@ -89,10 +64,8 @@ TEST_P(DemoSetupContent, TellsWhatItCouldNotReadOnceInLinesAndABox) {
   ASSERT_FALSE(entries.empty()) << "the built archive is missing";
   const std::string spoiled = c.spoil(entries);
   TempDir folder;
-  ArchiveWriter writer;
-  std::string error;
-  for (const auto& entry : entries) ASSERT_TRUE(writer.add(entry.first, entry.second, &error)) << error;
-  ASSERT_TRUE(writer.write(folder.file("tamrik.qvo"), &error)) << error;
+  writeArchive(entries, folder.file("tamrik.qvo"));
+  if (HasFatalFailure()) return;
 
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
